@@ -1,0 +1,393 @@
+#include "data/Database.h"
+
+#include "data/SqlDialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+constexpr int kBusyTimeoutMs = 2000;
+// The page size every table file is created with; the repair of a file whose header was
+// destroyed relies on knowing it.
+constexpr int kPageSize = 4096;
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Database *db, sqlite3_stmt *stmt, bool owned) : m_db(db), m_stmt(stmt), m_owned(owned) { }
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
+{
+    other.m_stmt = nullptr;
+}
+
+Statement::~Statement()
+{
+    if (!m_stmt)
+        return;
+    if (m_owned) {
+        sqlite3_finalize(m_stmt);
+    } else {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+void Statement::bind(int position, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, position, value.toDouble());
+            break;
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, position, utf8.constData(), int(utf8.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        Database::raise(sqlite3_db_handle(m_stmt), rc);
+}
+
+void Statement::bind(const QString &name, const QVariant &value)
+{
+    const QByteArray key = (QLatin1Char(':') + name).toUtf8();
+    int position = sqlite3_bind_parameter_index(m_stmt, key.constData());
+    if (position == 0) {
+        // Parameter names ignore letter case, as the rest of the SQL does.
+        for (int i = 1; i <= parameterCount(); ++i)
+            if (parameterName(i).compare(name, Qt::CaseInsensitive) == 0)
+                position = i;
+    }
+    if (position == 0)
+        throw DataSetError(QStringLiteral("Parametro '%1' non trovato").arg(name));
+    bind(position, value);
+}
+
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+QString Statement::parameterName(int position) const
+{
+    const char *name = sqlite3_bind_parameter_name(m_stmt, position);
+    return name ? QString::fromUtf8(name + 1) : QString();
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    Database::raise(sqlite3_db_handle(m_stmt), rc);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QVariant Statement::column(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+Database::Database(const QString &name, QObject *parent) : QObject(parent), m_name(name) { }
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::setDirectory(const QString &directory)
+{
+    m_directory = directory;
+}
+
+QString Database::mainFilePath() const
+{
+    return QDir(m_directory).filePath(m_name + QStringLiteral(".db"));
+}
+
+void Database::addTableDef(const TableDef *def)
+{
+    if (!m_defs.contains(def))
+        m_defs << def;
+}
+
+QString Database::tableFilePath(const TableDef &def) const
+{
+    const QDir dir(m_directory);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    // Prefer the exact spelling, then any spelling of the same name.
+    if (entries.contains(def.fileName))
+        return dir.filePath(def.fileName);
+    for (const QString &entry : entries)
+        if (entry.compare(def.fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return dir.filePath(def.fileName);
+}
+
+void Database::raise(int rc) const
+{
+    raise(m_db, rc);
+}
+
+void Database::raise(sqlite3 *db, int rc)
+{
+    // The connection's own message is the precise one ("no such column: X"); when the connection
+    // no longer reports this error, the generic text of the code still says what happened.
+    const bool current = db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff);
+    const int extended = current ? sqlite3_extended_errcode(db) : rc;
+    const QString message = QString::fromUtf8(current ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    throw DbError(rc & 0xff, extended, message);
+}
+
+void Database::open()
+{
+    if (m_db)
+        return;
+    if (!QDir().mkpath(m_directory))
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                      QStringLiteral("Impossibile creare la cartella dei dati %1")
+                              .arg(QDir::toNativeSeparators(m_directory)));
+
+    sqlite3 *db = nullptr;
+    const QByteArray path = mainFilePath().toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const DbError error(rc & 0xff, rc, QStringLiteral("%1: %2").arg(
+                                                   QString::fromUtf8(sqlite3_errmsg(db)),
+                                                   QDir::toNativeSeparators(mainFilePath())));
+        sqlite3_close(db);
+        throw error;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+    // A rollback journal (SQLite's default) is what makes a commit across attached files atomic.
+    sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+
+    for (const TableDef *def : std::as_const(m_defs)) {
+        try {
+            attach(*def);
+        } catch (const DbError &) {
+            // Raised again, with its own message, when the table is opened.
+        }
+    }
+}
+
+void Database::ensureOpen()
+{
+    if (!m_db)
+        open();
+}
+
+void Database::close()
+{
+    if (!m_db)
+        return;
+    emit closing();
+    if (m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTransaction = false;
+    }
+    finalizeStatements();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_attached.clear();
+}
+
+void Database::finalizeStatements()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
+bool Database::isAttached(const TableDef &def) const
+{
+    return m_attached.contains(def.schemaName());
+}
+
+void Database::attach(const TableDef &def)
+{
+    ensureOpen();
+    if (isAttached(def))
+        return;
+    // Statements prepared against the other schemas stay valid; ATTACH only needs none running.
+    Statement stmt = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
+    stmt.bind(1, tableFilePath(def));
+    stmt.step();
+    m_attached.insert(def.schemaName());
+    try {
+        createTableIfMissing(def);
+    } catch (...) {
+        detach(def);
+        throw;
+    }
+}
+
+void Database::detach(const TableDef &def)
+{
+    if (!m_db || !isAttached(def))
+        return;
+    finalizeStatements();
+    const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoted(def.schemaName())).toUtf8();
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    m_attached.remove(def.schemaName());
+}
+
+void Database::createTableIfMissing(const TableDef &def)
+{
+    // Reading the schema also proves the file is a database: a file that is not fails here with
+    // SQLite's own code (26), which the table check reads.
+    {
+        Statement probe = prepare(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE "
+                                                 "type = 'table' AND name = ?1 COLLATE NOCASE")
+                                          .arg(quoted(def.schemaName())));
+        probe.bind(1, def.tableName);
+        probe.step();
+        if (probe.column(0).toLongLong() > 0)
+            return;
+    }
+    // A new installation: the table file is created empty with its indexes, all at once.
+    const QByteArray pragma = QStringLiteral("PRAGMA %1.page_size = %2")
+                                      .arg(quoted(def.schemaName()))
+                                      .arg(kPageSize)
+                                      .toUtf8();
+    sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, nullptr);
+    Transaction transaction(*this);
+    exec(def.createTableSql());
+    for (const QString &index : def.createIndexSql())
+        exec(index);
+    transaction.commit();
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    ensureOpen();
+    const QString translated = SqlDialect::translate(sql);
+    auto it = m_statements.constFind(translated);
+    if (it != m_statements.constEnd() && !sqlite3_stmt_busy(it.value()))
+        return Statement(this, it.value(), false);
+
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = translated.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    if (!stmt) // only blanks or a comment
+        throw DbError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("Istruzione SQL vuota"));
+    if (it != m_statements.constEnd()) // the cached one is in use further up the stack
+        return Statement(this, stmt, true);
+    m_statements.insert(translated, stmt);
+    return Statement(this, stmt, false);
+}
+
+void Database::exec(const QString &sql)
+{
+    Statement stmt = prepare(sql);
+    while (stmt.step()) { }
+}
+
+void Database::execScript(const QString &script)
+{
+    const QStringList statements = SqlDialect::splitScript(script);
+    if (m_inTransaction) {
+        for (const QString &sql : statements)
+            exec(sql);
+        return;
+    }
+    Transaction transaction(*this);
+    for (const QString &sql : statements)
+        exec(sql);
+    transaction.commit();
+}
+
+void Database::startTransaction()
+{
+    ensureOpen();
+    if (m_inTransaction)
+        throw DataSetError(QStringLiteral("Una transazione è già in corso"));
+    const int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    if (!m_inTransaction)
+        return;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A failed COMMIT leaves the transaction open; undo it so nothing half-written remains.
+        const DbError error(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        rollback();
+        throw error;
+    }
+    m_inTransaction = false;
+}
+
+void Database::rollback()
+{
+    if (!m_inTransaction || !m_db)
+        return;
+    m_inTransaction = false;
+    const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    emit rolledBack();
+    if (rc != SQLITE_OK)
+        raise(rc);
+}

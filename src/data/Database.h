@@ -1,0 +1,140 @@
+#pragma once
+
+#include "data/DbError.h"
+#include "data/FieldDef.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Database;
+
+// One prepared statement in use. Statements are prepared once per connection and reused; this
+// guard resets the statement and clears its bindings when it goes out of scope, so a statement
+// abandoned halfway (an exception between two steps) never holds a read lock.
+class Statement
+{
+public:
+    Statement(Database *db, sqlite3_stmt *stmt, bool owned);
+    Statement(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    void bind(int position, const QVariant &value); // 1-based
+    void bind(const QString &name, const QVariant &value); // ":name"
+    int parameterCount() const;
+    QString parameterName(int position) const; // without the colon
+    // Steps once: true while a row is ready, false when done. Throws DbError.
+    bool step();
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant column(int column) const; // NULL -> invalid QVariant
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    Database *m_db;
+    sqlite3_stmt *m_stmt;
+    bool m_owned; // finalised on destruction instead of being returned to the cache
+};
+
+// The connection to the data directory. Every table file is ATTACHed under its own schema name,
+// so SQL sees every table by its bare name and one transaction spans all files. The connection's
+// main file ("DB_ECONOMO.db") holds no table: SQLite commits across attached files atomically only
+// when the main database is a real file and the journal is a rollback journal.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Database(const QString &name = QStringLiteral("DB_ECONOMO"), QObject *parent = nullptr);
+    ~Database() override;
+
+    QString databaseName() const { return m_name; }
+    void setDirectory(const QString &directory);
+    QString directory() const { return m_directory; }
+    QString mainFilePath() const;
+
+    void addTableDef(const TableDef *def);
+    const QList<const TableDef *> &tableDefs() const { return m_defs; }
+    // The file of a table in the directory, found without regard to letter case, so that
+    // "ARCHIVIO_BUONI.dat" written by another system is still our table; the table's own
+    // spelling when no such file exists yet.
+    QString tableFilePath(const TableDef &def) const;
+
+    // Opens the connection (creating the directory) and attaches every table file, creating the
+    // empty table in a file that has none. A table file that cannot be attached does not stop
+    // the opening: its error is raised again when its table is opened.
+    void open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    bool isAttached(const TableDef &def) const;
+    void attach(const TableDef &def); // throws DbError
+    void detach(const TableDef &def);
+
+    Statement prepare(const QString &sql); // translated from the program's dialect
+    void exec(const QString &sql); // a statement without rows, parameters bound by the caller
+    void execScript(const QString &script); // every statement in turn, all or nothing
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    sqlite3 *handle() const { return m_db; }
+    // Throws the connection's current error, with `rc` as its code.
+    [[noreturn]] void raise(int rc) const;
+    [[noreturn]] static void raise(sqlite3 *db, int rc);
+
+signals:
+    void closing(); // the table objects close with the database
+    void rolledBack(); // the table objects reload what the rollback undid
+
+private:
+    void ensureOpen();
+    void createTableIfMissing(const TableDef &def);
+    void finalizeStatements();
+
+    QString m_name;
+    QString m_directory;
+    sqlite3 *m_db = nullptr;
+    QList<const TableDef *> m_defs;
+    QSet<QString> m_attached; // schema names
+    QHash<QString, sqlite3_stmt *> m_statements;
+    bool m_inTransaction = false;
+
+    friend class Statement;
+};
+
+// A multi-record change: rolls back unless commit() was called, so an exception or an early
+// return leaves every table file as it was.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.startTransaction(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+                // The connection is gone; SQLite rolls the journal back at the next open.
+            }
+        }
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        m_db.commit();
+        m_done = true;
+    }
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};

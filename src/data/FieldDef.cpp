@@ -1,0 +1,66 @@
+#include "data/FieldDef.h"
+
+#include <QStringList>
+
+namespace {
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString sqlType(FieldType type)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Float:
+        return QStringLiteral("REAL");
+    case FieldType::Date:
+    case FieldType::String:
+        return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+} // namespace
+
+const FieldDef *TableDef::findField(const QString &name) const
+{
+    for (const FieldDef &f : fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+const IndexDef *TableDef::findIndex(const QString &name) const
+{
+    for (const IndexDef &i : indexes)
+        if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+QString TableDef::schemaName() const
+{
+    return QStringLiteral("db_") + tableName.toLower();
+}
+
+QString TableDef::createTableSql() const
+{
+    QStringList columns;
+    for (const FieldDef &f : fields)
+        columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.type);
+    return QStringLiteral("CREATE TABLE %1.%2 (%3)")
+            .arg(quoted(schemaName()), quoted(tableName), columns.join(QStringLiteral(", ")));
+}
+
+QStringList TableDef::createIndexSql() const
+{
+    QStringList statements;
+    for (const IndexDef &i : indexes)
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
+                              .arg(quoted(schemaName()), quoted(i.name), quoted(tableName),
+                                   quoted(i.field));
+    return statements;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/DataSet.h"
+
+// A table that lives only in memory, in the order its records were appended (the cash
+// situation grid).
+class MemoryTable : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit MemoryTable(QObject *parent = nullptr);
+
+    void addField(const QString &name, FieldType type, int size = 0);
+    void open();
+    void close();
+    void emptyTable();
+
+protected:
+    void storeRow(Row &row, bool inserting) override;
+    void deleteRow(const Row &) override { }
+
+private:
+    QVector<FieldInfo> m_definition;
+    Bookmark m_nextKey = 1;
+};

@@ -1,0 +1,280 @@
+#include "data/TDm.h"
+
+#include "core/Date.h"
+#include "data/DataModuleHost.h"
+#include "data/TableDefs.h"
+
+namespace {
+// The database-wait pointer for as long as a numbering query runs.
+class WaitPointer
+{
+public:
+    explicit WaitPointer(DataModuleHost &host) : m_host(host) { m_host.beginWait(); }
+    ~WaitPointer() { m_host.endWait(); }
+
+private:
+    DataModuleHost &m_host;
+};
+
+// Reads the single value of a one-row aggregate query; an empty maximum counts as 0.
+qint64 singleInteger(Query &query)
+{
+    query.open();
+    const qint64 value = query.isEmpty() ? 0 : query.field(0).asInteger();
+    query.close();
+    return value;
+}
+} // namespace
+
+TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
+    : QObject(parent),
+      ttEsercizi(DataBase, TableDefs::esercizi()),
+      ttRendiconto(DataBase, TableDefs::rendiconto()),
+      ttBuoni(DataBase, TableDefs::buoni()),
+      ttBuoni_Items(DataBase, TableDefs::buoniItems()),
+      ttRimborsi(DataBase, TableDefs::rimborsi()),
+      ttDitte(DataBase, TableDefs::ditte()),
+      ttStorico(DataBase, TableDefs::storico()),
+      qr(DataBase),
+      qPayAfter(DataBase),
+      dsEsercizi(&ttEsercizi),
+      dsRendiconto(&ttRendiconto),
+      dsBuoni(&ttBuoni),
+      dsBuoni_items(&ttBuoni_Items),
+      dsRimborsi(&ttRimborsi),
+      dsStorico(&ttStorico),
+      dsDitte(&ttDitte),
+      dsSitEco(&mtSitEco),
+      m_applicationDir(applicationDir),
+      m_host(host)
+{
+    DataBase.setObjectName(QStringLiteral("DataBase"));
+    for (const TableDef *def : TableDefs::all())
+        DataBase.addTableDef(def);
+
+    ttEsercizi.setObjectName(QStringLiteral("ttEsercizi"));
+    ttRendiconto.setObjectName(QStringLiteral("ttRendiconto"));
+    ttBuoni.setObjectName(QStringLiteral("ttBuoni"));
+    ttBuoni_Items.setObjectName(QStringLiteral("ttBuoni_Items"));
+    ttRimborsi.setObjectName(QStringLiteral("ttRimborsi"));
+    ttDitte.setObjectName(QStringLiteral("ttDitte"));
+    ttStorico.setObjectName(QStringLiteral("ttStorico"));
+    mtSitEco.setObjectName(QStringLiteral("mtSitEco"));
+    qr.setObjectName(QStringLiteral("qr"));
+    qPayAfter.setObjectName(QStringLiteral("qPayAfter"));
+
+    // The chain: the open year, its statements, the current statement's vouchers and
+    // reimbursements, the current voucher's items, and the open year's annulled vouchers.
+    ttRendiconto.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"), QStringLiteral("ID_Esercizio"));
+    ttBuoni.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"), QStringLiteral("id_rendiconto"));
+    ttBuoni_Items.setMasterSource(&ttBuoni, QStringLiteral("ID_BUONO"), QStringLiteral("ID_BUONO"));
+    ttRimborsi.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"), QStringLiteral("ID_RENDICONTO"));
+    ttStorico.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"), QStringLiteral("id_Esercizio"));
+
+    ttBuoni.addLookupField(QStringLiteral("lkDitte"), QStringLiteral("Id_Ditte"), TableDefs::ditte(),
+                           QStringLiteral("Id_Ditta"), QStringLiteral("RagSoc"), 40);
+
+    ttBuoni.setAfterInsert([this](DataSet &ds) { ttBuoniAfterInsert(ds); });
+    ttRendiconto.setAfterInsert([this](DataSet &ds) { ttRendicontoAfterInsert(ds); });
+
+    for (const char *name : {"Disponibilita", "ImpPag", "Residuo", "TotImpegni", "DiffPagImp",
+                             "Cassa", "Rendicontate"})
+        mtSitEco.addField(QString::fromLatin1(name), FieldType::Float);
+
+    qPayAfter.setSql({QStringLiteral("SELECT  N_BUONO, TOTALE1, DATA_PAG FROM ARCHIVIO_BUONI"),
+                      QStringLiteral("WHERE (id_rendiconto = :ID_RENDICONTO)  AND (FLAG2 = 'D')")});
+    qPayAfter.setMasterSource(&ttRendiconto);
+
+    DataModuleCreate();
+}
+
+TDm::~TDm()
+{
+    DataModuleDestroy();
+}
+
+QString TDm::dataDirectory() const
+{
+    return m_applicationDir + QStringLiteral("DATI");
+}
+
+QList<Table *> TDm::tables() const
+{
+    auto *self = const_cast<TDm *>(this);
+    return {&self->ttEsercizi, &self->ttRendiconto, &self->ttRimborsi, &self->ttBuoni,
+            &self->ttBuoni_Items, &self->ttDitte, &self->ttStorico};
+}
+
+void TDm::reportEngineError(const DbError &error)
+{
+    m_host.showEngineError(error.message());
+}
+
+void TDm::DataModuleCreate()
+{
+    DataBase.close();
+    DataBase.setDirectory(dataDirectory());
+    try {
+        DataBase.open();
+    } catch (const DbError &error) {
+        // Without a connection nothing below can succeed: one message, and the program goes on
+        // with its tables closed.
+        reportEngineError(error);
+        return;
+    }
+    UpgradeSchema();
+    try {
+        DataBase.open();
+    } catch (const DbError &error) {
+        reportEngineError(error);
+        return;
+    }
+    OpenTables();
+}
+
+void TDm::DataModuleDestroy()
+{
+    DataBase.close();
+    CloseTables();
+}
+
+void TDm::OpenTables()
+{
+    try {
+        for (Table *table : tables())
+            OpenTableChecked(*table);
+    } catch (const DbError &error) {
+        // The tables after the one that failed stay closed; start-up goes on.
+        reportEngineError(error);
+    }
+}
+
+void TDm::OpenTableChecked(Table &table)
+{
+    table.open();
+}
+
+void TDm::CloseTables()
+{
+    for (Table *table : {&ttDitte, &ttBuoni_Items, &ttBuoni, &ttRimborsi, &ttRendiconto,
+                         &ttEsercizi, &ttStorico})
+        table->close();
+}
+
+int TDm::NextVoucherNumber(qint64 fiscalYearId)
+{
+    WaitPointer wait(m_host);
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT MAX(N_Buono) FROM Archivio_Buoni B"),
+               QStringLiteral("JOIN Rendiconto R ON B.ID_RENDICONTO = R.ID_RENDICONTO"),
+               QStringLiteral("WHERE(R.ID_ESERCIZIO = :esercizio)")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
+    const qint64 vouchers = singleInteger(qr);
+
+    qr.setSql({QStringLiteral("SELECT MAX(NBuono) FROM storico S"),
+               QStringLiteral("WHERE(S.ID_ESERCIZIO = :esercizio)")});
+    const qint64 annulled = singleInteger(qr);
+    // Annulled numbers stay taken: the next number follows the larger of the two.
+    return int(annulled >= vouchers ? annulled + 1 : vouchers + 1);
+}
+
+int TDm::NextStatementNumber(qint64 fiscalYearId)
+{
+    WaitPointer wait(m_host);
+    qr.close();
+    qr.setSql({QStringLiteral("Select MAX(N_Rendiconto) from Rendiconto WHERE(Id_esercizio = :esercizio)")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
+    return int(singleInteger(qr) + 1);
+}
+
+void TDm::ttBuoniAfterInsert(DataSet &dataSet)
+{
+    dataSet.field(QStringLiteral("N_Buono"))
+            .setAsInteger(NextVoucherNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
+    dataSet.field(QStringLiteral("Data_B")).setAsDate(Date::today());
+    dataSet.field(QStringLiteral("flag")).setAsString(QStringLiteral("F"));
+    dataSet.field(QStringLiteral("flag2")).clear();
+}
+
+void TDm::ttRendicontoAfterInsert(DataSet &dataSet)
+{
+    dataSet.field(QStringLiteral("N_Rendiconto"))
+            .setAsInteger(NextStatementNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
+    dataSet.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("0"));
+}
+
+void TDm::AssignVoucherToStatement(qint64 voucherId, qint64 statementId)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("UPDATE archivio_buoni SET Id_rendiconto = :idrend WHERE(Id_buono = :idbuono) NOAUTOINC")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("idrend"), statementId);
+    qr.setParam(QStringLiteral("idbuono"), voucherId);
+    qr.execSql();
+}
+
+bool TDm::ColumnExists(const QString &table, const QString &column)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table});
+    bool exists = true;
+    try {
+        // Compiling the statement is enough to know the column is there, without reading the
+        // whole table.
+        qr.prepare();
+    } catch (...) {
+        exists = false;
+    }
+    qr.close();
+    return exists;
+}
+
+void TDm::UpgradeSchema()
+{
+    if (ColumnExists(QStringLiteral("archivio_buoni"), QStringLiteral("Data_Rendiconto")))
+        return;
+    DataBase.close();
+    CloseTables();
+    qr.setSql({QStringLiteral("ALTER TABLE archivio_buoni ADD Data_Rendiconto Date; "),
+               QStringLiteral("UPDATE archivio_buoni SET Data_Rendiconto = Data_B")});
+    try {
+        // Both statements or neither: a column added without its dates would never be filled,
+        // since the next start finds the column and does nothing.
+        qr.execScript();
+    } catch (const DbError &error) {
+        reportEngineError(error);
+    }
+    try {
+        DataBase.open();
+    } catch (const DbError &error) {
+        reportEngineError(error);
+        return;
+    }
+    OpenTables();
+}
+
+void TDm::runMaintenance(const std::function<void()> &work)
+{
+    DataBase.close();
+    CloseTables();
+    try {
+        work();
+    } catch (...) {
+        reopenAfterMaintenance();
+        throw;
+    }
+    reopenAfterMaintenance();
+}
+
+void TDm::reopenAfterMaintenance()
+{
+    try {
+        DataBase.open();
+    } catch (const DbError &error) {
+        reportEngineError(error);
+        return;
+    }
+    OpenTables();
+}

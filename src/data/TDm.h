@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/DataSource.h"
+#include "data/Database.h"
+#include "data/MemoryTable.h"
+#include "data/Query.h"
+#include "data/Table.h"
+
+#include <functional>
+
+class DataModuleHost;
+
+// The data module: the one owner of the connection, the table objects, the queries and the
+// in-memory cash-situation table for the whole run. Every window reads and writes through it.
+class TDm : public QObject
+{
+    Q_OBJECT
+public:
+    // applicationDir ends with its path separator; the tables live in applicationDir + "DATI".
+    TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent = nullptr);
+    ~TDm() override;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void OpenTables();
+    void CloseTables();
+    // Opens one table; the check and repair of damaged files lives here.
+    void OpenTableChecked(Table &table);
+
+    int NextVoucherNumber(qint64 fiscalYearId);
+    int NextStatementNumber(qint64 fiscalYearId);
+    void ttBuoniAfterInsert(DataSet &dataSet);
+    void ttRendicontoAfterInsert(DataSet &dataSet);
+    void AssignVoucherToStatement(qint64 voucherId, qint64 statementId);
+    bool ColumnExists(const QString &table, const QString &column);
+    void UpgradeSchema();
+
+    // Backup, restore and repair work on closed table files: the database and the tables are
+    // closed around `work` and reopened afterwards, also when it fails (its error then goes on
+    // to the caller). The tables come back on their first records.
+    void runMaintenance(const std::function<void()> &work);
+
+    QString dataDirectory() const;
+    QList<Table *> tables() const; // in opening order
+
+    Database DataBase;
+    Table ttEsercizi;
+    Table ttRendiconto;
+    Table ttBuoni;
+    Table ttBuoni_Items;
+    Table ttRimborsi;
+    Table ttDitte;
+    Table ttStorico;
+    MemoryTable mtSitEco;
+    Query qr;
+    Query qPayAfter;
+
+    DataSource dsEsercizi;
+    DataSource dsRendiconto;
+    DataSource dsBuoni;
+    DataSource dsBuoni_items;
+    DataSource dsRimborsi;
+    DataSource dsStorico;
+    DataSource dsDitte;
+    DataSource dsSitEco;
+
+private:
+    void reopenAfterMaintenance();
+    void reportEngineError(const DbError &error);
+
+    QString m_applicationDir;
+    DataModuleHost &m_host;
+};

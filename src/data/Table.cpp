@@ -1,0 +1,342 @@
+#include "data/Table.h"
+
+#include "data/Database.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace {
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+FieldType typeFromDeclaration(const QString &declared)
+{
+    const QString d = declared.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA"))
+        || d.contains(QLatin1String("DOUB")))
+        return FieldType::Float;
+    if (d.contains(QLatin1String("DATE")))
+        return FieldType::Date;
+    return FieldType::String;
+}
+} // namespace
+
+Table::Table(Database &db, const TableDef &def, QObject *parent)
+    : DataSet(parent), m_db(db), m_def(def), m_indexName(def.activeIndex)
+{
+    connect(&m_db, &Database::closing, this, &Table::databaseClosing);
+    connect(&m_db, &Database::rolledBack, this, &Table::databaseRolledBack);
+}
+
+Table::~Table()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    for (Table *detail : std::as_const(m_details))
+        detail->m_master = nullptr;
+}
+
+void Table::setIndexName(const QString &indexName)
+{
+    m_indexName = indexName;
+    if (isActive()) {
+        m_select = selectSql();
+        load(bookmark());
+    }
+}
+
+void Table::setMasterSource(Table *master, const QString &masterField, const QString &linkField)
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    m_master = master;
+    m_masterField = masterField;
+    m_linkField = linkField;
+    if (m_master)
+        m_master->m_details << this;
+}
+
+void Table::addLookupField(const QString &name, const QString &keyField, const TableDef &lookupTable,
+                           const QString &lookupKey, const QString &resultField, int size)
+{
+    m_lookups << Lookup{name, keyField, &lookupTable, lookupKey, resultField, size};
+}
+
+void Table::setFilter(const QString &expression)
+{
+    m_filter = expression;
+    if (isActive() && m_filtered) {
+        m_select = selectSql();
+        load(kNoBookmark);
+    }
+}
+
+void Table::setFiltered(bool filtered)
+{
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    if (isActive()) {
+        m_select = selectSql();
+        load(kNoBookmark);
+    }
+}
+
+void Table::readStructure()
+{
+    // The fields are those of the file, in its order, typed by our definition; a field of the
+    // definition that the file lacks (an upgrade that failed) is simply not there.
+    Statement info = m_db.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
+                                          .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+    QVector<FieldInfo> fields;
+    while (info.step()) {
+        const QString name = info.column(1).toString();
+        const QString declared = info.column(2).toString();
+        FieldInfo field;
+        if (const FieldDef *def = m_def.findField(name)) {
+            field = FieldInfo{def->name, def->type, def->size, false};
+        } else {
+            field = FieldInfo{name, typeFromDeclaration(declared), 0, false};
+        }
+        fields << field;
+    }
+    if (fields.isEmpty())
+        throw DbError(SQLITE_ERROR, SQLITE_ERROR,
+                      QStringLiteral("no such table: %1").arg(m_def.tableName));
+    m_storedFieldCount = int(fields.size());
+    for (Lookup &lookup : m_lookups)
+        fields << FieldInfo{lookup.name, FieldType::String, lookup.size, true};
+    setFields(fields);
+
+    m_keyIndex = fieldIndex(m_def.fields.first().name);
+    m_linkIndex = m_linkField.isEmpty() ? -1 : fieldIndex(m_linkField);
+    for (Lookup &lookup : m_lookups) {
+        lookup.fieldIndex = fieldIndex(lookup.name);
+        lookup.keyIndex = fieldIndex(lookup.keyField);
+    }
+}
+
+QString Table::selectSql() const
+{
+    QStringList columns{QStringLiteral("t.rowid")};
+    for (int i = 0; i < m_storedFieldCount; ++i)
+        columns << QStringLiteral("t.") + quoted(fieldInfo(i).name);
+    for (const Lookup &lookup : m_lookups)
+        columns << QStringLiteral("(SELECT substr(l.%1, 1, %2) FROM %3.%4 l WHERE l.%5 = t.%6)")
+                           .arg(quoted(lookup.resultField))
+                           .arg(lookup.size)
+                           .arg(quoted(lookup.table->schemaName()), quoted(lookup.table->tableName),
+                                quoted(lookup.lookupKey), quoted(lookup.keyField));
+
+    QStringList conditions;
+    if (m_master && m_linkIndex >= 0)
+        conditions << QStringLiteral("t.%1 = ?1").arg(quoted(fieldInfo(m_linkIndex).name));
+    if (m_filtered && !m_filter.trimmed().isEmpty())
+        conditions << QStringLiteral("(%1)").arg(m_filter);
+
+    QString sql = QStringLiteral("SELECT %1 FROM %2.%3 t")
+                          .arg(columns.join(QStringLiteral(", ")), quoted(m_def.schemaName()),
+                               quoted(m_def.tableName));
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // Ties in the index keep the order of creation, as the engine's indexes did.
+    const IndexDef *index = m_def.findIndex(m_indexName);
+    if (index)
+        sql += QStringLiteral(" ORDER BY t.%1, t.rowid").arg(quoted(index->field));
+    else
+        sql += QStringLiteral(" ORDER BY t.rowid");
+    return sql;
+}
+
+void Table::open()
+{
+    if (isActive())
+        return;
+    m_db.attach(m_def);
+    readStructure();
+    m_select = selectSql();
+    setState(DataSetState::Browse);
+    try {
+        load(kNoBookmark);
+    } catch (...) {
+        clearAll();
+        throw;
+    }
+}
+
+void Table::close()
+{
+    if (!isActive())
+        return;
+    cancel();
+    m_loadedMasterKey = QVariant();
+    clearAll();
+}
+
+void Table::databaseClosing()
+{
+    close();
+}
+
+void Table::databaseRolledBack()
+{
+    if (!isActive())
+        return;
+    cancel();
+    try {
+        refresh();
+    } catch (const DbError &) {
+        // The rows stay as they were; the next refresh or move reads them again.
+    }
+}
+
+QVariant Table::masterKey() const
+{
+    if (!m_master || !m_master->isActive())
+        return QVariant();
+    const int index = m_master->fieldIndex(m_masterField);
+    return index < 0 ? QVariant() : m_master->currentValue(index);
+}
+
+void Table::load(Bookmark keep)
+{
+    QVector<Row> rows;
+    const QVariant key = masterKey();
+    const bool linked = m_master && m_linkIndex >= 0;
+    // A detail whose master has no current record shows nothing.
+    if (!linked || (key.isValid() && !key.isNull())) {
+        Statement stmt = m_db.prepare(m_select);
+        if (linked)
+            stmt.bind(1, key);
+        const int columns = stmt.columnCount();
+        while (stmt.step()) {
+            Row row;
+            row.key = stmt.column(0).toLongLong();
+            row.values.reserve(columns - 1);
+            for (int c = 1; c < columns; ++c)
+                row.values << stmt.column(c);
+            rows << std::move(row);
+        }
+    }
+    m_loadedMasterKey = key;
+    if (keep == kNoBookmark)
+        setRows(std::move(rows));
+    else
+        replaceRows(std::move(rows), keep);
+}
+
+void Table::refresh()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    const QVariant key = masterKey();
+    load(key == m_loadedMasterKey ? bookmark() : kNoBookmark);
+}
+
+void Table::addFollower(QObject *owner, std::function<void()> follow)
+{
+    m_followers.append({QPointer<QObject>(owner), std::move(follow)});
+}
+
+void Table::currentMoved()
+{
+    for (Table *detail : std::as_const(m_details))
+        detail->followMaster();
+    for (const auto &follower : std::as_const(m_followers))
+        if (follower.first)
+            follower.second();
+}
+
+void Table::followMaster()
+{
+    if (!isActive())
+        return;
+    const QVariant key = masterKey();
+    if (key == m_loadedMasterKey)
+        return;
+    cancel();
+    load(kNoBookmark);
+}
+
+void Table::initNewRow(Row &row)
+{
+    if (m_master && m_linkIndex >= 0)
+        row.values[m_linkIndex] = masterKey();
+}
+
+void Table::storeRow(Row &row, bool inserting)
+{
+    QStringList names;
+    QList<QVariant> values;
+    for (int i = 0; i < m_storedFieldCount; ++i) {
+        if (i == m_keyIndex)
+            continue;
+        names << quoted(fieldInfo(i).name);
+        values << row.values.at(i);
+    }
+    const QString target = quoted(m_def.schemaName()) + QLatin1Char('.') + quoted(m_def.tableName);
+    if (inserting) {
+        QStringList placeholders;
+        for (int i = 1; i <= names.size(); ++i)
+            placeholders << QStringLiteral("?%1").arg(i);
+        Statement stmt = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(target, names.join(QStringLiteral(", ")),
+                                                   placeholders.join(QStringLiteral(", "))));
+        for (int i = 0; i < values.size(); ++i)
+            stmt.bind(i + 1, values.at(i));
+        stmt.step();
+        row.key = sqlite3_last_insert_rowid(m_db.handle());
+        if (m_keyIndex >= 0)
+            row.values[m_keyIndex] = QVariant(qint64(row.key));
+    } else {
+        QStringList assignments;
+        for (int i = 0; i < names.size(); ++i)
+            assignments << QStringLiteral("%1 = ?%2").arg(names.at(i)).arg(i + 1);
+        Statement stmt = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                              .arg(target, assignments.join(QStringLiteral(", ")))
+                                              .arg(names.size() + 1));
+        for (int i = 0; i < values.size(); ++i)
+            stmt.bind(i + 1, values.at(i));
+        stmt.bind(int(names.size()) + 1, QVariant(qint64(row.key)));
+        stmt.step();
+        if (sqlite3_changes(m_db.handle()) == 0)
+            throw DbError(SQLITE_NOTFOUND, SQLITE_NOTFOUND,
+                          QStringLiteral("%1: record non trovato").arg(tableName()));
+    }
+}
+
+void Table::rowStored(const Row &row, bool /*inserted*/)
+{
+    // Read again, so the record takes its place in the index order and its lookups are fresh.
+    load(row.key);
+}
+
+void Table::deleteRow(const Row &row)
+{
+    Statement stmt = m_db.prepare(QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1")
+                                          .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+    stmt.bind(1, QVariant(qint64(row.key)));
+    stmt.step();
+}
+
+void Table::valueSet(int field)
+{
+    for (const Lookup &lookup : std::as_const(m_lookups)) {
+        if (lookup.keyIndex != field)
+            continue;
+        Statement stmt = m_db.prepare(QStringLiteral("SELECT substr(%1, 1, %2) FROM %3.%4 WHERE %5 = ?1")
+                                              .arg(quoted(lookup.resultField))
+                                              .arg(lookup.size)
+                                              .arg(quoted(lookup.table->schemaName()),
+                                                   quoted(lookup.table->tableName),
+                                                   quoted(lookup.lookupKey)));
+        stmt.bind(1, buffer().values.at(field));
+        buffer().values[lookup.fieldIndex] = stmt.step() ? stmt.column(0) : QVariant();
+    }
+}

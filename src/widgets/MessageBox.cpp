@@ -1,0 +1,105 @@
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+struct Script
+{
+    bool active = false;
+    QList<MessageBox::Button> answers;
+    QList<MessageBox::Shown> shown;
+};
+
+Script &script()
+{
+    static Script s;
+    return s;
+}
+} // namespace
+
+MessageBox::Button MessageBox::show(QWidget *parent, const QString &caption, const QString &text,
+                                    Icon icon, Buttons buttons, Button defaultButton)
+{
+    Shown record{caption, text, icon, buttons, defaultButton, QMessageBox::NoButton};
+    if (script().active) {
+        Button answer = defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
+        if (!script().answers.isEmpty())
+            answer = script().answers.takeFirst();
+        record.answer = answer;
+        script().shown << record;
+        return answer;
+    }
+
+    QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    // Yes/No questions have no Escape answer of their own; Escape means No.
+    if (buttons.testFlag(QMessageBox::No) && !buttons.testFlag(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::No);
+    const auto answer = static_cast<Button>(box.exec());
+    return answer;
+}
+
+void MessageBox::message(QWidget *parent, const QString &text)
+{
+    show(parent, applicationCaption(), text, QMessageBox::NoIcon);
+}
+
+void MessageBox::information(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, QMessageBox::Information);
+}
+
+void MessageBox::warning(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, QMessageBox::Warning);
+}
+
+void MessageBox::error(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, QMessageBox::Critical);
+}
+
+MessageBox::Button MessageBox::question(QWidget *parent, const QString &caption, const QString &text,
+                                        Button defaultButton, Icon icon, Buttons buttons)
+{
+    return show(parent, caption, text, icon, buttons, defaultButton);
+}
+
+QString MessageBox::applicationCaption()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Ordavo") : name;
+}
+
+void MessageBox::startScripting()
+{
+    script() = Script();
+    script().active = true;
+}
+
+void MessageBox::stopScripting()
+{
+    script() = Script();
+}
+
+bool MessageBox::isScripting()
+{
+    return script().active;
+}
+
+void MessageBox::setNextAnswer(Button answer)
+{
+    script().answers << answer;
+}
+
+const QList<MessageBox::Shown> &MessageBox::shown()
+{
+    return script().shown;
+}
+
+void MessageBox::clearShown()
+{
+    script().shown.clear();
+}

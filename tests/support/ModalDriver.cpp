@@ -1,0 +1,88 @@
+#include "support/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
+{
+    auto done = std::make_shared<bool>(false);
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *timer = new QTimer;
+    auto elapsed = std::make_shared<int>(0);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
+        *elapsed += 5;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != before && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            step(modal);
+            *done = true;
+            return;
+        }
+        if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return done;
+}
+
+void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
+{
+    QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("ModalDriver::fill: no widget named %s", name);
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setFocus();
+        edit->selectAll();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        const int index = combo->findText(text);
+        if (index >= 0)
+            combo->setCurrentIndex(index);
+        else if (combo->isEditable())
+            combo->setEditText(text);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+        plain->setPlainText(text);
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Delete);
+        QTest::keyClicks(spin, text);
+    } else if (auto *lineInside = w->findChild<QLineEdit *>()) {
+        lineInside->setFocus();
+        lineInside->clear();
+        QTest::keyClicks(lineInside, text);
+    } else {
+        qFatal("ModalDriver::fill: %s takes no text", name);
+    }
+}
+
+void ModalDriver::click(QWidget *dialog, const QString &nameOrText)
+{
+    auto *button = dialog->findChild<QAbstractButton *>(nameOrText);
+    if (!button) {
+        const auto buttons = dialog->findChildren<QAbstractButton *>();
+        for (QAbstractButton *b : buttons) {
+            QString text = b->text();
+            text.remove(QLatin1Char('&'));
+            if (text == nameOrText) {
+                button = b;
+                break;
+            }
+        }
+    }
+    if (!button)
+        qFatal("ModalDriver::click: no button %s", qPrintable(nameOrText));
+    QTest::mouseClick(button, Qt::LeftButton);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/DataModuleHost.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Pins what a test must not inherit from the machine: the Italian locale (amounts as
+// "1.234,50") and a fixed "today".
+void pinTestEnvironment(QDate today = QDate(2017, 3, 15));
+
+// An application folder of its own for each test, removed afterwards.
+class TempAppDir
+{
+public:
+    TempAppDir();
+    // With the trailing separator, as the program records its own folder.
+    QString path() const;
+    QString dataDir() const { return path() + QStringLiteral("DATI"); }
+    QString filePath(const QString &name) const { return path() + name; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records what the data module would show the user.
+class RecordingHost : public DataModuleHost
+{
+public:
+    void showEngineError(const QString &message) override { errors << message; }
+    void beginWait() override { ++waits; }
+    QStringList errors;
+    int waits = 0;
+};
