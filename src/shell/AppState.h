@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Date.h"
+
+#include <QString>
+
+// The edition of this program, shown in the window title and the splash window; it does not
+// follow the open fiscal year.
+inline constexpr int kEditionYear = 2017;
+inline constexpr char kVersion[] = "13.00";
+
+// What the entity configuration file holds, loaded at start and written back at the end.
+struct Configuration
+{
+    QString entityName; // DENOMINAZIONE
+    QString telephone;
+    QString fax;
+    QString responsible;
+    QString manager;
+    Date reminderDate; // SPOT_DATE
+    bool historyPending = true; // HISTORY13.00
+    qint64 openYearId = 0; // ESCORRENTE
+    QString password; // encoded
+    Date lastPasswordChange;
+    Date lastLogin;
+    QString keepPassword; // CONSERVA_PASSWORD
+};
+
+// The values of the whole run that several windows read.
+struct AppState
+{
+    QString applicationDir; // the executable's folder, with its trailing separator
+    Configuration config;
+    bool openLastStatement = true; // the next index build opens the year's last statement
+    bool oncePerRun = true;
+    bool loggedIn = false;
+};

@@ -1,0 +1,82 @@
+#include "shell/Startup.h"
+
+#include "data/TDm.h"
+#include "shell/GuiDataModuleHost.h"
+#include "shell/TfrmMain.h"
+#include "shell/TfrmSplash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QThread>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+constexpr qint64 kSplashMilliseconds = 2000;
+}
+
+bool installItalianTranslations(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}
+
+QString applicationDirectory()
+{
+    QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+int runProgram(QApplication &app)
+{
+    app.setApplicationName(QStringLiteral("Ordavo"));
+    app.setApplicationDisplayName(QStringLiteral("Ordavo"));
+    installItalianTranslations(app);
+
+    auto *splash = new TfrmSplash;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    AppState state;
+    state.applicationDir = applicationDirectory();
+
+    auto main = std::make_unique<TfrmMain>(state);
+    GuiDataModuleHost host(main.get());
+    auto dm = std::make_unique<TDm>(state.applicationDir, host);
+    main->setDataModule(dm.get());
+    // The dialogs that live for the whole run are created here, once and hidden, in the order
+    // the windows of the program depend on one another.
+
+    // At least two seconds of splash, counted from here, with the window kept alive.
+    QElapsedTimer splashTime;
+    splashTime.start();
+    while (splashTime.elapsed() < kSplashMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+
+    main->setSplash(splash);
+    // Without a window manager to maximise it, the window takes the whole screen itself.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
+    main->showMaximized();
+    const int result = app.exec();
+
+    // The windows go before the data module whose tables they show.
+    main.reset();
+    dm.reset();
+    return result;
+}

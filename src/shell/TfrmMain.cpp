@@ -1,0 +1,187 @@
+#include "shell/TfrmMain.h"
+
+#include "data/TDm.h"
+#include "shell/WorkArea.h"
+#include "widgets/MessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    createMenus();
+    createToolBar();
+    createIndexPanel();
+    createStatusBar();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    // The entity configuration file is read here, before the data module exists.
+    // (Its loading comes with the configuration module.)
+    m_btnMostra->setChecked(true);
+    m_firstActivation = true;
+    setWindowTitle(QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario %1")
+                           .arg(kEditionYear));
+    m_workArea->setCaption(QStringLiteral("Esercizio Finanziario %1").arg(kEditionYear));
+}
+
+void TfrmMain::createIndexPanel()
+{
+    m_indexPanel = new QWidget;
+    m_indexPanel->setObjectName(QStringLiteral("pnlIndice"));
+    m_index = new QTreeWidget(m_indexPanel);
+    m_index->setObjectName(QStringLiteral("tvIndice"));
+    m_index->setHeaderHidden(true);
+    auto *layout = new QVBoxLayout(m_indexPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_index);
+
+    m_workArea = new WorkArea;
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->addWidget(m_indexPanel);
+    splitter->addWidget(m_workArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 900});
+    setCentralWidget(splitter);
+
+    connect(m_btnMostra, &QToolButton::toggled, m_indexPanel, &QWidget::setVisible);
+}
+
+void TfrmMain::createStatusBar()
+{
+    // Two panels, 300 and 50 pixels wide: the entity's name, and an empty one.
+    m_statusEntity = new QLabel;
+    m_statusEntity->setObjectName(QStringLiteral("stbEnte"));
+    m_statusEntity->setFixedWidth(300);
+    auto *empty = new QLabel;
+    empty->setFixedWidth(50);
+    statusBar()->addWidget(m_statusEntity);
+    statusBar()->addWidget(empty);
+    m_statusEntity->setText(m_state.config.entityName);
+}
+
+void TfrmMain::setRuleEnabled(QAction *action, bool enabled)
+{
+    action->setProperty("ruleEnabled", enabled);
+    action->setEnabled(enabled && action->property("wired").toBool());
+}
+
+QAction *TfrmMain::action(const char *objectName) const
+{
+    return findChild<QAction *>(QString::fromLatin1(objectName));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+void TfrmMain::FormShow()
+{
+    delete m_splash;
+    m_splash = nullptr;
+
+    Table *years = m_dm ? &m_dm->ttEsercizi : nullptr;
+    if (!years || !years->isActive() || years->isEmpty()) {
+        for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme,
+                           m_nuovoRendiconto})
+            setRuleEnabled(a, false);
+        m_indexPanel->setVisible(true);
+        m_btnMostra->setChecked(true);
+    } else {
+        // The year last used; when it is gone the tables stay on the earliest year.
+        try {
+            years->locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId);
+        } catch (const DbError &error) {
+            MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+        }
+        setRuleEnabled(m_nuovoRendiconto, true);
+    }
+    BuildIndex();
+}
+
+void TfrmMain::BuildIndex()
+{
+    // The index of the entity, the open year and its statements is built by the index module;
+    // until then the status bar at least names the entity.
+    m_statusEntity->setText(m_state.config.entityName);
+}
+
+void TfrmMain::FormActivate()
+{
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        if (askLogin()) {
+            m_state.loggedIn = true;
+        } else {
+            m_state.loggedIn = false;
+            close();
+            return;
+        }
+    }
+    m_workArea->centreLogo();
+    if (m_state.oncePerRun) {
+        m_state.oncePerRun = false;
+        runOncePerRunSteps();
+    }
+}
+
+bool TfrmMain::askLogin()
+{
+    // The password dialog goes here; until it exists every start counts as a successful login,
+    // so that closing asks its question as it will for a logged-in user.
+    return true;
+}
+
+void TfrmMain::runOncePerRunSteps()
+{
+    // The version history on the first run of a version, and the update reminder a week after
+    // the previous start, go here.
+}
+
+bool TfrmMain::FormClose()
+{
+    if (m_state.loggedIn) {
+        const auto answer = MessageBox::question(this, QStringLiteral("Fine programma"),
+                                                 QStringLiteral("Sei sicuro di voler uscire dal programma?"),
+                                                 QMessageBox::Yes, QMessageBox::Information);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    // The configuration is saved here, whatever the login's outcome.
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shell/AppState.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QToolButton;
+class QTreeWidget;
+class TDm;
+class WorkArea;
+
+// The frame of the program: the index on the left, the work area on the right, the menus and the
+// tool bar above, the status bar below.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(AppState &state, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The data module comes to exist after the main window; nothing here touches it before.
+    void setDataModule(TDm *dm) { m_dm = dm; }
+    // The splash window, destroyed when the main window is first shown.
+    void setSplash(QWidget *splash) { m_splash = splash; }
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    // Returns whether the window may close.
+    bool FormClose();
+    void BuildIndex();
+
+    WorkArea *workArea() const { return m_workArea; }
+    QAction *action(const char *objectName) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void createMenus();
+    void createToolBar();
+    void createIndexPanel();
+    void createStatusBar();
+    // Enables a command by its rule, but only once the command does something.
+    void setRuleEnabled(QAction *action, bool enabled);
+    QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool wired = false);
+    bool askLogin();
+    void runOncePerRunSteps();
+
+    AppState &m_state;
+    TDm *m_dm = nullptr;
+    QWidget *m_splash = nullptr;
+    bool m_shown = false;
+    bool m_firstActivation = true;
+
+    QWidget *m_indexPanel = nullptr;
+    QTreeWidget *m_index = nullptr;
+    WorkArea *m_workArea = nullptr;
+    QToolButton *m_btnMostra = nullptr;
+    QLabel *m_statusEntity = nullptr;
+
+    QAction *m_apriEsercizio = nullptr;
+    QAction *m_nuovoRendiconto = nullptr;
+    QAction *m_restituzioneAnticipazione = nullptr;
+    QAction *m_restituzioneSomme = nullptr;
+    QAction *m_registra = nullptr;
+};
