@@ -1,0 +1,79 @@
+#include "core/Clock.h"
+#include "core/Date.h"
+#include "core/Money.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+class TestCore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+
+    void dayZeroIsNoDate()
+    {
+        const Date zero;
+        QVERIFY(!zero.isSet());
+        QCOMPARE(zero.toText(), QStringLiteral("30/12/1899"));
+        QCOMPARE(zero.month(), 12);
+        QVERIFY(zero.toIso().isNull()); // stored as an empty value
+        QVERIFY(Date::fromText(QString()) == zero);
+        QVERIFY(Date::fromText(QStringLiteral("30/12/1899")) == zero);
+        QVERIFY(Date::fromText(QStringLiteral("31/12/1899")).isSet());
+        // Before day zero is not a date either.
+        QVERIFY(!Date::fromText(QStringLiteral("01/01/1899")).isSet());
+    }
+
+    void textAndStoredForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "15/03/2017" << "2017-03-15" << "15/03/2017";
+        QTest::newRow("short day and month") << "5/3/2017" << "2017-03-05" << "05/03/2017";
+        QTest::newRow("leap day") << "29/02/2016" << "2016-02-29" << "29/02/2016";
+        QTest::newRow("no such day") << "30/02/2017" << QString() << "30/12/1899";
+        QTest::newRow("garbage") << "domani" << QString() << "30/12/1899";
+        QTest::newRow("blanks") << "   " << QString() << "30/12/1899";
+    }
+    void textAndStoredForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, iso);
+        QFETCH(QString, shown);
+        const Date d = Date::fromText(text);
+        QCOMPARE(d.toIso(), iso);
+        QCOMPARE(d.toText(), shown);
+        QVERIFY(Date::fromIso(d.toIso()) == d);
+    }
+
+    void todayComesFromTheClock()
+    {
+        QCOMPARE(Date::today().toText(), QStringLiteral("15/03/2017"));
+        Clock::setInstance(std::make_unique<FixedClock>(QDate(2026, 12, 31)));
+        QCOMPARE(Date::today().toIso(), QStringLiteral("2026-12-31"));
+        pinTestEnvironment();
+    }
+
+    void money_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("thousands") << 1234.5 << "1.234,50";
+        QTest::newRow("zero") << 0.0 << "0,00";
+        QTest::newRow("millions") << 1234567.891 << "1.234.567,89";
+        QTest::newRow("negative") << -25.5 << "-25,50";
+        QTest::newRow("rounds half up") << 0.125 << "0,13";
+        QTest::newRow("no negative zero") << -0.004 << "0,00";
+    }
+    void money()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QCOMPARE(formatMoney(amount), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"

@@ -1,0 +1,385 @@
+#include "data/TDm.h"
+#include "data/TableDefs.h"
+#include "support/LedgerBuilder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace LedgerBuilder;
+
+namespace {
+// A connection of its own to one table file, as the sqlite3 shell or another program has.
+struct RawFile
+{
+    explicit RawFile(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 2000);
+    }
+    ~RawFile() { sqlite3_close(db); }
+    void exec(const QString &sql)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+            qFatal("%s: %s", qPrintable(sql), error);
+    }
+    QStringList column(const QString &sql, int column = 0)
+    {
+        QStringList values;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto *text = sqlite3_column_text(stmt, column);
+            values << (text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QStringLiteral("NULL"));
+        }
+        sqlite3_finalize(stmt);
+        return values;
+    }
+    sqlite3 *db = nullptr;
+};
+
+QStringList fieldNames(const TableDef &def)
+{
+    QStringList names;
+    for (const FieldDef &f : def.fields)
+        names << f.name;
+    return names;
+}
+} // namespace
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    std::unique_ptr<TDm> m_dm;
+
+    TDm &start()
+    {
+        m_dm.reset();
+        m_host = RecordingHost();
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        return *m_dm;
+    }
+    QStringList openTables() const
+    {
+        QStringList names;
+        for (Table *t : m_dm->tables())
+            if (t->isActive())
+                names << t->tableName();
+        return names;
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+    void init() { m_dir = std::make_unique<TempAppDir>(); }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_dir.reset();
+    }
+
+    void newInstallationGetsTheSevenTables()
+    {
+        QVERIFY(!QDir(m_dir->dataDir()).exists());
+        start();
+        QVERIFY(m_host.errors.isEmpty());
+        QCOMPARE(openTables().size(), 7);
+        m_dm.reset();
+        // Each file holds its table with the fields in order, readable by any SQLite client.
+        for (const TableDef *def : TableDefs::all()) {
+            const QString path = m_dir->dataDir() + QLatin1Char('/') + def->fileName;
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            RawFile file(path);
+            QCOMPARE(file.column(QStringLiteral("PRAGMA table_info(%1)").arg(def->tableName), 1),
+                     fieldNames(*def));
+            QCOMPARE(file.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")),
+                     QStringList({def->indexes.first().name}));
+        }
+        QCOMPARE(RawFile(m_dir->dataDir() + "/DB_ECONOMO.db").column("SELECT count(*) FROM sqlite_master"),
+                 QStringList({"0"}));
+    }
+
+    void tableFilesAreFoundWhateverTheirLetterCase()
+    {
+        start();
+        addSupplier(*m_dm, QStringLiteral("Rossi"));
+        m_dm.reset();
+        QVERIFY(QFile::rename(m_dir->dataDir() + "/Ditte.DAT", m_dir->dataDir() + "/DITTE.dat"));
+        start();
+        QCOMPARE(m_dm->ttDitte.recordCount(), 1);
+        QVERIFY(!QFile::exists(m_dir->dataDir() + "/Ditte.DAT"));
+    }
+
+    void voucherNumbering_data()
+    {
+        QTest::addColumn<int>("vouchers");
+        QTest::addColumn<QList<int>>("annulled");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first of a year") << 0 << QList<int>{} << 1;
+        QTest::newRow("annulled 9 after 1 to 8") << 8 << QList<int>{9} << 10;
+        QTest::newRow("vouchers to 12, annulled to 9") << 12 << QList<int>{4, 9} << 13;
+        QTest::newRow("only annulled") << 0 << QList<int>{1, 2} << 3;
+    }
+    void voucherNumbering()
+    {
+        QFETCH(int, vouchers);
+        QFETCH(QList<int>, annulled);
+        QFETCH(int, expected);
+        TDm &dm = start();
+        // Another year with higher numbers must not count.
+        const qint64 other = addYear(dm, 2016);
+        addStatement(dm);
+        for (int i = 0; i < 20; ++i)
+            addVoucher(dm);
+        addAnnulled(dm, other, 30);
+
+        const qint64 year = addYear(dm, 2017);
+        addStatement(dm);
+        for (int i = 0; i < vouchers; ++i)
+            addVoucher(dm);
+        for (int n : annulled)
+            addAnnulled(dm, year, n);
+        QCOMPARE(dm.NextVoucherNumber(year), expected);
+        QCOMPARE(addVoucher(dm) > 0, true);
+        QCOMPARE(dm.ttBuoni.field("N_Buono").asInteger(), expected);
+        QVERIFY(m_host.waits > 0); // the database-wait pointer was shown
+    }
+
+    void vouchersOfOtherStatementsOfTheYearCount()
+    {
+        TDm &dm = start();
+        const qint64 year = addYear(dm, 2017);
+        addStatement(dm);
+        addVoucher(dm);
+        addVoucher(dm);
+        addStatement(dm);
+        addVoucher(dm);
+        QCOMPARE(dm.ttBuoni.field("N_Buono").asInteger(), 3);
+        // A voucher whose statement belongs to no statement of the year does not count.
+        dm.AssignVoucherToStatement(dm.ttBuoni.field("ID_BUONO").asInteger(), 999);
+        QCOMPARE(dm.NextVoucherNumber(year), 3);
+    }
+
+    void statementNumbering()
+    {
+        TDm &dm = start();
+        const qint64 y1 = addYear(dm, 2016);
+        QCOMPARE(dm.NextStatementNumber(y1), 1);
+        addStatement(dm);
+        addStatement(dm);
+        QCOMPARE(dm.ttRendiconto.field("N_Rendiconto").asInteger(), 2);
+        const qint64 y2 = addYear(dm, 2017);
+        addStatement(dm);
+        QCOMPARE(dm.ttRendiconto.field("N_Rendiconto").asInteger(), 1);
+        QCOMPARE(dm.NextStatementNumber(y1), 3);
+        QCOMPARE(dm.NextStatementNumber(y2), 2);
+    }
+
+    void rolledBackAppendLeavesNoGap()
+    {
+        TDm &dm = start();
+        addYear(dm, 2017);
+        addStatement(dm);
+        addVoucher(dm);
+        {
+            Transaction transaction(dm.DataBase);
+            addVoucher(dm);
+            QCOMPARE(dm.ttBuoni.field("N_Buono").asInteger(), 2);
+            // Leaving the scope without commit() undoes the voucher.
+        }
+        QCOMPARE(dm.ttBuoni.recordCount(), 1);
+        addVoucher(dm);
+        QCOMPARE(dm.ttBuoni.field("N_Buono").asInteger(), 2);
+    }
+
+    void changeAcrossTwoFilesIsAllOrNothing()
+    {
+        TDm &dm = start();
+        addYear(dm, 2017);
+        try {
+            Transaction transaction(dm.DataBase);
+            addStatement(dm);
+            addVoucher(dm);
+            throw std::runtime_error("interrotto");
+        } catch (const std::runtime_error &) {
+        }
+        QVERIFY(dm.ttRendiconto.isEmpty());
+        RawFile buoni(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
+        QCOMPARE(buoni.column("SELECT count(*) FROM ARCHIVIO_BUONI"), QStringList({"0"}));
+    }
+
+    void defaultsOfNewRecords()
+    {
+        TDm &dm = start();
+        addYear(dm, 2017);
+        dm.ttRendiconto.append();
+        QCOMPARE(dm.ttRendiconto.field("Registrato").asString(), QStringLiteral("0"));
+        QCOMPARE(dm.ttRendiconto.field("N_Rendiconto").asInteger(), 1);
+        dm.ttRendiconto.post();
+
+        dm.ttBuoni.append();
+        QCOMPARE(dm.ttBuoni.field("N_Buono").asInteger(), 1);
+        QCOMPARE(dm.ttBuoni.field("Data_B").asDate().toText(), QStringLiteral("15/03/2017"));
+        QCOMPARE(dm.ttBuoni.field("flag").asString(), QStringLiteral("F"));
+        QVERIFY(dm.ttBuoni.field("flag2").isNull());
+        QVERIFY(dm.ttBuoni.field("flagnull").isNull());
+        QCOMPARE(dm.ttBuoni.field("id_rendiconto").asInteger(), dm.ttRendiconto.field("ID_RENDICONTO").asInteger());
+        dm.ttBuoni.post();
+    }
+
+    void assignVoucherToStatement()
+    {
+        TDm &dm = start();
+        addYear(dm, 2017);
+        const qint64 s1 = addStatement(dm);
+        const qint64 v = addVoucher(dm);
+        const qint64 s2 = addStatement(dm); // the voucher is not visible from here
+        dm.AssignVoucherToStatement(v, s2);
+        dm.ttBuoni.refresh();
+        QCOMPARE(dm.ttBuoni.recordCount(), 1);
+        QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), v); // its key is untouched
+
+        // A voucher that does not exist: nothing changes and nothing is reported.
+        dm.AssignVoucherToStatement(v + 100, s1);
+        QVERIFY(m_host.errors.isEmpty());
+        QVERIFY(dm.ttRendiconto.locate("ID_RENDICONTO", s1));
+        QVERIFY(dm.ttBuoni.isEmpty());
+    }
+
+    void columnProbe()
+    {
+        TDm &dm = start();
+        QVERIFY(dm.ColumnExists("archivio_buoni", "Data_Rendiconto"));
+        QVERIFY(dm.ColumnExists("ARCHIVIO_BUONI", "data_b"));
+        QVERIFY(!dm.ColumnExists("archivio_buoni", "Data_Fantasma"));
+        QVERIFY(!dm.ColumnExists("tabella_fantasma", "x"));
+        QVERIFY(m_host.errors.isEmpty());
+    }
+
+    void upgradeAddsTheCommitmentDateOnce()
+    {
+        // A data folder of the earlier version: vouchers without Data_Rendiconto.
+        QDir().mkpath(m_dir->dataDir());
+        {
+            RawFile old(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
+            QStringList columns;
+            for (const FieldDef &f : TableDefs::buoni().fields)
+                if (f.name != QLatin1String("Data_Rendiconto"))
+                    columns << f.name + (f.type == FieldType::AutoInc ? " INTEGER PRIMARY KEY AUTOINCREMENT" : "");
+            old.exec(QStringLiteral("CREATE TABLE ARCHIVIO_BUONI (%1)").arg(columns.join(", ")));
+            old.exec("INSERT INTO ARCHIVIO_BUONI (N_Buono, Data_B) VALUES (1, '2016-02-01'), (2, '2016-05-20'), (3, NULL)");
+        }
+        start();
+        QVERIFY2(m_host.errors.isEmpty(), qPrintable(m_host.errors.join('\n')));
+        QVERIFY(m_dm->ttBuoni.fieldIndex("Data_Rendiconto") >= 0);
+        m_dm.reset();
+        {
+            RawFile file(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
+            QCOMPARE(file.column("SELECT Data_Rendiconto FROM ARCHIVIO_BUONI ORDER BY N_Buono"),
+                     QStringList({"2016-02-01", "2016-05-20", "NULL"}));
+            QCOMPARE(file.column("PRAGMA table_info(ARCHIVIO_BUONI)", 1).last(), QStringLiteral("Data_Rendiconto"));
+            file.exec("UPDATE ARCHIVIO_BUONI SET Data_Rendiconto = '2016-12-31' WHERE N_Buono = 1");
+        }
+        // The next start finds the column and leaves every record as it is.
+        start();
+        m_dm.reset();
+        RawFile file(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
+        QCOMPARE(file.column("SELECT Data_Rendiconto FROM ARCHIVIO_BUONI ORDER BY N_Buono"),
+                 QStringList({"2016-12-31", "2016-05-20", "NULL"}));
+    }
+
+    void openingFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("a table file that is not a database")
+                << "garbage" << "file is not a database" << QStringList{"Esercizi.DAT"};
+        QTest::newRow("a table file locked by another program")
+                << "locked" << "database is locked" << QStringList{"Esercizi.DAT"};
+        QTest::newRow("a data folder that cannot be made")
+                << "nofolder" << "Impossibile creare la cartella dei dati" << QStringList{};
+    }
+    void openingFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QStringList, open);
+        std::unique_ptr<RawFile> holder;
+        if (fault == "nofolder") {
+            // Where DATI should be there is a file.
+            QFile blocker(m_dir->dataDir());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            start();
+            addYear(*m_dm, 2017);
+            m_dm.reset();
+            const QString rendiconto = m_dir->dataDir() + "/Rendiconto.DAT";
+            if (fault == "garbage") {
+                QFile file(rendiconto);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QByteArray(8192, 'x'));
+            } else {
+                holder = std::make_unique<RawFile>(rendiconto);
+                holder->exec("BEGIN EXCLUSIVE");
+                holder->exec("UPDATE Rendiconto SET Cassa = 0");
+            }
+        }
+        start();
+        // One message with the engine's own text; the tables after the failing one stay closed
+        // and the program goes on.
+        QCOMPARE(m_host.errors.size(), 1);
+        QVERIFY2(m_host.errors.first().contains(message), qPrintable(m_host.errors.first()));
+        QCOMPARE(openTables(), open);
+        if (holder)
+            holder->exec("ROLLBACK");
+    }
+
+    void readOnlyDataFolder()
+    {
+        if (geteuid() == 0)
+            QSKIP("the superuser writes into read-only folders");
+        start();
+        addYear(*m_dm, 2017);
+        m_dm.reset();
+        const QString dataDir = m_dir->dataDir();
+        QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::ExeOwner);
+        for (const QString &name : QDir(dataDir).entryList(QDir::Files))
+            QFile::setPermissions(dataDir + "/" + name, QFile::ReadOwner);
+        start();
+        QCOMPARE(m_dm->ttEsercizi.recordCount(), 1); // still readable
+        QVERIFY_THROWS_EXCEPTION(DbError, addYear(*m_dm, 2018));
+        m_dm.reset();
+        QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void maintenanceBracket()
+    {
+        TDm &dm = start();
+        addYear(dm, 2016);
+        addYear(dm, 2017);
+        QCOMPARE(dm.ttEsercizi.field("ANNO").asInteger(), 2017);
+        bool sawClosed = false;
+        dm.runMaintenance([&] {
+            sawClosed = !dm.DataBase.isOpen() && openTables().isEmpty();
+        });
+        QVERIFY(sawClosed);
+        QCOMPARE(openTables().size(), 7);
+        QCOMPARE(dm.ttEsercizi.field("ANNO").asInteger(), 2016); // back on the first record
+
+        // A failing job still reopens everything, and its error reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 dm.runMaintenance([] { throw std::runtime_error("disco pieno"); }));
+        QCOMPARE(openTables().size(), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
