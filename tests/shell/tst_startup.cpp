@@ -1,0 +1,172 @@
+#include "data/TDm.h"
+#include "shell/Startup.h"
+#include "shell/TfrmMain.h"
+#include "shell/WorkArea.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace LedgerBuilder;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    AppState m_state;
+
+    // The start-up order: main window, data module, then the first showing.
+    struct Program
+    {
+        std::unique_ptr<TfrmMain> main;
+        std::unique_ptr<TDm> dm;
+        ~Program()
+        {
+            main.reset();
+            dm.reset();
+        }
+    };
+    std::unique_ptr<Program> launch()
+    {
+        auto p = std::make_unique<Program>();
+        p->main = std::make_unique<TfrmMain>(m_state);
+        p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
+        p->main->setDataModule(p->dm.get());
+        p->main->show();
+        return p;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pinTestEnvironment();
+        QVERIFY(installItalianTranslations(*qApp));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<TempAppDir>();
+        m_state = AppState();
+        m_state.applicationDir = m_dir->path();
+        MessageBox::startScripting();
+    }
+    void cleanup()
+    {
+        MessageBox::stopScripting();
+        m_dir.reset();
+    }
+
+    void titleAndEmptyWorkArea()
+    {
+        auto p = launch();
+        QCOMPARE(p->main->windowTitle(),
+                 QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario 2017"));
+        QCOMPARE(p->main->workArea()->caption(), QStringLiteral("Esercizio Finanziario 2017"));
+        // The logo sits in the middle of the work area at any size.
+        WorkArea *area = p->main->workArea();
+        area->resize(801, 600);
+        const QLabel *logo = area->logo();
+        QCOMPARE(logo->x(), (801 - logo->width()) / 2);
+        QCOMPARE(logo->y(), (600 - logo->height()) / 2);
+    }
+
+    void withoutAYearFourCommandsAreDisabled()
+    {
+        auto p = launch();
+        for (const char *name : {"mnuApriEsercizio", "mnuRestituzioneAnticipazione",
+                                 "mnuRestituzioneSomme", "mnuNuovoRendiconto"}) {
+            QAction *a = p->main->action(name);
+            QVERIFY2(a, name);
+            QVERIFY2(!a->isEnabled(), name);
+            QCOMPARE(a->property("ruleEnabled").toBool(), false);
+        }
+        QVERIFY(p->main->findChild<QWidget *>("pnlIndice")->isVisible());
+    }
+
+    void opensTheYearLastUsed_data()
+    {
+        QTest::addColumn<QString>("escorrente");
+        QTest::addColumn<int>("expectedYear");
+        QTest::newRow("a year that exists") << "2017" << 2017;
+        QTest::newRow("none recorded") << "0" << 2015;
+        QTest::newRow("a year since deleted") << "deleted" << 2015;
+    }
+    void opensTheYearLastUsed()
+    {
+        QFETCH(QString, escorrente);
+        QFETCH(int, expectedYear);
+        QHash<int, qint64> ids;
+        {
+            TDm dm(m_state.applicationDir, m_host);
+            for (int anno : {2016, 2017, 2015})
+                ids[anno] = addYear(dm, anno);
+            addYear(dm, 2018);
+            ids[0] = dm.ttEsercizi.field("ID_ESERCIZIO").asInteger();
+            dm.ttEsercizi.remove();
+        }
+        m_state.config.openYearId = escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt());
+        auto p = launch();
+        QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), expectedYear);
+        QAction *nuovo = p->main->action("mnuNuovoRendiconto");
+        QCOMPARE(nuovo->property("ruleEnabled").toBool(), true);
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void closingAsksWhenLoggedIn()
+    {
+        auto p = launch();
+        p->main->FormActivate(); // the first activation logs in
+        QVERIFY(m_state.loggedIn);
+
+        MessageBox::setNextAnswer(QMessageBox::No);
+        QVERIFY(!p->main->close());
+        QVERIFY(p->main->isVisible());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const MessageBox::Shown box = MessageBox::shown().first();
+        QCOMPARE(box.caption, QStringLiteral("Fine programma"));
+        QCOMPARE(box.text, QStringLiteral("Sei sicuro di voler uscire dal programma?"));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.defaultButton, QMessageBox::Yes);
+
+        // "Fine Programma" goes through the same question.
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        p->main->action("mnuFineProgramma")->trigger();
+        QVERIFY(!p->main->isVisible());
+        QCOMPARE(MessageBox::shown().size(), 2);
+    }
+
+    void closingWithoutLoginAsksNothing()
+    {
+        auto p = launch();
+        m_state.loggedIn = false;
+        QVERIFY(p->main->close());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void realMessageBoxIsDrivenAndSpeaksItalian()
+    {
+        MessageBox::stopScripting();
+        QStringList buttonTexts;
+        auto done = ModalDriver::onNextModal([&](QWidget *box) {
+            for (auto *b : box->findChildren<QAbstractButton *>())
+                buttonTexts << b->text();
+            ModalDriver::click(box, QStringLiteral("No"));
+        });
+        const auto answer = MessageBox::question(nullptr, QStringLiteral("Domanda"), QStringLiteral("Procedo?"));
+        QVERIFY(*done);
+        QCOMPARE(answer, QMessageBox::No);
+        buttonTexts.sort();
+        QCOMPARE(buttonTexts, QStringList({"&No", "&Sì"}));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
