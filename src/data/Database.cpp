@@ -269,6 +269,9 @@ void Database::attach(const TableDef &def)
     stmt.step();
     m_attached.insert(def.schemaName());
     try {
+        // A file once opened in WAL mode by another program would make our commits across
+        // files non-atomic: every table file uses the rollback journal.
+        exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
         createTableIfMissing(def);
     } catch (...) {
         detach(def);
@@ -317,11 +320,12 @@ void Database::createTableIfMissing(const TableDef &def)
 Statement Database::prepare(const QString &sql)
 {
     ensureOpen();
-    const QString translated = SqlDialect::translate(sql);
-    auto it = m_statements.constFind(translated);
+    // Cached under the program's own text, so a statement run again skips the translation too.
+    auto it = m_statements.constFind(sql);
     if (it != m_statements.constEnd() && !sqlite3_stmt_busy(it.value()))
         return Statement(this, it.value(), false);
 
+    const QString translated = SqlDialect::translate(sql);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = translated.toUtf8();
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
@@ -332,7 +336,7 @@ Statement Database::prepare(const QString &sql)
         throw DbError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("Istruzione SQL vuota"));
     if (it != m_statements.constEnd()) // the cached one is in use further up the stack
         return Statement(this, stmt, true);
-    m_statements.insert(translated, stmt);
+    m_statements.insert(sql, stmt);
     return Statement(this, stmt, false);
 }
 
