@@ -263,15 +263,24 @@ void Database::attach(const TableDef &def)
     ensureOpen();
     if (isAttached(def))
         return;
-    // Statements prepared against the other schemas stay valid; ATTACH only needs none running.
-    Statement stmt = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
-    stmt.bind(1, tableFilePath(def));
-    stmt.step();
+    {
+        Statement stmt = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
+        stmt.bind(1, tableFilePath(def));
+        stmt.step();
+    }
     m_attached.insert(def.schemaName());
     try {
         // A file once opened in WAL mode by another program would make our commits across
         // files non-atomic: every table file uses the rollback journal.
-        exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
+        QString mode;
+        {
+            Statement journal = prepare(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
+            if (journal.step())
+                mode = journal.column(0).toString();
+        }
+        if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            throw DbError(SQLITE_BUSY, SQLITE_BUSY,
+                          QStringLiteral("%1: impossibile usare il giornale di ripristino").arg(def.fileName));
         createTableIfMissing(def);
     } catch (...) {
         detach(def);
@@ -283,7 +292,6 @@ void Database::detach(const TableDef &def)
 {
     if (!m_db || !isAttached(def))
         return;
-    finalizeStatements();
     const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoted(def.schemaName())).toUtf8();
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)

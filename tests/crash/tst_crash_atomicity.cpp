@@ -78,12 +78,15 @@ QStringList failedQuickChecks(Database &db)
     return failures;
 }
 
-void copyDirectory(const QString &from, const QString &to)
+bool copyDirectory(const QString &from, const QString &to)
 {
-    QVERIFY(QDir().mkpath(to));
+    if (!QDir().mkpath(to))
+        return false;
     const QStringList files = QDir(from).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : files)
-        QVERIFY2(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)), qPrintable(name));
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
 }
 
 struct WriterRun
@@ -147,7 +150,9 @@ void prepareStateBefore(const QString &directory)
 }
 
 // Leaves a table file in WAL mode, as another program working on the directory could: the mode
-// is kept in the file's header and comes back at every open.
+// is kept in the file's header and comes back at every open. SQLite commits a WAL file on its
+// own, outside the super-journal, so unless the connection puts such a file back on the rollback
+// journal a crash between the two files' commits splits the change.
 bool switchToWal(const QString &file)
 {
     sqlite3 *db = nullptr;
@@ -195,18 +200,19 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
 
     const QString stateBefore = root.filePath(QStringLiteral("before"));
     prepareStateBefore(stateBefore);
-    if (voucherFileInWal)
-        QVERIFY(switchToWal(QDir(stateBefore).filePath(TableDefs::buoni().fileName)));
     Dump before;
     {
         Database db;
         openDirectory(db, stateBefore);
         before = dump(db);
     }
+    // After the dump, so that every copy reaches the writer in WAL mode.
+    if (voucherFileInWal)
+        QVERIFY(switchToWal(QDir(stateBefore).filePath(TableDefs::buoni().fileName)));
 
     // A run to the end gives the state after the change and the number of steps to try.
     const QString complete = root.filePath(QStringLiteral("complete"));
-    copyDirectory(stateBefore, complete);
+    QVERIFY(copyDirectory(stateBefore, complete));
     const WriterRun full = runWriter(complete, 0);
     QVERIFY2(full.status == QProcess::NormalExit && full.exitCode == 0, full.err.constData());
     bool numeric = false;
@@ -244,7 +250,7 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
     QStringList partial; // the kill points that left part of the change, and which part
     for (long n = 1; n <= steps; ++n) {
         const QString directory = root.filePath(QStringLiteral("kill%1").arg(n));
-        copyDirectory(stateBefore, directory);
+        QVERIFY(copyDirectory(stateBefore, directory));
         const WriterRun run = runWriter(directory, n);
         QVERIFY2(run.status == QProcess::CrashExit && run.exitCode == SIGKILL,
                  qPrintable(QStringLiteral("N=%1: the writer was not killed (%2) %3")
@@ -287,13 +293,6 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
 
     qInfo("%ld steps: %d rolled back, %d committed (from N=%ld), %lld partial, %lld ms", steps,
           rolledBack, committed, firstCommitted, qint64(partial.size()), qint64(timer.elapsed()));
-    // The connection sets the rollback journal on its main file only, before attaching: a table
-    // file that arrives in WAL mode keeps it, and SQLite commits a WAL file on its own, outside
-    // the super-journal, so a crash between the two files' commits splits the change. Once
-    // Database sets the journal mode of every attached file this row passes and the marker goes.
-    if (voucherFileInWal)
-        QEXPECT_FAIL("voucher file left in WAL mode",
-                     "a table file in WAL mode is committed outside the super-journal", Abort);
     QVERIFY2(partial.isEmpty(), qPrintable(partial.join(QStringLiteral("; "))));
     // Both outcomes seen: the kill points walked through the commit, not just before or after it.
     QVERIFY(rolledBack > 0);

@@ -1,0 +1,235 @@
+#include "core/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+QString IniFile::resolvePath(const QString &directory, const QString &fileName)
+{
+    const QDir dir(directory);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    if (entries.contains(fileName))
+        return dir.filePath(fileName);
+    for (const QString &entry : entries)
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return dir.filePath(fileName);
+}
+
+IniFile::IniFile(const QString &path) : m_path(path) { }
+
+bool IniFile::load()
+{
+    m_lines.clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    parse(file.readAll());
+    return true;
+}
+
+void IniFile::parse(const QByteArray &content)
+{
+    m_lines.clear();
+    // Written by us it is UTF-8; edited by hand on Windows it may be in the ANSI code page.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(content);
+    if (utf8.hasError())
+        text = QString::fromLatin1(content);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    m_crlf = content.contains("\r\n") || !content.contains('\n');
+
+    const QStringList rawLines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < rawLines.size(); ++i) {
+        QString raw = rawLines.at(i);
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
+        if (i == rawLines.size() - 1 && raw.isEmpty())
+            break; // the newline that ends the last line
+        Line line;
+        line.text = raw;
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'))) {
+            line.kind = Line::Section;
+            line.name = trimmed.mid(1, trimmed.indexOf(QLatin1Char(']')) - 1).trimmed();
+        } else if (!trimmed.startsWith(QLatin1Char(';')) && trimmed.contains(QLatin1Char('='))) {
+            const qsizetype eq = raw.indexOf(QLatin1Char('='));
+            line.kind = Line::Value;
+            line.name = raw.left(eq).trimmed();
+            line.value = raw.mid(eq + 1).trimmed();
+            if (line.name.isEmpty())
+                line.kind = Line::Other;
+        }
+        m_lines << line;
+    }
+}
+
+QByteArray IniFile::serialize() const
+{
+    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out;
+    for (const Line &line : m_lines) {
+        switch (line.kind) {
+        case Line::Section:
+        case Line::Other:
+            out += line.text;
+            break;
+        case Line::Value:
+            out += line.name + QLatin1Char('=') + line.value;
+            break;
+        }
+        out += eol;
+    }
+    return out.toUtf8();
+}
+
+bool IniFile::save(QString *error) const
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(serialize()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines.at(i).kind == Line::Section
+            && m_lines.at(i).name.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::findKey(const QString &section, const QString &key) const
+{
+    // As Windows does, the first section of that name and, in it, the first line with the key.
+    const int start = findSection(section);
+    if (start < 0)
+        return -1;
+    for (int i = start + 1; i < m_lines.size() && m_lines.at(i).kind != Line::Section; ++i)
+        if (m_lines.at(i).kind == Line::Value && m_lines.at(i).name.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    return findKey(section, key) >= 0;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const int i = findKey(section, key);
+    return i < 0 ? defaultValue : decodeValue(m_lines.at(i).value);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString stored = encodeValue(value);
+    const int existing = findKey(section, key);
+    if (existing >= 0) {
+        m_lines[existing].value = stored;
+        return;
+    }
+    Line line;
+    line.kind = Line::Value;
+    line.name = key;
+    line.value = stored;
+    int start = findSection(section);
+    if (start < 0) {
+        // A new section at the end, set off by an empty line as Windows writes it.
+        if (!m_lines.isEmpty() && !m_lines.last().text.trimmed().isEmpty())
+            m_lines << Line{Line::Other, QString(), QString(), QString()};
+        m_lines << Line{Line::Section, QLatin1Char('[') + section + QLatin1Char(']'), section, QString()};
+        m_lines << line;
+        return;
+    }
+    // After the last value of the section, before any blank lines or comments that close it.
+    int insertAt = start + 1;
+    for (int i = start + 1; i < m_lines.size() && m_lines.at(i).kind != Line::Section; ++i)
+        if (m_lines.at(i).kind == Line::Value)
+            insertAt = i + 1;
+    m_lines.insert(insertAt, line);
+}
+
+namespace {
+bool isControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+} // namespace
+
+QString IniFile::encodeValue(const QString &value)
+{
+    bool plain = true;
+    for (QChar c : value)
+        if (isControl(c))
+            plain = false;
+    if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+        plain = false;
+    if (value.size() >= 2 && value.front() == QLatin1Char('"') && value.back() == QLatin1Char('"'))
+        plain = false;
+    if (plain)
+        return value;
+
+    QString out = QStringLiteral("\"");
+    for (QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('"'))
+            out += QStringLiteral("\\\"");
+        else if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString IniFile::decodeValue(const QString &stored)
+{
+    if (stored.size() < 2 || stored.front() != QLatin1Char('"') || stored.back() != QLatin1Char('"'))
+        return stored;
+    // Like Windows, a value in double quotes reads without them; our escapes are undone too.
+    const QString inner = stored.mid(1, stored.size() - 2);
+    QString out;
+    out.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= inner.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = inner.at(i + 1);
+        if (next == QLatin1Char('\\') || next == QLatin1Char('"')) {
+            out += next;
+            ++i;
+        } else if (next == QLatin1Char('x') && i + 3 < inner.size()) {
+            bool ok = false;
+            const ushort code = inner.mid(i + 2, 2).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 3;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,27 @@
+#include "core/Password.h"
+
+namespace {
+const QString kPrefix = QStringLiteral("TAVOLINO BRUSCHI"); // 16 characters
+}
+
+QString EncodePassword(const QString &password)
+{
+    // The password is taken as single bytes, as the office's systems have always typed it.
+    const QByteArray bytes = (kPrefix + password).toLatin1();
+    const int n = int(bytes.size());
+    const int k = n % 256;
+    QString out(n, QChar());
+    for (int i = 1; i <= n; ++i)
+        out[i - 1] = QChar(ushort((quint8(bytes.at(i - 1)) + i + k) % 256));
+    return out;
+}
+
+QString DecodePassword(const QString &encoded)
+{
+    const int n = int(encoded.size());
+    const int k = n % 256;
+    QString out(n, QChar());
+    for (int i = 1; i <= n; ++i)
+        out[i - 1] = QChar(ushort((encoded.at(i - 1).unicode() % 256 + 256 - (k + i) % 256) % 256));
+    return out.mid(kPrefix.size(), 256);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The password is never stored as typed: this reversible encoding turns it into single-byte
+// characters (any value 0..255, held as the QChars U+0000..U+00FF), and every comparison is made
+// between two encoded values.
+QString EncodePassword(const QString &password);
+QString DecodePassword(const QString &encoded);
