@@ -21,7 +21,7 @@
 namespace {
 
 // Raised whenever what the generator writes changes, so cached directories are made again.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 double round2(double value)
 {
@@ -53,7 +53,7 @@ QVariant text(const QString &value)
     return value.isEmpty() ? QVariant() : QVariant(value);
 }
 
-QVariant latin(const char *value)
+QVariant literal(const char *value)
 {
     return text(QString::fromUtf8(value));
 }
@@ -309,8 +309,8 @@ QString phone(Random &rnd, const City &city)
 
 QString companyName(Random &rnd)
 {
-    // One draw per statement: the order in which the operands of `+` are evaluated is the
-    // compiler's choice, and the directory must not depend on it.
+    // Every draw in a declaration of its own: the order in which the operands of `+` are
+    // evaluated is the compiler's choice, and the directory must not depend on it.
     const QString surname = QString::fromUtf8(rnd.pick(kSurnames));
     const QString other = QString::fromUtf8(rnd.pick(kSurnames));
     const QString first = QString::fromUtf8(rnd.pick(kFirstNames));
@@ -377,7 +377,7 @@ void writeSuppliers(Database &db, Random &rnd, int count)
             contact += QLatin1Char(' ') + QString::fromUtf8(rnd.pick(kSurnames));
         }
         ditte.insert({integer(id), text(name), text(address), text(vatNumber(rnd)),
-                      latin(city.name), latin(city.prov), latin(city.cap), text(phone(rnd, city)),
+                      literal(city.name), literal(city.prov), literal(city.cap), text(phone(rnd, city)),
                       text(rnd.chance(0.5) ? phone(rnd, city) : QString()), text(mail), text(contact),
                       QVariant()});
     }
@@ -428,7 +428,7 @@ struct Item
 std::vector<Item> voucherItems(Random &rnd, double limit)
 {
     const double r = rnd.unit();
-    const int count = r < 0.45 ? 1 : r < 0.70 ? 2 : r < 0.85 ? 3 : r < 0.95 ? 4 : 5;
+    const int count = r < 0.55 ? 1 : r < 0.80 ? 2 : r < 0.92 ? 3 : r < 0.98 ? 4 : 5;
     std::vector<Item> items;
     double gross = 0;
     for (int i = 0; i < count; ++i) {
@@ -457,6 +457,16 @@ struct Keys
     qint64 annulled = 0;
 };
 
+struct StatementTotals
+{
+    qint64 id;
+    bool registered;
+    QString determination;
+    QDate determDate;
+    double committed;
+    double paid;
+};
+
 struct Writers
 {
     Inserter esercizi;
@@ -474,17 +484,8 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     const bool lastYear = yearIndex == opts.years - 1;
     const QDate newYear(year, 1, 1);
 
-    const double advance = year < 2005 ? 20000.0 : rnd.chance(0.7) ? 25000.0 : 30000.0;
     // A million lire, the limit of the years just after the euro came in.
     const double limit = year < 2004 ? 516.46 : 500.0;
-    const bool closed = !lastYear;
-    w.esercizi.insert({integer(yearId), integer(rnd.between(50, 1500)),
-                       iso(newYear.addDays(rnd.between(7, 30))), integer(year), money(advance),
-                       money(limit),
-                       text(QStringLiteral("Anticipazione al servizio economato - anno %1").arg(year)),
-                       closed ? integer(rnd.between(100, 2500)) : QVariant(),
-                       closed ? iso(QDate(year, 12, rnd.between(20, 31))) : QVariant(), QVariant(),
-                       QVariant()});
 
     const int vouchers = opts.vouchers / opts.years + (yearIndex < opts.vouchers % opts.years ? 1 : 0);
     // The year's numbers: the vouchers' and, among them, those given and then annulled.
@@ -496,7 +497,7 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     std::sort(annulledSorted.begin(), annulledSorted.end());
     for (const int number : std::as_const(annulledSorted))
         w.storico.insert({integer(++keys.annulled), integer(number), money(rnd.amount(5.0, 300.0)),
-                          latin(rnd.pick(kAnnulmentReasons)), integer(yearId)});
+                          literal(rnd.pick(kAnnulmentReasons)), integer(yearId)});
 
     int impegni[std::size(kBudgetLines)];
     for (int &impegno : impegni)
@@ -507,12 +508,13 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     const int days = newYear.daysInYear();
     int number = 0;
     int protocol = rnd.between(1, 200);
+    std::vector<StatementTotals> totals;
     int determination = rnd.between(10, 60);
     for (int s = 0; s < statements; ++s) {
         const qint64 statementId = ++keys.statement;
         const bool registered = !(lastYear && s == statements - 1);
         // Each statement holds the vouchers of its part of the year.
-        const QDate from = newYear.addDays(qint64(days) * s / statements);
+        const QDate from = newYear.addDays(s == 0 ? 1 : qint64(days) * s / statements);
         const QDate to = newYear.addDays(qint64(days) * (s + 1) / statements - 1);
         const QDate determDate = registered ? to.addDays(rnd.between(3, 20)) : QDate();
         const bool awaitingCash = lastYear && s == statements - 2;
@@ -530,7 +532,7 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
                 ++number;
             while (annulledNumbers.contains(number));
             const qint64 voucherId = ++keys.voucher;
-            protocol += rnd.between(1, 40);
+            protocol += rnd.between(1, 8);
 
             const std::vector<Item> items = voucherItems(rnd, limit);
             double net = 0;
@@ -538,10 +540,10 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
             for (const Item &item : items) {
                 const qint64 itemId = ++keys.item;
                 const char *vatKind = item.product->vat > 0 ? "I" : item.product->untaxed;
-                w.items.insert({integer(itemId), integer(voucherId), latin(item.product->name),
+                w.items.insert({integer(itemId), integer(voucherId), literal(item.product->name),
                                 integer(item.quantity), money(item.unitPrice), money(item.net),
-                                money(item.product->vat), money(item.vat), latin(vatKind),
-                                latin(item.commercial ? "C" : "F"), money(round2(item.net + item.vat))});
+                                money(item.product->vat), money(item.vat), literal(vatKind),
+                                literal(item.commercial ? "C" : "F"), money(round2(item.net + item.vat))});
                 net += item.net;
                 vat += item.vat;
             }
@@ -564,13 +566,13 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
             const QDate paidOn = isPaid ? std::min(date.addDays(rnd.between(0, 7)), to) : QDate();
 
             w.buoni.insert({integer(voucherId), integer(number), text(QString::number(protocol)),
-                            iso(date), latin(budget.titolo), latin(budget.funzione),
-                            latin(budget.servizio), latin(budget.intervento), latin(budget.capitolo),
-                            integer(impegni[line]), latin(budget.richiedente),
+                            iso(date), literal(budget.titolo), literal(budget.funzione),
+                            literal(budget.servizio), literal(budget.intervento), literal(budget.capitolo),
+                            integer(impegni[line]), literal(budget.richiedente),
                             request ? text(QString::number(rnd.between(100, 9999))) : QVariant(),
                             request ? iso(requestDate) : QVariant(), money(gross), money(vat),
                             money(net), integer(supplier), text(invoice), iso(paidOn),
-                            latin(isPaid ? "E" : "F"), isPaid ? money(gross) : QVariant(),
+                            literal(isPaid ? "E" : "F"), isPaid ? money(gross) : QVariant(),
                             integer(statementId), QVariant(), QVariant(), iso(date)});
 
             committed += gross;
@@ -579,15 +581,34 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
             if (registered)
                 w.rimborsi.insert({integer(++keys.refund), integer(statementId), integer(++refundNumber),
                                    iso(determDate), text(QStringLiteral("Buono N. %1").arg(number)),
-                                   money(gross), integer(voucherId), latin(awaitingCash ? "0" : "1")});
+                                   money(gross), integer(voucherId), literal(awaitingCash ? "0" : "1")});
         }
 
-        w.rendiconto.insert({integer(statementId), integer(s + 1), integer(yearId), QVariant(),
-                             latin(registered ? "1" : "0"),
-                             registered ? text(QStringLiteral("%1/%2").arg(determination).arg(year)) : QVariant(),
-                             iso(determDate), money(advance), money(round2(committed)),
-                             money(round2(paid)), money(round2(advance - paid))});
+        totals.push_back({statementId, registered,
+                          registered ? QStringLiteral("%1/%2").arg(determination).arg(year) : QString(),
+                          determDate, round2(committed), round2(paid)});
         determination += rnd.between(5, 60);
+    }
+
+    // The advance the office gets at the start of the year, and gets back with each statement:
+    // the usual amount, or more where a statement spends more than that.
+    double advance = year < 2005 ? 20000.0 : rnd.chance(0.7) ? 25000.0 : 30000.0;
+    for (const StatementTotals &t : totals)
+        advance = std::max(advance, std::ceil(t.committed * 1.1 / 5000.0) * 5000.0);
+    const bool closed = !lastYear;
+    w.esercizi.insert({integer(yearId), integer(rnd.between(50, 1500)),
+                       iso(newYear.addDays(rnd.between(7, 30))), integer(year), money(advance),
+                       money(limit),
+                       text(QStringLiteral("Anticipazione al servizio economato - anno %1").arg(year)),
+                       closed ? integer(rnd.between(100, 2500)) : QVariant(),
+                       closed ? iso(QDate(year, 12, rnd.between(20, 31))) : QVariant(), QVariant(),
+                       QVariant()});
+    for (std::size_t s = 0; s < totals.size(); ++s) {
+        const StatementTotals &t = totals[s];
+        w.rendiconto.insert({integer(t.id), integer(qint64(s) + 1), integer(yearId), QVariant(),
+                             literal(t.registered ? "1" : "0"), text(t.determination), iso(t.determDate),
+                             money(advance), money(t.committed), money(t.paid),
+                             money(round2(advance - t.paid))});
     }
 }
 
@@ -605,9 +626,10 @@ bool holdsTableFiles(const QString &dataDir)
 
 void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
 {
-    if (opts.years < 1 || opts.statementsPerYear < 1 || opts.vouchers < 0 || opts.suppliers < 1
-        || opts.annulledPerYear < 0)
-        throw std::invalid_argument("the sizes of a generated data directory must be positive");
+    // A statement covers at least a few days of its year.
+    if (opts.years < 1 || opts.statementsPerYear < 1 || opts.statementsPerYear > 100
+        || opts.vouchers < 0 || opts.suppliers < 1 || opts.annulledPerYear < 0)
+        throw std::invalid_argument("the sizes of a generated data directory are out of range");
     if (holdsTableFiles(dataDir))
         throw std::runtime_error(QStringLiteral("%1 already holds table files")
                                          .arg(QDir::toNativeSeparators(dataDir))

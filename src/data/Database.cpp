@@ -309,8 +309,10 @@ void Database::createTableIfMissing(const TableDef &def)
                                           .arg(quoted(def.schemaName())));
         probe.bind(1, def.tableName);
         probe.step();
-        if (probe.column(0).toLongLong() > 0)
+        if (probe.column(0).toLongLong() > 0) {
+            ensureIndexes(def);
             return;
+        }
     }
     // A new installation: the table file is created empty with its indexes, all at once.
     const QByteArray pragma = QStringLiteral("PRAGMA %1.page_size = %2")
@@ -323,6 +325,18 @@ void Database::createTableIfMissing(const TableDef &def)
     for (const QString &index : def.createIndexSql())
         exec(index);
     transaction.commit();
+}
+
+void Database::ensureIndexes(const TableDef &def)
+{
+    // Files written before an index was added get it now. An index only makes queries faster:
+    // a file that cannot take it (read-only, locked) works without it.
+    for (const QString &index : def.createIndexSql()) {
+        try {
+            exec(index);
+        } catch (const DbError &) {
+        }
+    }
 }
 
 Statement Database::prepare(const QString &sql)

@@ -96,6 +96,7 @@ signals:
 private:
     void ensureOpen();
     void createTableIfMissing(const TableDef &def);
+    void ensureIndexes(const TableDef &def);
     void finalizeStatements();
 
     QString m_name;

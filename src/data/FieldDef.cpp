@@ -58,9 +58,13 @@ QString TableDef::createTableSql() const
 QStringList TableDef::createIndexSql() const
 {
     QStringList statements;
-    for (const IndexDef &i : indexes)
+    for (const IndexDef &i : indexes) {
+        QStringList fields{quoted(i.field)};
+        for (const QString &f : i.alsoOn)
+            fields << quoted(f);
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
                               .arg(quoted(schemaName()), quoted(i.name), quoted(tableName),
-                                   quoted(i.field));
+                                   fields.join(QStringLiteral(", ")));
+    }
     return statements;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 enum class FieldType {
     AutoInc, // integer given by the engine at the first store, never reused
@@ -21,7 +22,8 @@ struct FieldDef
 struct IndexDef
 {
     QString name;
-    QString field;
+    QString field; // the field whose order an active index gives
+    QStringList alsoOn = {}; // further fields, for indexes that only speed up queries
 };
 
 // One table of the data directory: one SQLite file holding one table of the same name.

@@ -165,9 +165,13 @@ int TDm::NextVoucherNumber(qint64 fiscalYearId)
 {
     WaitPointer wait(m_host);
     qr.close();
-    qr.setSql({QStringLiteral("SELECT MAX(N_Buono) FROM Archivio_Buoni B"),
-               QStringLiteral("JOIN Rendiconto R ON B.ID_RENDICONTO = R.ID_RENDICONTO"),
-               QStringLiteral("WHERE(R.ID_ESERCIZIO = :esercizio)")});
+    // The highest number among the vouchers of the year's statements. Asked statement by
+    // statement, each maximum is one step down the (id_rendiconto, N_Buono) index, so the cost
+    // follows the number of statements, not of vouchers; the plain join would read every
+    // voucher of the year.
+    qr.setSql({QStringLiteral("SELECT MAX((SELECT MAX(B.N_Buono) FROM Archivio_Buoni B"),
+               QStringLiteral("            WHERE B.ID_RENDICONTO = R.ID_RENDICONTO))"),
+               QStringLiteral("FROM Rendiconto R WHERE(R.ID_ESERCIZIO = :esercizio)")});
     qr.clearParams();
     qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
     const qint64 vouchers = singleInteger(qr);

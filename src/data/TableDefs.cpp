@@ -73,7 +73,10 @@ const TableDef &buoni()
          integer("id_rendiconto"),  text("flag2", 1),       text("flagnull", 1),
          date("Data_Rendiconto")},
         QStringLiteral("ttBuoniIndex1"),
-        {index("id_rendiconto_idx", "id_rendiconto")},
+        {index("id_rendiconto_idx", "id_rendiconto"),
+         // Lets the next voucher number of a year be found from each statement's highest number,
+         // without reading every voucher of the year.
+         IndexDef{QStringLiteral("numero_idx"), QStringLiteral("id_rendiconto"), {QStringLiteral("N_Buono")}}},
         QStringLiteral("id_rendiconto_idx")};
     return def;
 }

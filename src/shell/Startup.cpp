@@ -57,8 +57,8 @@ int runProgram(QApplication &app)
     GuiDataModuleHost host(main.get());
     auto dm = std::make_unique<TDm>(state.applicationDir, host);
     main->setDataModule(dm.get());
-    // The dialogs that live for the whole run are created here, once and hidden, in the order
-    // the windows of the program depend on one another.
+    // The dialogs that live for the whole run, once and hidden.
+    main->createDialogs();
 
     // At least two seconds of splash, counted from here, with the window kept alive.
     QElapsedTimer splashTime;

@@ -1,6 +1,8 @@
 #include "shell/TfrmMain.h"
 
 #include "data/TDm.h"
+#include "shell/Configuration.h"
+#include "shell/TdlgPers.h"
 #include "shell/WorkArea.h"
 #include "widgets/MessageBox.h"
 
@@ -27,10 +29,22 @@ TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
 
 TfrmMain::~TfrmMain() = default;
 
+void TfrmMain::createDialogs()
+{
+    m_dlgPers = new TdlgPers(this);
+    connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
+}
+
+void TfrmMain::editEntityData()
+{
+    if (m_dlgPers->edit(m_state.config))
+        BuildIndex();
+}
+
 void TfrmMain::FormCreate()
 {
-    // The entity configuration file is read here, before the data module exists.
-    // (Its loading comes with the configuration module.)
+    // Ente.ini is read here, before the data module exists.
+    LoadConfiguration(m_state);
     m_btnMostra->setChecked(true);
     m_firstActivation = true;
     setWindowTitle(QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario %1")
@@ -78,6 +92,14 @@ void TfrmMain::setRuleEnabled(QAction *action, bool enabled)
 {
     action->setProperty("ruleEnabled", enabled);
     action->setEnabled(enabled && action->property("wired").toBool());
+}
+
+QAction *TfrmMain::wireCommand(const char *name)
+{
+    QAction *a = action(name);
+    a->setProperty("wired", true);
+    setRuleEnabled(a, a->property("ruleEnabled").toBool());
+    return a;
 }
 
 QAction *TfrmMain::action(const char *objectName) const
@@ -174,7 +196,12 @@ bool TfrmMain::FormClose()
         if (answer != QMessageBox::Yes)
             return false;
     }
-    // The configuration is saved here, whatever the login's outcome.
+    // Saved whatever the login's outcome, so the day of this run is recorded as last access.
+    QString error;
+    if (!SaveConfiguration(m_state, &error))
+        MessageBox::error(this, MessageBox::applicationCaption(),
+                          QStringLiteral("Impossibile salvare il file di configurazione %1:\n%2")
+                                  .arg(configurationPath(m_state.applicationDir), error));
     return true;
 }
 

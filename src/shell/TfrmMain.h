@@ -9,6 +9,7 @@ class QLabel;
 class QToolButton;
 class QTreeWidget;
 class TDm;
+class TdlgPers;
 class WorkArea;
 
 // The frame of the program: the index on the left, the work area on the right, the menus and the
@@ -24,6 +25,9 @@ public:
     void setDataModule(TDm *dm) { m_dm = dm; }
     // The splash window, destroyed when the main window is first shown.
     void setSplash(QWidget *splash) { m_splash = splash; }
+
+    // The dialogs that live for the whole run, made once at start after the data module.
+    void createDialogs();
 
     void FormCreate();
     void FormShow();
@@ -48,7 +52,10 @@ private:
     // Enables a command by its rule, but only once the command does something.
     void setRuleEnabled(QAction *action, bool enabled);
     QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool wired = false);
+    // Marks a command as working from now on: it follows its enabling rule again.
+    QAction *wireCommand(const char *name);
     bool askLogin();
+    void editEntityData();
     void runOncePerRunSteps();
 
     AppState &m_state;
@@ -56,6 +63,8 @@ private:
     QWidget *m_splash = nullptr;
     bool m_shown = false;
     bool m_firstActivation = true;
+
+    TdlgPers *m_dlgPers = nullptr;
 
     QWidget *m_indexPanel = nullptr;
     QTreeWidget *m_index = nullptr;

@@ -99,8 +99,11 @@ private slots:
             RawFile file(path);
             QCOMPARE(file.column(QStringLiteral("PRAGMA table_info(%1)").arg(def->tableName), 1),
                      fieldNames(*def));
-            QCOMPARE(file.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")),
-                     QStringList({def->indexes.first().name}));
+            QStringList indexes;
+            for (const IndexDef &index : def->indexes)
+                indexes << index.name;
+            QCOMPARE(file.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY rowid")),
+                     indexes);
         }
         QCOMPARE(RawFile(m_dir->dataDir() + "/DB_ECONOMO.db").column("SELECT count(*) FROM sqlite_master"),
                  QStringList({"0"}));
@@ -285,6 +288,8 @@ private slots:
             QCOMPARE(file.column("SELECT Data_Rendiconto FROM ARCHIVIO_BUONI ORDER BY N_Buono"),
                      QStringList({"2016-02-01", "2016-05-20", "NULL"}));
             QCOMPARE(file.column("PRAGMA table_info(ARCHIVIO_BUONI)", 1).last(), QStringLiteral("Data_Rendiconto"));
+            // The numbering index reaches files of the earlier version too.
+            QVERIFY(file.column("SELECT name FROM sqlite_master WHERE type = 'index'").contains("numero_idx"));
             file.exec("UPDATE ARCHIVIO_BUONI SET Data_Rendiconto = '2016-12-31' WHERE N_Buono = 1");
         }
         // The next start finds the column and leaves every record as it is.

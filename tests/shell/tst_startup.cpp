@@ -1,3 +1,4 @@
+#include "core/IniFile.h"
 #include "data/TDm.h"
 #include "shell/Startup.h"
 #include "shell/TfrmMain.h"
@@ -111,7 +112,11 @@ private slots:
             ids[0] = dm.ttEsercizi.field("ID_ESERCIZIO").asInteger();
             dm.ttEsercizi.remove();
         }
-        m_state.config.openYearId = escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt());
+        // The year last used, as the previous run left it in Ente.ini.
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.writeString("CONFIG", "ESCORRENTE",
+                        QString::number(escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt())));
+        QVERIFY(ini.save());
         auto p = launch();
         QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), expectedYear);
         QAction *nuovo = p->main->action("mnuNuovoRendiconto");

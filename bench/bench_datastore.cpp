@@ -1,0 +1,330 @@
+// How the data store holds up on a data directory of twenty years: the numbering queries and the
+// move between statements, each against what it is compared with in the same run. The ratios,
+// not the absolute times, are what the targets are stated in (see README.md); they are printed
+// after the benchmarks.
+
+#include "data/DataModuleHost.h"
+#include "data/TDm.h"
+#include "support/LargeDataDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+class BenchHost : public DataModuleHost
+{
+public:
+    void showEngineError(const QString &message) override { errors << message; }
+    QStringList errors;
+};
+
+// The data module opened on a generated application folder, on the last (open) year, as the
+// office works most of the time.
+struct OpenedDir
+{
+    explicit OpenedDir(const QString &appDir) : dm(appDir, host)
+    {
+        if (!host.errors.isEmpty())
+            throw std::runtime_error(host.errors.join(QLatin1Char('\n')).toStdString());
+        dm.ttEsercizi.last();
+        yearId = dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger();
+        dm.ttRendiconto.first();
+    }
+
+    BenchHost host;
+    TDm dm;
+    qint64 yearId = 0;
+};
+
+QString cacheRoot()
+{
+    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
+    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+}
+
+QString preparedAppDir(const QString &name, const LargeDataOptions &opts)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString dir = cachedLargeAppDir(cacheRoot(), name, opts);
+    std::fprintf(stderr, "data: %s (%d vouchers) ready in %.1f s\n",
+                 qPrintable(QDir::toNativeSeparators(dir)), opts.vouchers, timer.elapsed() / 1000.0);
+    return dir;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbering
+
+void nextVoucherNumber(benchmark::State &state, TDm &dm, qint64 yearId)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm.NextVoucherNumber(yearId));
+}
+
+void nextStatementNumber(benchmark::State &state, TDm &dm, qint64 yearId)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm.NextStatementNumber(yearId));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving between two statements of the year
+
+// Each move makes the chain read again: the statement's vouchers with their supplier names,
+// the items of its first voucher and its reimbursements.
+void moveStatement(benchmark::State &state, TDm &dm)
+{
+    Table &statements = dm.ttRendiconto;
+    statements.first();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        if (statements.recNo() == 0)
+            statements.next();
+        else
+            statements.moveTo(0);
+        rows += dm.ttBuoni.recordCount() + dm.ttBuoni_Items.recordCount() + dm.ttRimborsi.recordCount();
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+class RawStatement
+{
+public:
+    RawStatement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~RawStatement() { sqlite3_finalize(m_stmt); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    // Binds the key, steps every row and reads every column as its own type; returns the rows,
+    // the value of column `keyColumn` of the first row in *firstKey.
+    int readAll(qint64 key, int keyColumn = -1, qint64 *firstKey = nullptr)
+    {
+        sqlite3_bind_int64(m_stmt, 1, key);
+        const int columns = sqlite3_column_count(m_stmt);
+        int rows = 0;
+        qint64 sink = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(m_stmt, c)) {
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(m_stmt, c);
+                    break;
+                case SQLITE_FLOAT:
+                    sink += qint64(sqlite3_column_double(m_stmt, c));
+                    break;
+                case SQLITE_TEXT:
+                    sink += *sqlite3_column_text(m_stmt, c) + sqlite3_column_bytes(m_stmt, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (rows == 0 && firstKey)
+                *firstKey = sqlite3_column_int64(m_stmt, keyColumn);
+            ++rows;
+        }
+        sqlite3_reset(m_stmt);
+        benchmark::DoNotOptimize(sink);
+        return rows;
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The same rows as the chain reads, with bare SQLite: the same indexed conditions and order,
+// the supplier's name joined in, every column of every row read once.
+struct BareChain
+{
+    explicit BareChain(sqlite3 *db)
+        : vouchers(db, "SELECT b.rowid, b.*, d.RagSoc FROM ARCHIVIO_BUONI b"
+                       " LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
+                       " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"),
+          items(db, "SELECT rowid, * FROM buoni_items WHERE ID_BUONO = ?1 ORDER BY ID_BUONO, rowid"),
+          refunds(db, "SELECT rowid, * FROM RIMBORSI WHERE ID_RENDICONTO = ?1"
+                      " ORDER BY ID_RENDICONTO, rowid")
+    {
+    }
+
+    // Returns the rows read.
+    int read(qint64 statementId)
+    {
+        qint64 firstVoucher = -1;
+        int rows = vouchers.readAll(statementId, 0, &firstVoucher);
+        if (firstVoucher >= 0)
+            rows += items.readAll(firstVoucher);
+        return rows + refunds.readAll(statementId);
+    }
+
+    RawStatement vouchers;
+    RawStatement items;
+    RawStatement refunds;
+};
+
+void bareStatementRows(benchmark::State &state, TDm &dm, qint64 first, qint64 second)
+{
+    BareChain chain(dm.DataBase.handle());
+    bool onFirst = true;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        onFirst = !onFirst;
+        rows += chain.read(onFirst ? first : second);
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+qint64 statementIdAt(Table &statements, int row)
+{
+    return statements.rowValue(row, statements.fieldIndex(QStringLiteral("ID_RENDICONTO"))).toLongLong();
+}
+
+// The comparison only means something if both sides read the same rows.
+void checkSameRows(TDm &dm, qint64 first, qint64 second)
+{
+    BareChain chain(dm.DataBase.handle());
+    for (const int row : {0, 1}) {
+        dm.ttRendiconto.moveTo(row);
+        const int viaTables = dm.ttBuoni.recordCount() + dm.ttBuoni_Items.recordCount()
+                + dm.ttRimborsi.recordCount();
+        const int bare = chain.read(row == 0 ? first : second);
+        if (viaTables != bare || bare == 0)
+            throw std::runtime_error("the bare selects do not read the rows the tables show ("
+                                     + std::to_string(bare) + " against "
+                                     + std::to_string(viaTables) + ")");
+    }
+    dm.ttRendiconto.first();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ratios
+
+// The console output as usual, and the CPU time per iteration of every benchmark kept by name:
+// the median of the repetitions when there are several, the single run's time otherwise.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) { }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            const double seconds = run.cpu_accumulated_time / double(run.iterations);
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    m_median[name] = seconds;
+            } else if (!m_single.count(name) || seconds < m_single[name]) {
+                m_single[name] = seconds;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints "ratio <what> = <value> (target <= <limit>)"; nothing when one side did not run.
+    void printRatio(const char *what, const std::string &numerator, const std::string &denominator,
+                    double limit) const
+    {
+        const double top = time(numerator);
+        const double bottom = time(denominator);
+        if (top <= 0 || bottom <= 0)
+            return;
+        const double ratio = top / bottom;
+        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.1f us, %s %.1f us, CPU time]\n", what,
+                    ratio, limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(),
+                    top * 1e6, denominator.c_str(), bottom * 1e6);
+    }
+
+private:
+    double time(const std::string &name) const
+    {
+        if (auto it = m_median.find(name); it != m_median.end())
+            return it->second;
+        if (auto it = m_single.find(name); it != m_single.end())
+            return it->second;
+        return 0;
+    }
+
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QCoreApplication app(argc, argv);
+
+    try {
+        // The same twenty years in both: only the number of vouchers in each year differs.
+        LargeDataOptions small;
+        small.vouchers = 1000;
+        const LargeDataOptions large;
+        OpenedDir smallDir(preparedAppDir(QStringLiteral("small"), small));
+        OpenedDir largeDir(preparedAppDir(QStringLiteral("large"), large));
+        if (smallDir.yearId != largeDir.yearId)
+            throw std::runtime_error("the two directories do not have the same years");
+        if (largeDir.dm.ttRendiconto.recordCount() < 2)
+            throw std::runtime_error("the open year has fewer than two statements");
+
+        TDm &dm = largeDir.dm;
+        const qint64 first = statementIdAt(dm.ttRendiconto, 0);
+        const qint64 second = statementIdAt(dm.ttRendiconto, 1);
+        checkSameRows(dm, first, second);
+
+        const qint64 year = largeDir.yearId;
+        benchmark::RegisterBenchmark("NextVoucherNumber/1k", [&](benchmark::State &s) {
+            nextVoucherNumber(s, smallDir.dm, year);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("NextVoucherNumber/100k", [&](benchmark::State &s) {
+            nextVoucherNumber(s, largeDir.dm, year);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("NextStatementNumber/1k", [&](benchmark::State &s) {
+            nextStatementNumber(s, smallDir.dm, year);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("NextStatementNumber/100k", [&](benchmark::State &s) {
+            nextStatementNumber(s, largeDir.dm, year);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("StatementMove/tables", [&](benchmark::State &s) {
+            moveStatement(s, dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("StatementMove/bare-sqlite", [&](benchmark::State &s) {
+            bareStatementRows(s, dm, first, second);
+        })->Unit(benchmark::kMicrosecond);
+
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("\n");
+        reporter.printRatio("NextVoucherNumber 100k/1k", "NextVoucherNumber/100k",
+                            "NextVoucherNumber/1k", 2);
+        reporter.printRatio("NextStatementNumber 100k/1k", "NextStatementNumber/100k",
+                            "NextStatementNumber/1k", 2);
+        reporter.printRatio("StatementMove tables/bare-sqlite", "StatementMove/tables",
+                            "StatementMove/bare-sqlite", 3);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_datastore: %s\n", error.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
