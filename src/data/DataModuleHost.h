@@ -2,14 +2,21 @@
 
 #include <QString>
 
-// What the data module needs from the user interface, without depending on widgets: the
-// engine's message shown to the user, and the database-wait pointer during numbering. The
-// shell gives the real one; tests give one that records.
+// What the data module needs from the user interface, without depending on widgets: messages,
+// the database-wait pointer during numbering, and the progress window of a table repaired while
+// the tables open. The shell gives the real one; tests give one that records.
 class DataModuleHost
 {
 public:
     virtual ~DataModuleHost() = default;
+    // An error of the table engine that no one else handles, in the engine's words.
     virtual void showEngineError(const QString &message) = 0;
+    // A plain message with an OK button.
+    virtual void showMessage(const QString &text) = 0;
     virtual void beginWait() { }
     virtual void endWait() { }
+    // A damaged table is being repaired: show the progress window at 0, move it, close it.
+    virtual void beginRepair(const QString & /*tableFile*/) { }
+    virtual void repairProgress(const QString & /*tableFile*/, int /*percent*/) { }
+    virtual void endRepair() { }
 };

@@ -149,11 +149,6 @@ void TDm::OpenTables()
     }
 }
 
-void TDm::OpenTableChecked(Table &table)
-{
-    table.open();
-}
-
 void TDm::CloseTables()
 {
     for (Table *table : {&ttDitte, &ttBuoni_Items, &ttBuoni, &ttRimborsi, &ttRendiconto,

@@ -24,8 +24,14 @@ public:
     void DataModuleDestroy();
     void OpenTables();
     void CloseTables();
-    // Opens one table; the check and repair of damaged files lives here.
+    // Opens one table, checking its file first; a damaged file is repaired on the spot and the
+    // table opened again. Engine errors other than damage leave the table closed, silently.
     void OpenTableChecked(Table &table);
+    // The engine's codes that mean a damaged table file (or one held by another program, which
+    // no repair can touch).
+    static bool isDamage(int engineCode);
+    // The text shown when a table could not be repaired.
+    static QString repairFailedMessage(const QString &tableFile);
 
     int NextVoucherNumber(qint64 fiscalYearId);
     int NextStatementNumber(qint64 fiscalYearId);
@@ -66,6 +72,8 @@ public:
 
 private:
     void reopenAfterMaintenance();
+    void openAndCheck(Table &table);
+    bool repairTable(Table &table);
     void reportEngineError(const DbError &error);
 
     QString m_applicationDir;

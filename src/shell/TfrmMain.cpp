@@ -1,6 +1,7 @@
 #include "shell/TfrmMain.h"
 
 #include "data/TDm.h"
+#include "maintenance/TDlgUtils.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
 #include "shell/WorkArea.h"
@@ -33,12 +34,34 @@ void TfrmMain::createDialogs()
 {
     m_dlgPers = new TdlgPers(this);
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
+    connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
 }
 
 void TfrmMain::editEntityData()
 {
     if (m_dlgPers->edit(m_state.config))
         BuildIndex();
+}
+
+void TfrmMain::btnriparazioniClick()
+{
+    TDlgUtils dialog(this);
+    try {
+        m_dm->runMaintenance([&] { dialog.ExecuteRepair(m_dm->dataDirectory() + QLatin1Char('/')); });
+    } catch (const DbError &error) {
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    }
+    returnToOpenYear();
+}
+
+void TfrmMain::returnToOpenYear()
+{
+    // Reopening leaves the tables on the first year; new records must not land in it by
+    // mistake while the index still shows the year the user had open.
+    Table &years = m_dm->ttEsercizi;
+    if (years.isActive() && !years.isEmpty())
+        years.locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId);
+    BuildIndex();
 }
 
 void TfrmMain::FormCreate()
@@ -143,6 +166,9 @@ void TfrmMain::FormShow()
         } catch (const DbError &error) {
             MessageBox::error(this, MessageBox::applicationCaption(), error.message());
         }
+        // The year actually open is the one remembered from now on, also when the one recorded
+        // no longer exists.
+        m_state.config.openYearId = years->field(QStringLiteral("ID_ESERCIZIO")).asInteger();
         setRuleEnabled(m_nuovoRendiconto, true);
     }
     BuildIndex();

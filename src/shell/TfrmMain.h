@@ -56,6 +56,9 @@ private:
     QAction *wireCommand(const char *name);
     bool askLogin();
     void editEntityData();
+    void btnriparazioniClick();
+    // After the tables were closed and opened again: back to the open year.
+    void returnToOpenYear();
     void runOncePerRunSteps();
 
     AppState &m_state;

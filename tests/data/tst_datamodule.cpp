@@ -303,19 +303,25 @@ private slots:
     void openingFaults_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("error"); // the engine's message shown, if any
+        QTest::addColumn<bool>("repairFailed"); // the four-line message shown
         QTest::addColumn<QStringList>("open");
-        QTest::newRow("a table file that is not a database")
-                << "garbage" << "file is not a database" << QStringList{"Esercizi.DAT"};
+        const QStringList all{"Esercizi.DAT", "Rendiconto.DAT", "RIMBORSI.DAT", "ARCHIVIO_BUONI.DAT",
+                              "buoni_items.dat", "Ditte.DAT", "Storico.DAT"};
+        // Damage is repaired on the spot and the program goes on with every table.
+        QTest::newRow("a table file that is not a database") << "garbage" << "" << false << all;
+        // No repair touches a file another program holds: the message, then the engine's error,
+        // and the tables after it stay closed.
         QTest::newRow("a table file locked by another program")
-                << "locked" << "database is locked" << QStringList{"Esercizi.DAT"};
+                << "locked" << "database is locked" << true << QStringList{"Esercizi.DAT"};
         QTest::newRow("a data folder that cannot be made")
-                << "nofolder" << "Impossibile creare la cartella dei dati" << QStringList{};
+                << "nofolder" << "Impossibile creare la cartella dei dati" << false << QStringList{};
     }
     void openingFaults()
     {
         QFETCH(QString, fault);
-        QFETCH(QString, message);
+        QFETCH(QString, error);
+        QFETCH(bool, repairFailed);
         QFETCH(QStringList, open);
         std::unique_ptr<RawFile> holder;
         if (fault == "nofolder") {
@@ -338,13 +344,46 @@ private slots:
             }
         }
         start();
-        // One message with the engine's own text; the tables after the failing one stay closed
-        // and the program goes on.
-        QCOMPARE(m_host.errors.size(), 1);
-        QVERIFY2(m_host.errors.first().contains(message), qPrintable(m_host.errors.first()));
+        QCOMPARE(m_host.errors.size(), error.isEmpty() ? 0 : 1);
+        if (!error.isEmpty())
+            QVERIFY2(m_host.errors.first().contains(error), qPrintable(m_host.errors.first()));
+        QCOMPARE(m_host.messages, repairFailed ? QStringList{TDm::repairFailedMessage("Rendiconto.DAT")} : QStringList{});
         QCOMPARE(openTables(), open);
         if (holder)
             holder->exec("ROLLBACK");
+    }
+
+    void damagedTableIsRepairedWhileOpening()
+    {
+        start();
+        addYear(*m_dm, 2017);
+        addStatement(*m_dm);
+        addStatement(*m_dm);
+        m_dm.reset();
+        // The first 100 bytes, the file's header, destroyed.
+        QFile file(m_dir->dataDir() + "/Rendiconto.DAT");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\0'));
+        file.close();
+
+        start();
+        QCOMPARE(m_host.repairs, QStringList{"Rendiconto.DAT"});
+        QCOMPARE(m_host.repairsEnded, 1);
+        QVERIFY(!m_host.progress.isEmpty());
+        QCOMPARE(m_host.progress.last(), 100);
+        QVERIFY(m_host.errors.isEmpty() && m_host.messages.isEmpty());
+        QCOMPARE(m_dm->ttRendiconto.recordCount(), 2);
+        QCOMPARE(openTables().size(), 7);
+        // The damaged file is kept aside, where the table masks do not reach it.
+        QStringList kept = QDir(m_dir->dataDir()).entryList({"Rendiconto.DAT*"});
+        QVERIFY(kept.removeOne("Rendiconto.DAT"));
+        QCOMPARE(kept.size(), 1);
+        for (const char *mask : {"*.DAT", "*.IDX", "*.BLB"})
+            QVERIFY2(!QDir::match(QString::fromLatin1(mask), kept.first()), qPrintable(kept.first()));
+
+        // A healthy start afterwards shows no progress window.
+        start();
+        QVERIFY(m_host.repairs.isEmpty());
     }
 
     void readOnlyDataFolder()

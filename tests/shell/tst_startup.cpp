@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace LedgerBuilder;
 
@@ -41,6 +44,7 @@ private:
         p->main = std::make_unique<TfrmMain>(m_state);
         p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
         p->main->setDataModule(p->dm.get());
+        p->main->createDialogs();
         p->main->show();
         return p;
     }
@@ -122,6 +126,43 @@ private slots:
         QAction *nuovo = p->main->action("mnuNuovoRendiconto");
         QCOMPARE(nuovo->property("ruleEnabled").toBool(), true);
         QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void repairCommandWorksOnClosedTablesAndReturnsToTheOpenYear()
+    {
+        qint64 open = 0;
+        {
+            TDm dm(m_state.applicationDir, m_host);
+            addYear(dm, 2016);
+            open = addYear(dm, 2017);
+        }
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.writeString("CONFIG", "ESCORRENTE", QString::number(open));
+        QVERIFY(ini.save());
+        auto p = launch();
+        QAction *command = p->main->action("mnuRiparazione");
+        QVERIFY(command->isEnabled());
+        QVERIFY(p->main->findChild<QToolButton *>("btnriparazioni")->isEnabled());
+
+        bool tablesClosed = false;
+        QString log;
+        auto done = ModalDriver::onNextModal([&](QWidget *dlg) {
+            tablesClosed = !p->dm->DataBase.isOpen() && !p->dm->ttEsercizi.isActive();
+            auto *src = ModalDriver::find<QListWidget>(dlg, "SrcList");
+            src->findItems("Esercizi.DAT", Qt::MatchExactly).first()->setSelected(true);
+            ModalDriver::click(dlg, "IncludeBtn");
+            ModalDriver::click(dlg, "btnRepair");
+            log = ModalDriver::find<QPlainTextEdit>(dlg, "Logs")->toPlainText();
+            ModalDriver::click(dlg, "CancelBtn");
+        });
+        command->trigger();
+        QVERIFY(*done);
+        QVERIFY(tablesClosed);
+        QCOMPARE(log, QStringLiteral("\nTabella Esercizi.DAT: Riparata."));
+        for (Table *t : p->dm->tables())
+            QVERIFY2(t->isActive(), qPrintable(t->tableName()));
+        QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), 2017);
+        QCOMPARE(p->dm->ttEsercizi.recordCount(), 2);
     }
 
     void closingAsksWhenLoggedIn()

@@ -28,7 +28,15 @@ class RecordingHost : public DataModuleHost
 {
 public:
     void showEngineError(const QString &message) override { errors << message; }
+    void showMessage(const QString &text) override { messages << text; }
     void beginWait() override { ++waits; }
+    void beginRepair(const QString &tableFile) override { repairs << tableFile; }
+    void repairProgress(const QString &, int percent) override { progress << percent; }
+    void endRepair() override { ++repairsEnded; }
     QStringList errors;
+    QStringList messages;
+    QStringList repairs;
+    QList<int> progress;
+    int repairsEnded = 0;
     int waits = 0;
 };

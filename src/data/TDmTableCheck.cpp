@@ -1,0 +1,104 @@
+// The check of every table as it opens, and the repair of a damaged one on the spot.
+#include "data/DataModuleHost.h"
+#include "data/TDm.h"
+#include "data/TableFileLock.h"
+#include "data/TableRepair.h"
+
+#include <sqlite3.h>
+
+namespace {
+// Closes the progress window whatever way the repair ends.
+class RepairWindow
+{
+public:
+    RepairWindow(DataModuleHost &host, const QString &tableFile) : m_host(host)
+    {
+        m_host.beginRepair(tableFile);
+    }
+    ~RepairWindow() { m_host.endRepair(); }
+
+private:
+    DataModuleHost &m_host;
+};
+
+} // namespace
+
+bool TDm::isDamage(int engineCode)
+{
+    switch (engineCode) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY: // held by another program: reported as a table that cannot be repaired
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TDm::repairFailedMessage(const QString &tableFile)
+{
+    return QStringLiteral("Attenzione la Tabella \"%1\" risulta danneggiata\n"
+                          "in modo irreversibile oppure é in uso da un altro\n"
+                          "Utente. Utilizzare il menu Utilità e la funzione\n"
+                          "Riparazione archivi per ripristinarla.")
+            .arg(tableFile);
+}
+
+void TDm::openAndCheck(Table &table)
+{
+    if (table.isActive())
+        return;
+    const TableDef &def = table.def();
+    DataBase.attach(def);
+    // Opening reads only the header and the first pages; a damaged page elsewhere shows only to
+    // a walk through the whole file.
+    Statement check = DataBase.prepare(QStringLiteral("PRAGMA \"%1\".quick_check(5)").arg(def.schemaName()));
+    QStringList problems;
+    while (check.step()) {
+        const QString line = check.column(0).toString();
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (!problems.isEmpty())
+        throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT, problems.join(QLatin1Char('\n')));
+    table.open();
+}
+
+bool TDm::repairTable(Table &table)
+{
+    const TableDef &def = table.def();
+    table.close();
+    try {
+        DataBase.detach(def);
+    } catch (const DbError &) {
+        return false;
+    }
+    const QString path = DataBase.tableFilePath(def);
+    if (tableFileInUse(path))
+        return false;
+    const RepairReport report = repairTableFile(path, def, [&](int percent) {
+        m_host.repairProgress(def.fileName, percent);
+    });
+    return report.ok;
+}
+
+void TDm::OpenTableChecked(Table &table)
+{
+    try {
+        openAndCheck(table);
+        return;
+    } catch (const DbError &error) {
+        table.close();
+        if (!isDamage(error.code()))
+            return; // not damage: the table stays closed and nothing is said
+    }
+
+    {
+        RepairWindow window(m_host, table.tableName());
+        if (!repairTable(table))
+            m_host.showMessage(repairFailedMessage(table.tableName()));
+        // Opened again as it now is; an error here goes on to the caller.
+        table.open();
+    }
+}
