@@ -27,8 +27,42 @@ class BenchHost : public DataModuleHost
 {
 public:
     void showEngineError(const QString &message) override { errors << message; }
+    void showMessage(const QString &text) override { errors << text; }
+    void beginRepair(const QString &tableFile) override { errors << QStringLiteral("repaired ") + tableFile; }
     QStringList errors;
 };
+
+// The start of the program on the large directory: the connection, the schema probe, and every
+// table checked and opened on its first records.
+void openTablesChecked(benchmark::State &state, const QString &appDir)
+{
+    for (auto _ : state) {
+        BenchHost host;
+        TDm dm(appDir, host);
+        if (!host.errors.isEmpty())
+            state.SkipWithError(host.errors.join(QLatin1Char('\n')).toUtf8().constData());
+    }
+}
+
+// What the check cannot do without: SQLite's quick_check of the seven files, nothing else.
+void bareQuickCheck(benchmark::State &state, const QString &appDir)
+{
+    const QStringList files = QDir(appDir + QStringLiteral("DATI")).entryList({QStringLiteral("*.DAT")});
+    for (auto _ : state) {
+        for (const QString &file : files) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2((appDir + QStringLiteral("DATI/") + file).toUtf8().constData(), &db,
+                            SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+        }
+    }
+    state.counters["files"] = double(files.size());
+}
 
 // The data module opened on a generated application folder, on the last (open) year, as the
 // office works most of the time.
@@ -312,6 +346,14 @@ int main(int argc, char **argv)
             bareStatementRows(s, dm, first, second);
         })->Unit(benchmark::kMicrosecond);
 
+        const QString largeAppDir = preparedAppDir(QStringLiteral("large"), large);
+        benchmark::RegisterBenchmark("OpenTables/checked", [&](benchmark::State &s) {
+            openTablesChecked(s, largeAppDir);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("OpenTables/bare-quick_check", [&](benchmark::State &s) {
+            bareQuickCheck(s, largeAppDir);
+        })->Unit(benchmark::kMillisecond);
+
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
@@ -321,6 +363,8 @@ int main(int argc, char **argv)
                             "NextStatementNumber/1k", 2);
         reporter.printRatio("StatementMove tables/bare-sqlite", "StatementMove/tables",
                             "StatementMove/bare-sqlite", 3);
+        reporter.printRatio("OpenTables checked/bare-quick_check", "OpenTables/checked",
+                            "OpenTables/bare-quick_check", 1.5);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_datastore: %s\n", error.what());
         return 1;
