@@ -1,5 +1,7 @@
 #include "core/Password.h"
 
+#include "core/Date.h"
+
 namespace {
 const QString kPrefix = QStringLiteral("TAVOLINO BRUSCHI"); // 16 characters
 }
@@ -24,4 +26,18 @@ QString DecodePassword(const QString &encoded)
     for (int i = 1; i <= n; ++i)
         out[i - 1] = QChar(ushort((encoded.at(i - 1).unicode() % 256 + 256 - (k + i) % 256) % 256));
     return out.mid(kPrefix.size(), 256);
+}
+
+PasswordExpiry PasswordExpiryText(const Date &lastChange, const Date &today)
+{
+    const qint64 n = lastChange.addDays(90).serial() - today.serial();
+    if (n >= 2)
+        return {QStringLiteral("La password scade tra %1 giorni !").arg(n), false};
+    if (n == 1)
+        return {QStringLiteral("La password scade tra 1 giorno."), false};
+    if (n == 0)
+        return {QStringLiteral("La password è scaduta !!"), true};
+    if (n == -1)
+        return {QStringLiteral("La password è scaduta da 1 giorno."), true};
+    return {QStringLiteral("La password è scaduta da %1 giorni.").arg(-n), true};
 }

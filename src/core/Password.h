@@ -7,3 +7,13 @@
 // between two encoded values.
 QString EncodePassword(const QString &password);
 QString DecodePassword(const QString &encoded);
+
+// Passwords last 90 days from their change. The text the login and change dialogs show, and
+// whether the password has expired (on its 90th day it has).
+struct PasswordExpiry
+{
+    QString text;
+    bool expired = false;
+};
+class Date;
+PasswordExpiry PasswordExpiryText(const Date &lastChange, const Date &today);

@@ -1520,6 +1520,7 @@ private:
     Progress &m_progress;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    QStringList m_columns; // of the new table
 };
 
 // The definition's column order, unless the file lacks one of the definition's fields: then the
@@ -1585,6 +1586,7 @@ bool Writer::insertRows()
     }
     if (names.isEmpty())
         return fail(QStringLiteral("Lettura della tabella ricostruita"));
+    m_columns = names;
 
     QStringList columns;
     QStringList params;
@@ -1736,13 +1738,15 @@ bool Writer::write()
         return false;
     m_progress.report(95);
 
-    // The indexes last: one sort instead of an update per row.
-    for (const IndexDef &index : m_def.indexes) {
-        if (m_salvage.shape.indexOf(index.field) < 0 && m_salvage.shape.fromFile)
-            continue; // a field the old file does not have yet
-        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                    .arg(quoted(index.name), quoted(m_salvage.shape.name), quoted(index.field));
-        if (!exec(sql))
+    // The indexes last: one sort instead of an update per row. An index on a field the old file
+    // does not have yet comes with the schema upgrade.
+    const QStringList indexSql = m_def.createIndexSql();
+    for (int i = 0; i < m_def.indexes.size() && i < indexSql.size(); ++i) {
+        const IndexDef &index = m_def.indexes.at(i);
+        bool fieldsPresent = true;
+        for (const QString &field : QStringList{index.field} + index.alsoOn)
+            fieldsPresent = fieldsPresent && m_columns.contains(field, Qt::CaseInsensitive);
+        if (fieldsPresent && !exec(withoutSchema(indexSql.at(i), m_def)))
             return fail(QStringLiteral("Impossibile creare l'indice %1").arg(index.name));
     }
     for (const SchemaEntry &index : std::as_const(m_salvage.otherIndexes))

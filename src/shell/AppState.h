@@ -34,4 +34,5 @@ struct AppState
     bool openLastStatement = true; // the next index build opens the year's last statement
     bool oncePerRun = true;
     bool loggedIn = false;
+    bool passwordExpired = false; // set each time a password dialog shows the expiry
 };

@@ -4,6 +4,8 @@
 #include "maintenance/TDlgUtils.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
+#include "shell/TdlgUserChangePwd.h"
+#include "shell/TdlgUserLogin.h"
 #include "shell/WorkArea.h"
 #include "widgets/MessageBox.h"
 
@@ -33,6 +35,9 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::createDialogs()
 {
     m_dlgPers = new TdlgPers(this);
+    m_dlgUserLogin = new TdlgUserLogin(m_state, this);
+    m_dlgUserChangePwd = new TdlgUserChangePwd(m_state, this);
+    connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd, &QDialog::exec);
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
 }
@@ -202,8 +207,12 @@ void TfrmMain::FormActivate()
 
 bool TfrmMain::askLogin()
 {
-    // The password dialog goes here; until it exists every start counts as a successful login,
-    // so that closing asks its question as it will for a logged-in user.
+    if (m_dlgUserLogin->exec() != QDialog::Accepted)
+        return false;
+    // An expired password is still accepted, and must be changed at once; a change cancelled
+    // leaves the old one.
+    if (m_state.passwordExpired)
+        m_dlgUserChangePwd->exec();
     return true;
 }
 

@@ -10,6 +10,8 @@ class QToolButton;
 class QTreeWidget;
 class TDm;
 class TdlgPers;
+class TdlgUserChangePwd;
+class TdlgUserLogin;
 class WorkArea;
 
 // The frame of the program: the index on the left, the work area on the right, the menus and the
@@ -68,6 +70,8 @@ private:
     bool m_firstActivation = true;
 
     TdlgPers *m_dlgPers = nullptr;
+    TdlgUserLogin *m_dlgUserLogin = nullptr;
+    TdlgUserChangePwd *m_dlgUserChangePwd = nullptr;
 
     QWidget *m_indexPanel = nullptr;
     QTreeWidget *m_index = nullptr;

@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/Password.h"
 #include "data/TDm.h"
 #include "shell/Startup.h"
 #include "shell/TfrmMain.h"
@@ -38,6 +39,21 @@ private:
             dm.reset();
         }
     };
+    // Ente.ini of an office that has changed its password today and keeps it filled in.
+    void writeConfig(qint64 escorrente = 0)
+    {
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.load();
+        ini.writeString("SETUP", "INTERNALVERSION", "2004567");
+        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
+        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
+        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
+        ini.writeString("ENTE", "HISTORY13.00", "0");
+        ini.writeString("CONFIG", "ESCORRENTE", QString::number(escorrente));
+        QVERIFY(ini.save());
+    }
+
+    // The program as it starts, logged in with the password kept from the previous run.
     std::unique_ptr<Program> launch()
     {
         auto p = std::make_unique<Program>();
@@ -45,7 +61,11 @@ private:
         p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
         p->main->setDataModule(p->dm.get());
         p->main->createDialogs();
+        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
         p->main->show();
+        p->main->FormActivate(); // the first activation, where the platform sends none
+        if (!*login)
+            qWarning("no login dialog was shown");
         return p;
     }
 
@@ -60,6 +80,7 @@ private slots:
         m_dir = std::make_unique<TempAppDir>();
         m_state = AppState();
         m_state.applicationDir = m_dir->path();
+        writeConfig();
         MessageBox::startScripting();
     }
     void cleanup()
@@ -117,10 +138,7 @@ private slots:
             dm.ttEsercizi.remove();
         }
         // The year last used, as the previous run left it in Ente.ini.
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.writeString("CONFIG", "ESCORRENTE",
-                        QString::number(escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt())));
-        QVERIFY(ini.save());
+        writeConfig(escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt()));
         auto p = launch();
         QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), expectedYear);
         QAction *nuovo = p->main->action("mnuNuovoRendiconto");
@@ -136,9 +154,7 @@ private slots:
             addYear(dm, 2016);
             open = addYear(dm, 2017);
         }
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.writeString("CONFIG", "ESCORRENTE", QString::number(open));
-        QVERIFY(ini.save());
+        writeConfig(open);
         auto p = launch();
         QAction *command = p->main->action("mnuRiparazione");
         QVERIFY(command->isEnabled());
@@ -168,7 +184,6 @@ private slots:
     void closingAsksWhenLoggedIn()
     {
         auto p = launch();
-        p->main->FormActivate(); // the first activation logs in
         QVERIFY(m_state.loggedIn);
 
         MessageBox::setNextAnswer(QMessageBox::No);
