@@ -17,7 +17,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
@@ -78,42 +77,6 @@ void TfrmMain::FormCreate()
     setWindowTitle(QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario %1")
                            .arg(kEditionYear));
     m_workArea->setCaption(QStringLiteral("Esercizio Finanziario %1").arg(kEditionYear));
-}
-
-void TfrmMain::createIndexPanel()
-{
-    m_indexPanel = new QWidget;
-    m_indexPanel->setObjectName(QStringLiteral("pnlIndice"));
-    m_index = new QTreeWidget(m_indexPanel);
-    m_index->setObjectName(QStringLiteral("tvIndice"));
-    m_index->setHeaderHidden(true);
-    auto *layout = new QVBoxLayout(m_indexPanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_index);
-
-    m_workArea = new WorkArea;
-    auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->addWidget(m_indexPanel);
-    splitter->addWidget(m_workArea);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({300, 900});
-    setCentralWidget(splitter);
-
-    connect(m_btnMostra, &QToolButton::toggled, m_indexPanel, &QWidget::setVisible);
-}
-
-void TfrmMain::createStatusBar()
-{
-    // Two panels, 300 and 50 pixels wide: the entity's name, and an empty one.
-    m_statusEntity = new QLabel;
-    m_statusEntity->setObjectName(QStringLiteral("stbEnte"));
-    m_statusEntity->setFixedWidth(300);
-    auto *empty = new QLabel;
-    empty->setFixedWidth(50);
-    statusBar()->addWidget(m_statusEntity);
-    statusBar()->addWidget(empty);
-    m_statusEntity->setText(m_state.config.entityName);
 }
 
 void TfrmMain::setRuleEnabled(QAction *action, bool enabled)
@@ -177,13 +140,6 @@ void TfrmMain::FormShow()
         setRuleEnabled(m_nuovoRendiconto, true);
     }
     BuildIndex();
-}
-
-void TfrmMain::BuildIndex()
-{
-    // The index of the entity, the open year and its statements is built by the index module;
-    // until then the status bar at least names the entity.
-    m_statusEntity->setText(m_state.config.entityName);
 }
 
 void TfrmMain::FormActivate()

@@ -2,12 +2,16 @@
 
 #include "shell/AppState.h"
 
+#include <QHash>
 #include <QMainWindow>
+
+#include <functional>
 
 class QAction;
 class QLabel;
 class QToolButton;
-class QTreeWidget;
+class IndexTree;
+class QTreeWidgetItem;
 class TDm;
 class TdlgPers;
 class TdlgUserChangePwd;
@@ -37,6 +41,20 @@ public:
     // Returns whether the window may close.
     bool FormClose();
     void BuildIndex();
+    // Embeds the window of a node in the work area, destroying the one there before.
+    void OpenNode(QTreeWidgetItem *node);
+    // What a double-click on the selected node does (also "Visualizza l'argomento selezionato").
+    void openSelectedNode();
+
+    // The windows of the index nodes are made by their own modules; each registers how.
+    using NodeWindowFactory = std::function<QWidget *(QWidget *parent)>;
+    void setNodeWindow(int nodeKind, NodeWindowFactory factory);
+    // Editing the open year from its index nodes belongs to the fiscal-year module.
+    void setYearEditor(std::function<bool()> editor) { m_yearEditor = std::move(editor); }
+
+    IndexTree *index() const { return m_index; }
+    QTreeWidgetItem *openNode() const { return m_openNode; }
+    QWidget *embeddedWindow() const { return m_embedded; }
 
     WorkArea *workArea() const { return m_workArea; }
     QAction *action(const char *objectName) const;
@@ -50,6 +68,7 @@ private:
     void createMenus();
     void createToolBar();
     void createIndexPanel();
+    QWidget *createIndexToolBar();
     void createStatusBar();
     // Enables a command by its rule, but only once the command does something.
     void setRuleEnabled(QAction *action, bool enabled);
@@ -74,10 +93,14 @@ private:
     TdlgUserChangePwd *m_dlgUserChangePwd = nullptr;
 
     QWidget *m_indexPanel = nullptr;
-    QTreeWidget *m_index = nullptr;
+    IndexTree *m_index = nullptr;
+    QTreeWidgetItem *m_openNode = nullptr;
+    QWidget *m_embedded = nullptr;
+    QHash<int, NodeWindowFactory> m_nodeWindows;
+    std::function<bool()> m_yearEditor;
     WorkArea *m_workArea = nullptr;
     QToolButton *m_btnMostra = nullptr;
-    QLabel *m_statusEntity = nullptr;
+    class StatusPanel *m_statusEntity = nullptr;
 
     QAction *m_apriEsercizio = nullptr;
     QAction *m_nuovoRendiconto = nullptr;

@@ -70,8 +70,19 @@ void WorkArea::paintEvent(QPaintEvent *)
     p.fillRect(rect(), background);
 }
 
+void WorkArea::setEmbedded(QWidget *window)
+{
+    m_embedded = window;
+    if (window) {
+        window->setGeometry(rect());
+        window->raise();
+    }
+}
+
 void WorkArea::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     centreLogo();
+    if (m_embedded)
+        m_embedded->setGeometry(rect());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,8 @@ public:
     // left = (width - logo width) / 2, top = (height - logo height) / 2
     void centreLogo();
     QLabel *logo() const { return m_logo; }
+    // The window of the open index node, kept filling the whole area.
+    void setEmbedded(QWidget *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,4 +30,5 @@ private:
     QLabel *m_subtitle;
     QLabel *m_caption;
     QLabel *m_logo;
+    QPointer<QWidget> m_embedded;
 };

@@ -1,0 +1,210 @@
+#include "core/IniFile.h"
+#include "core/Password.h"
+#include "data/TDm.h"
+#include "shell/IndexTree.h"
+#include "shell/StatusPanel.h"
+#include "shell/TfrmMain.h"
+#include "shell/WorkArea.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+
+using namespace LedgerBuilder;
+
+// The main window's index, driven as a user drives it.
+class TestIndex : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    AppState m_state;
+    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<TDm> m_dm;
+    int m_windowsMade = 0;
+
+    void start(const std::function<void(TDm &)> &ledger = {})
+    {
+        {
+            TDm dm(m_dir->path(), m_host);
+            if (ledger)
+                ledger(dm);
+        }
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.writeString("SETUP", "INTERNALVERSION", "1");
+        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
+        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
+        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
+        ini.writeString("ENTE", "DENOMINAZIONE", "COMUNE DI PISA");
+        ini.writeString("ENTE", "RESPONSABILE", "ROSSI MARIO");
+        ini.writeString("ENTE", "HISTORY13.00", "0");
+        QVERIFY(ini.save());
+        m_main = std::make_unique<TfrmMain>(m_state);
+        m_dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
+        m_main->setDataModule(m_dm.get());
+        m_main->createDialogs();
+        // Every node that has a window gets a stand-in that names what it shows.
+        for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register), int(IndexTree::Statement),
+                         int(IndexTree::General)})
+            m_main->setNodeWindow(kind, [this](QWidget *parent) {
+                ++m_windowsMade;
+                return new QLabel(QStringLiteral("finestra %1").arg(m_windowsMade), parent);
+            });
+        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
+        m_main->show();
+        m_main->FormActivate();
+        QVERIFY(*login);
+    }
+    IndexTree *tree() const { return m_main->index(); }
+    // Every node in display order, indented two blanks a level.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            out << QString(2 * depth, QLatin1Char(' ')) + (*it)->text(0);
+        }
+        return out;
+    }
+    void doubleClick(QTreeWidgetItem *node)
+    {
+        tree()->setCurrentItem(node);
+        m_main->action("actVisualizza")->trigger();
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+    void init()
+    {
+        m_dir = std::make_unique<TempAppDir>();
+        m_state = AppState();
+        m_state.applicationDir = m_dir->path();
+        m_windowsMade = 0;
+        MessageBox::startScripting();
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_dm.reset();
+        MessageBox::stopScripting();
+    }
+
+    void withoutAYearOnlyTheEntity()
+    {
+        start();
+        QCOMPARE(texts(), QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO", "  Dirigente: ",
+                                       "  Archivio Fornitori"}));
+        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(), QStringLiteral("COMUNE DI PISA"));
+        QVERIFY(!m_main->embeddedWindow());
+        QVERIFY(m_state.openLastStatement); // nothing to open yet
+    }
+
+    void theYearAndItsStatements()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1234.5, 500.0);
+            for (int i = 0; i < 3; ++i)
+                addStatement(dm);
+        });
+        QCOMPARE(texts(), QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO", "  Dirigente: ",
+                                       "  Archivio Fornitori", "  Esercizio Finanziario: 2017",
+                                       "    Numero Mandato: 17", "    Data Mandato: ??/??/????",
+                                       "    Anticipazione: 1.234,50", "    Limite Singola sp.: 500,00",
+                                       "    Registro", "      Rendiconto N. 1", "      Rendiconto N. 2",
+                                       "      Rendiconto N. 3", "    Rendiconto Generale"}));
+        const QList<int> icons{10, 6, 6, 1, 5, 6, 6, 6, 6, 5, 3, 3, 3, 8};
+        const QList<bool> bold{true, false, false, true, true, false, false, false, false, true, false, false, false, true};
+        int i = 0;
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it, ++i) {
+            QCOMPARE(IndexTree::iconNumber(*it), icons.at(i));
+            QCOMPARE((*it)->font(0).bold(), bold.at(i));
+        }
+        // The last statement of the year is open in the work area, once.
+        QCOMPARE(m_main->openNode(), tree()->FindRend(3));
+        QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 3);
+        QVERIFY(!m_state.openLastStatement);
+        QCOMPARE(m_windowsMade, 1);
+        m_main->BuildIndex();
+        QCOMPARE(m_windowsMade, 1);
+    }
+
+    void openingNodes()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017);
+            addStatement(dm);
+            dm.ttRendiconto.edit();
+            dm.ttRendiconto.field("Registrato").setAsString("1");
+            dm.ttRendiconto.post();
+            addStatement(dm);
+        });
+        QAction *registra = m_main->action("mnuRegistra");
+        QCOMPARE(registra->property("ruleEnabled").toBool(), true); // statement 2 is open
+
+        // The node already open: nothing.
+        doubleClick(tree()->FindRend(2));
+        QCOMPARE(m_windowsMade, 1);
+        // A registered statement: a new window, "Registra" off, the statement current.
+        doubleClick(tree()->FindRend(1));
+        QCOMPARE(m_windowsMade, 2);
+        QCOMPARE(registra->property("ruleEnabled").toBool(), false);
+        QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 1);
+        QCOMPARE(qobject_cast<QLabel *>(m_main->embeddedWindow())->text(), QStringLiteral("finestra 2"));
+        QCOMPARE(m_main->embeddedWindow()->geometry(), m_main->workArea()->rect());
+        // The entity node closes the window and shows the empty work area.
+        doubleClick(tree()->node(IndexTree::Entity));
+        QVERIFY(!m_main->embeddedWindow());
+        QCOMPARE(m_main->openNode(), tree()->node(IndexTree::Entity));
+        doubleClick(tree()->node(IndexTree::Suppliers));
+        QCOMPARE(m_windowsMade, 3);
+    }
+
+    void stepsOverCollapsedBranches()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017);
+            addStatement(dm);
+        });
+        m_main->action("actComprimi")->trigger();
+        tree()->setCurrentItem(tree()->node(IndexTree::Year));
+        m_main->action("actSuccessivo")->trigger();
+        QCOMPARE(tree()->currentItem(), tree()->node(IndexTree::YearMandateNumber));
+        m_main->action("actPrecedente")->trigger();
+        m_main->action("actPrecedente")->trigger();
+        QCOMPARE(tree()->currentItem(), tree()->node(IndexTree::Suppliers));
+        tree()->setCurrentItem(tree()->node(IndexTree::General));
+        m_main->action("actSuccessivo")->trigger(); // the last node: nothing
+        QCOMPARE(tree()->currentItem(), tree()->node(IndexTree::General));
+        m_main->action("actEspandi")->trigger();
+        QVERIFY(tree()->node(IndexTree::Register)->isExpanded());
+    }
+
+    void entityChangesShowAtOnce()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017);
+            addStatement(dm);
+        });
+        QWidget *embedded = m_main->embeddedWindow();
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            ModalDriver::fill(dlg, "Dresponsabile", "verdi anna");
+            ModalDriver::fill(dlg, "dEnte", "comune di lucca");
+            ModalDriver::click(dlg, "btnSalva");
+        });
+        doubleClick(tree()->node(IndexTree::Responsible));
+        QVERIFY(*done);
+        QCOMPARE(tree()->node(IndexTree::Responsible)->text(0), QStringLiteral("Responsabile: VERDI ANNA"));
+        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(), QStringLiteral("COMUNE DI LUCCA"));
+        QCOMPARE(m_main->embeddedWindow(), embedded); // the window stays
+    }
+};
+
+QTEST_MAIN(TestIndex)
+#include "tst_index.moc"
