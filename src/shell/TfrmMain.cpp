@@ -1,5 +1,6 @@
 #include "shell/TfrmMain.h"
 
+#include "core/CalendarDistance.h"
 #include "data/TDm.h"
 #include "maintenance/TDlgUtils.h"
 #include "shell/Configuration.h"
@@ -174,8 +175,20 @@ bool TfrmMain::askLogin()
 
 void TfrmMain::runOncePerRunSteps()
 {
-    // The version history on the first run of a version, and the update reminder a week after
-    // the previous start, go here.
+    Configuration &c = m_state.config;
+    const Date today = Date::today();
+    // The version history, on the first run of this version.
+    if (c.historyPending) {
+        c.historyPending = false;
+        c.reminderDate = today;
+        if (m_showHistory)
+            m_showHistory();
+    }
+    // The update reminder, at a start a week or more after the previous one.
+    const CalendarDistance since = calendarDistance(c.reminderDate, today);
+    c.reminderDate = today;
+    if ((since.years != 0 || since.months != 0 || since.days >= 7) && m_updateReminder)
+        m_updateReminder();
 }
 
 bool TfrmMain::FormClose()

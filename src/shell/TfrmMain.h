@@ -52,6 +52,11 @@ public:
     // Editing the open year from its index nodes belongs to the fiscal-year module.
     void setYearEditor(std::function<bool()> editor) { m_yearEditor = std::move(editor); }
 
+    // The once-per-run steps of the first activation: the version history on the first run of
+    // a version, the update reminder a week after the previous start.
+    void setHistoryShower(std::function<void()> show) { m_showHistory = std::move(show); }
+    void setUpdateReminder(std::function<void()> remind) { m_updateReminder = std::move(remind); }
+
     IndexTree *index() const { return m_index; }
     QTreeWidgetItem *openNode() const { return m_openNode; }
     QWidget *embeddedWindow() const { return m_embedded; }
@@ -98,6 +103,8 @@ private:
     QWidget *m_embedded = nullptr;
     QHash<int, NodeWindowFactory> m_nodeWindows;
     std::function<bool()> m_yearEditor;
+    std::function<void()> m_showHistory;
+    std::function<void()> m_updateReminder;
     WorkArea *m_workArea = nullptr;
     QToolButton *m_btnMostra = nullptr;
     class StatusPanel *m_statusEntity = nullptr;

@@ -1,3 +1,4 @@
+#include "core/CalendarDistance.h"
 #include "core/Clock.h"
 #include "core/Date.h"
 #include "core/Money.h"
@@ -54,6 +55,30 @@ private slots:
         Clock::setInstance(std::make_unique<FixedClock>(QDate(2026, 12, 31)));
         QCOMPARE(Date::today().toIso(), QStringLiteral("2026-12-31"));
         pinTestEnvironment();
+    }
+
+    void calendarDistances_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QList<int>>("ymd");
+        QTest::newRow("same day") << "15/03/2017" << "15/03/2017" << QList<int>{0, 0, 0};
+        QTest::newRow("a week") << "08/03/2017" << "15/03/2017" << QList<int>{0, 0, 7};
+        QTest::newRow("six days") << "09/03/2017" << "15/03/2017" << QList<int>{0, 0, 6};
+        QTest::newRow("one month and zero days") << "15/02/2017" << "15/03/2017" << QList<int>{0, 1, 0};
+        QTest::newRow("borrowing February's days") << "20/02/2017" << "05/03/2017" << QList<int>{0, 0, 13};
+        QTest::newRow("borrowing January's days") << "20/01/2017" << "05/03/2017" << QList<int>{0, 1, 16};
+        QTest::newRow("across a year") << "30/12/2016" << "02/01/2017" << QList<int>{0, 0, 3};
+        QTest::newRow("later date first") << "15/03/2017" << "08/03/2017" << QList<int>{0, 0, 7};
+        QTest::newRow("from day zero") << "30/12/1899" << "15/03/2017" << QList<int>{117, 2, 16};
+    }
+    void calendarDistances()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QList<int>, ymd);
+        const CalendarDistance d = calendarDistance(Date::fromText(from), Date::fromText(to));
+        QCOMPARE((QList<int>{d.years, d.months, d.days}), ymd);
     }
 
     void money_data()

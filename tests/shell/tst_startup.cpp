@@ -181,6 +181,51 @@ private slots:
         QCOMPARE(p->dm->ttEsercizi.recordCount(), 2);
     }
 
+    void oncePerRunSteps_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<QString>("spotDate");
+        QTest::addColumn<int>("histories");
+        QTest::addColumn<int>("reminders");
+        QTest::newRow("first run of the version") << "1" << "01/01/2017" << 1 << 0;
+        QTest::newRow("history key missing") << "" << "15/03/2017" << 1 << 0;
+        QTest::newRow("second start of the day") << "0" << "15/03/2017" << 0 << 0;
+        QTest::newRow("six days later") << "0" << "09/03/2017" << 0 << 0;
+        QTest::newRow("eight days later") << "0" << "07/03/2017" << 0 << 1;
+        QTest::newRow("one month and zero days later") << "0" << "15/02/2017" << 0 << 1;
+        QTest::newRow("never started") << "0" << "" << 0 << 1;
+    }
+    void oncePerRunSteps()
+    {
+        QFETCH(QString, history);
+        QFETCH(QString, spotDate);
+        QFETCH(int, histories);
+        QFETCH(int, reminders);
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.load();
+        ini.writeString("ENTE", "HISTORY13.00", history);
+        ini.writeString("ENTE", "SPOT_DATE", spotDate);
+        QVERIFY(ini.save());
+        auto p = std::make_unique<Program>();
+        p->main = std::make_unique<TfrmMain>(m_state);
+        p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
+        p->main->setDataModule(p->dm.get());
+        p->main->createDialogs();
+        int shownHistories = 0;
+        int shownReminders = 0;
+        p->main->setHistoryShower([&] { ++shownHistories; });
+        p->main->setUpdateReminder([&] { ++shownReminders; });
+        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
+        p->main->show();
+        p->main->FormActivate();
+        p->main->FormActivate(); // later activations do nothing of this
+        QVERIFY(*login);
+        QCOMPARE(shownHistories, histories);
+        QCOMPARE(shownReminders, reminders);
+        QVERIFY(!m_state.config.historyPending);
+        QCOMPARE(m_state.config.reminderDate.toText(), QStringLiteral("15/03/2017"));
+    }
+
     void closingAsksWhenLoggedIn()
     {
         auto p = launch();
