@@ -37,7 +37,7 @@ namespace {
 // no longer says, and the page size of every rebuilt file.
 constexpr int kPageSize = 4096;
 constexpr int kHeaderSize = 100;
-// SQLite gives up at a depth of 20; a deeper chain is a cycle or garbage.
+// SQLite itself gives up at a depth of 20; twice that is surely a cycle or garbage.
 constexpr int kMaxTreeDepth = 40;
 constexpr qint64 kMinKey = std::numeric_limits<qint64>::min();
 constexpr qint64 kMaxKey = std::numeric_limits<qint64>::max();
@@ -664,6 +664,27 @@ struct TableShape
     }
 };
 
+// Runs one statement taken from the damaged file's schema. That text is data, damaged like the
+// rest: it runs only when it is a single CREATE of the expected kind, never whatever else the
+// bytes might now spell.
+bool execSchemaStatement(sqlite3 *db, const QString &sql, const QLatin1String &kind)
+{
+    const QString simplified = sql.simplified();
+    if (!simplified.startsWith(kind, Qt::CaseInsensitive))
+        return false;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const bool single = QByteArray(tail).trimmed().replace(';', "").trimmed().isEmpty();
+    const bool ok = single && sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 // Lets SQLite itself read a CREATE TABLE statement, in a scratch database: the columns, their
 // declared types and defaults, the key.
 bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
@@ -673,7 +694,7 @@ bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
         sqlite3_close(db);
         return false;
     }
-    bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = execSchemaStatement(db, sql, QLatin1String("CREATE TABLE"));
     QList<Column> columns;
     QList<int> keys;
     QList<QString> defaults;
@@ -1414,13 +1435,16 @@ void Salvage::run()
     m_progress.report(65);
 
     // The next key must stay above every key the table ever gave: the old sequence, and any
-    // rowid still visible in the rows, the dividers of the tree or the index.
-    sequenceFloor = std::max<qint64>(0, m_sequence);
-    if (!rows.empty())
-        sequenceFloor = std::max(sequenceFloor, rows.rbegin()->first);
-    if (!m_indexRowids.empty())
-        sequenceFloor = std::max(sequenceFloor, m_indexRowids.back());
-    sequenceFloor = std::max(sequenceFloor, m_maxKey);
+    // rowid still visible in the rows, the dividers of the tree or the index. A value far beyond
+    // every row kept comes from a damaged page: taken as the sequence, it would leave the table
+    // no key to give.
+    const qint64 largestKept = rows.empty() ? 0 : std::max<qint64>(0, rows.rbegin()->first);
+    sequenceFloor = largestKept;
+    constexpr qint64 slack = qint64(1) << 32;
+    const qint64 believable = largestKept > kMaxKey - slack ? kMaxKey : largestKept + slack;
+    for (const qint64 candidate : {m_sequence, m_indexRowids.empty() ? 0 : m_indexRowids.back(), m_maxKey})
+        if (candidate > sequenceFloor && candidate <= believable)
+            sequenceFloor = candidate;
 
     if (m_indexRead) {
         qint64 indexOnly = 0;
@@ -1720,7 +1744,7 @@ bool Writer::write()
         return fail(QStringLiteral("Impossibile scrivere il file %1").arg(native(m_path)));
 
     QString create = createSql();
-    if (!exec(create)) {
+    if (!execSchemaStatement(m_db, create, QLatin1String("CREATE TABLE"))) {
         // The file's own statement is SQLite's and ran once; should it not run again, the
         // columns it gave are enough.
         QStringList columns;
@@ -1731,7 +1755,7 @@ bool Writer::write()
                                              : (quoted(shape.columns.at(i).name) + QLatin1Char(' ')
                                                 + shape.columns.at(i).declared).trimmed());
         create = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
-        if (!exec(create))
+        if (!execSchemaStatement(m_db, create, QLatin1String("CREATE TABLE")))
             return fail(QStringLiteral("Impossibile creare la tabella %1").arg(shape.name));
     }
     if (!insertRows() || !setSequence())
@@ -1750,7 +1774,7 @@ bool Writer::write()
             return fail(QStringLiteral("Impossibile creare l'indice %1").arg(index.name));
     }
     for (const SchemaEntry &index : std::as_const(m_salvage.otherIndexes))
-        exec(index.sql); // the file's own extra indexes, when they still make sense
+        execSchemaStatement(m_db, index.sql, QLatin1String("CREATE INDEX")); // the file's own, when they still make sense
     if (m_image.headerTrusted) {
         exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(m_image.userVersion)));
         exec(QStringLiteral("PRAGMA application_id = %1").arg(qint32(m_image.applicationId)));

@@ -272,6 +272,7 @@ private:
     Rows verifyRepaired(const QString &path, const RepairReport &report, const QByteArray &damaged,
                         const Rows &original, const QList<int> &progress)
     {
+        Rows kept;
         [&] {
             QVERIFY2(report.ok, qPrintable(report.error));
             QVERIFY(!progress.isEmpty());
@@ -284,14 +285,10 @@ private:
             for (const char *mask : {"*.DAT", "*.IDX", "*.BLB", "*.dat"})
                 QVERIFY2(!QDir::match(QString::fromLatin1(mask), aside), qPrintable(aside));
             QCOMPARE(readBytes(report.damagedCopy), damaged);
+            kept = RawFile(path).rows(TableDefs::buoni().tableName);
+            const QString wrong = wrongRow(kept, original);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }();
-        const Rows kept = RawFile(path).rows(TableDefs::buoni().tableName);
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (!original.contains(it.key()))
-                qWarning() << "row" << it.key() << "was never in the file";
-            else if (original.value(it.key()) != it.value())
-                qWarning() << "row" << it.key() << "differs";
-        }
         return kept;
     }
 
@@ -308,12 +305,16 @@ private:
         return key;
     }
 
-    static bool sameRows(const Rows &kept, const Rows &original)
+    // The first row kept that the file never held as it is now; empty when every row is exact.
+    static QString wrongRow(const Rows &kept, const Rows &original)
     {
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (!original.contains(it.key()) || original.value(it.key()) != it.value())
-                return false;
-        return true;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (!original.contains(it.key()))
+                return QStringLiteral("row %1 was never in the file").arg(it.key());
+            if (original.value(it.key()) != it.value())
+                return QStringLiteral("row %1 differs").arg(it.key());
+        }
+        return QString();
     }
 
 private slots:
@@ -342,7 +343,7 @@ private slots:
         QTest::newRow("interior page overwritten") << Damage::InteriorPage << SQLITE_CORRUPT << 1.0;
         QTest::newRow("header zeroed") << Damage::HeaderZeroed << SQLITE_NOTADB << 1.0;
         QTest::newRow("header garbage") << Damage::HeaderGarbage << SQLITE_NOTADB << 1.0;
-        // The last four pages are the newest rows' leaves and index pages.
+        // The last four pages hold the newest rows' leaves and index pages.
         QTest::newRow("last pages missing") << Damage::Truncated << SQLITE_CORRUPT << 0.95;
         QTest::newRow("garbage throughout") << Damage::Garbage << SQLITE_NOTADB << 0.0;
         QTest::newRow("healthy") << Damage::None << SQLITE_OK << 1.0;
@@ -383,6 +384,9 @@ private slots:
             break;
         case Damage::Truncated:
             bytes.truncate(bytes.size() - 4 * kPage);
+            for (quint32 page : pages.leaves)
+                if (qint64(page) * kPage > bytes.size())
+                    lost += cellsOnPage(readBytes(m_healthy), page);
             break;
         case Damage::Garbage:
             bytes = randomBytes(random, bytes.size());
@@ -400,20 +404,15 @@ private slots:
         const Rows kept = verifyRepaired(path, report, bytes, m_original, progress);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(sameRows(kept, m_original));
         QCOMPARE(report.rowsRecovered, kept.size());
         const double share = double(kept.size()) / kRows;
         qInfo("%s: %lld of %d rows kept (%.2f%%), %lld expected", QTest::currentDataTag(),
               qint64(kept.size()), kRows, share * 100, report.rowsExpected);
         QVERIFY2(share >= minShare, qPrintable(QString::number(share)));
-        if (damage == Damage::LeafPage || damage == Damage::LeafPageZeroed || damage == Damage::Garbage)
-            QCOMPARE(kept.size(), kRows - lost);
-        // The index survives everywhere but in the garbage and at the truncated end: it tells
-        // how many rows there were.
-        if (damage != Damage::Garbage && damage != Damage::Truncated)
-            QCOMPARE(report.rowsExpected, qint64(kRows));
-        if (damage == Damage::Truncated)
-            QVERIFY(report.rowsExpected >= kept.size());
+        // Nothing is lost beyond the rows of the pages destroyed.
+        QCOMPARE(kept.size(), kRows - lost);
+        // The indexes survive everywhere but in the garbage: they tell how many rows there were.
+        QCOMPARE(report.rowsExpected, damage == Damage::Garbage ? -1 : qint64(kRows));
 
         // The table as the program defines it, its index, and a key never given before.
         RawFile rebuilt(path);
@@ -481,7 +480,6 @@ private slots:
             return;
         QCOMPARE(RawFile(path).columns(def.tableName), expectedColumns);
         QCOMPARE(kept.size(), original.size());
-        QVERIFY(sameRows(kept, original));
         if (!older)
             QCOMPARE(kept.first().last().bytes, QByteArray("nessuna"));
     }
@@ -545,7 +543,6 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(kept.size(), original.size());
-        QVERIFY(sameRows(kept, original));
     }
 
     // An interrupted transaction is rolled back first, as the next opening would do; its journal
@@ -582,7 +579,6 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(kept.size(), kRows);
-        QVERIFY(sameRows(kept, m_original));
         QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("-journal")));
         QVERIFY(QFileInfo::exists(report.damagedCopy + QStringLiteral("-journal")));
     }
@@ -655,7 +651,6 @@ private slots:
         const Rows kept = verifyRepaired(path, report, bytes, original, progress);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(sameRows(kept, original));
         QCOMPARE(RawFile(path).columns(TableDefs::buoni().tableName), fieldNames(TableDefs::buoni()));
         if (!original.isEmpty())
             QVERIFY2(kept.size() >= original.size() * 0.99, qPrintable(QString::number(kept.size())));
