@@ -18,16 +18,17 @@ const QString kIndent(9, QLatin1Char(' '));
 // characters as fit when there is none.
 qsizetype fittingLength(const QFontMetrics &metrics, const QString &text, int width)
 {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text.size();
     qsizetype fit = 0;
     while (fit < text.size() && metrics.horizontalAdvance(text.left(fit + 1)) <= width)
         ++fit;
-    if (fit == text.size())
-        return fit;
     const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), fit);
-    // Not the indentation's blanks: breaking there would print an empty line forever.
     if (blank > kIndent.size())
         return blank + 1;
-    return qMax<qsizetype>(fit, 1);
+    // Every printed piece takes something past the indentation, or a page narrower than it
+    // would print blank lines for ever.
+    return qMin(text.size(), qMax(fit, kIndent.size() + 1));
 }
 } // namespace
 

@@ -65,7 +65,7 @@ QTreeWidgetItem *IndexTree::addNode(QTreeWidgetItem *parent, NodeKind kind, cons
 
 QString IndexTree::mandateDateText(const Date &date)
 {
-    return QStringLiteral("Data Mandato: ") + (date.isSet() ? date.toText() : QStringLiteral("??" "/" "??" "/" "????") /* split: "??/" would be a trigraph */);
+    return QStringLiteral("Data Mandato: ") + (date.isSet() ? date.toText() : QStringLiteral("??/??/????"));
 }
 
 QString IndexTree::moneyText(const QString &caption, double amount)
