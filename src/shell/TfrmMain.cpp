@@ -11,6 +11,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,6 +106,12 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // The login must not wait on a window manager that may never activate the window (a
+        // bare X server, a remote session): ask it as soon as the window is up in any case.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstActivation)
+                FormActivate();
+        });
     }
 }
 
