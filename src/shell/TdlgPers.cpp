@@ -43,22 +43,18 @@ TdlgPers::TdlgPers(QWidget *parent) : QDialog(parent)
     DDirigente = field(dirigente, "DDirigente");
     (new QFormLayout(dirigente))->addRow(QStringLiteral("Cognome e Nome"), DDirigente);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *salva = buttons->addButton(QStringLiteral("&Salva"), QDialogButtonBox::AcceptRole);
-    salva->setObjectName(QStringLiteral("btnSalva"));
-    QPushButton *annulla = buttons->addButton(QStringLiteral("&Annulla"), QDialogButtonBox::RejectRole);
-    annulla->setObjectName(QStringLiteral("btnAnnulla"));
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Salva"), "btnSalva",
+                                                   QStringLiteral("&Annulla"), "btnAnnulla");
     // Enter moves between the fields; only a click or Alt+S saves.
-    salva->setAutoDefault(false);
-    annulla->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons.ok->setAutoDefault(false);
+    buttons.cancel->setAutoDefault(false);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ente);
     layout->addWidget(responsabile);
     layout->addWidget(dirigente);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     enableEnterToNextField(this);
 }
 

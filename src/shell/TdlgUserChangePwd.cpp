@@ -3,6 +3,7 @@
 #include "core/Password.h"
 #include "shell/AppState.h"
 #include "shell/Configuration.h"
+#include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
 
 #include <QDialogButtonBox>
@@ -53,20 +54,15 @@ TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent) : QDialog
     fields->addRow(QStringLiteral("Nuova password:"), pwd1);
     fields->addRow(QStringLiteral("Conferma password:"), pwd2);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(ok, &QPushButton::clicked, this, &TdlgUserChangePwd::OKBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn", QStringLiteral("Annulla"), "CancelBtn");
+    buttons.ok->setDefault(true);
+    connect(buttons.ok, &QPushButton::clicked, this, &TdlgUserChangePwd::OKBtnClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(law);
     layout->addWidget(rules);
     layout->addLayout(fields);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
 }
 
 void TdlgUserChangePwd::showEvent(QShowEvent *event)

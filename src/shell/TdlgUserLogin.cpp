@@ -2,6 +2,7 @@
 
 #include "core/Password.h"
 #include "shell/AppState.h"
+#include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
 
 #include <QCheckBox>
@@ -33,14 +34,9 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     CheckConservaPassword = new QCheckBox(QStringLiteral("Conserva per il prossimo accesso"), this);
     CheckConservaPassword->setObjectName(QStringLiteral("CheckConservaPassword"));
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Annulla"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(ok, &QPushButton::clicked, this, &TdlgUserLogin::OKBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn", QStringLiteral("Annulla"), "CancelBtn");
+    buttons.ok->setDefault(true);
+    connect(buttons.ok, &QPushButton::clicked, this, &TdlgUserLogin::OKBtnClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LabelScadenzaPwd);
@@ -51,7 +47,7 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     layout->addWidget(label);
     layout->addWidget(pwd1);
     layout->addWidget(CheckConservaPassword);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     setMinimumWidth(340);
 }
 

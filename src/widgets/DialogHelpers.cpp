@@ -1,10 +1,16 @@
 #include "widgets/DialogHelpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -40,6 +46,65 @@ protected:
 private:
     QWidget *m_dialog;
 };
+
+// The editor to colour for the widget that has the focus: a spin box's own line edit takes
+// the focus, but the spin box is what the user sees.
+QWidget *dataEditor(QWidget *focus)
+{
+    if (!focus)
+        return nullptr;
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus->parentWidget()))
+        return spin;
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
+        return focus;
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        return combo->isEditable() ? combo : nullptr;
+    return nullptr;
+}
+
+class FocusHighlighter : public QObject
+{
+public:
+    explicit FocusHighlighter(QWidget *dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        // Following the application's focus covers the editors a dialog creates later too.
+        connect(qApp, &QApplication::focusChanged, this, &FocusHighlighter::focusChanged);
+        focusChanged(nullptr, QApplication::focusWidget());
+    }
+
+private:
+    void focusChanged(QWidget *old, QWidget *now)
+    {
+        QWidget *leaving = dataEditor(old);
+        QWidget *entering = dataEditor(now);
+        if (leaving == entering)
+            return;
+        if (leaving && m_highlighted == leaving)
+            restore();
+        if (entering && m_dialog->isAncestorOf(entering)) {
+            // Only the base colour changes: the editor may colour its own text meanwhile (a
+            // date field turns unreadable text red), and that must survive the highlight.
+            m_highlighted = entering;
+            m_base = entering->palette().color(QPalette::Active, QPalette::Base);
+            QPalette palette = entering->palette();
+            palette.setColor(QPalette::Base, focusedFieldColor());
+            entering->setPalette(palette);
+        }
+    }
+
+    void restore()
+    {
+        QPalette palette = m_highlighted->palette();
+        palette.setColor(QPalette::Base, m_base);
+        m_highlighted->setPalette(palette);
+        m_highlighted = nullptr;
+    }
+
+    QWidget *m_dialog;
+    QPointer<QWidget> m_highlighted;
+    QColor m_base;
+};
 } // namespace
 
 void enableEnterToNextField(QWidget *dialog)
@@ -63,4 +128,26 @@ void makeUpperCase(QLineEdit *edit)
         edit->setText(upper);
         edit->setCursorPosition(cursor);
     });
+}
+
+QColor focusedFieldColor()
+{
+    return QColor(0xFF, 0xFF, 0xC8);
+}
+
+void highlightFocusedField(QWidget *dialog)
+{
+    new FocusHighlighter(dialog);
+}
+
+DialogButtons addDialogButtons(QDialog *dialog, const QString &okText, const char *okName,
+                               const QString &cancelText, const char *cancelName)
+{
+    auto *box = new QDialogButtonBox(dialog);
+    QPushButton *ok = box->addButton(okText, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QString::fromLatin1(okName));
+    QPushButton *cancel = box->addButton(cancelText, QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QString::fromLatin1(cancelName));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {box, ok, cancel};
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QString>
+
+#include <QColor>
+
+class QDialog;
+class QDialogButtonBox;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // In the data dialogs the Enter key moves to the next field, as on the office's old terminals;
@@ -9,3 +16,20 @@ void enableEnterToNextField(QWidget *dialog);
 
 // The field turns typed letters into capitals as they are typed.
 void makeUpperCase(QLineEdit *edit);
+
+// The editor that has the focus in a data dialog shows a light yellow background, so the user
+// always sees where the typing goes: line edits (date and amount fields included), spin boxes,
+// editable combo boxes and text areas of the dialog.
+void highlightFocusedField(QWidget *dialog);
+QColor focusedFieldColor();
+
+// The confirm and cancel buttons at the foot of a dialog, named as tests and handlers know them.
+// Cancel (and Esc) rejects the dialog; what confirming does is the caller's to connect.
+struct DialogButtons
+{
+    QDialogButtonBox *box;
+    QPushButton *ok;
+    QPushButton *cancel;
+};
+DialogButtons addDialogButtons(QDialog *dialog, const QString &okText, const char *okName,
+                               const QString &cancelText, const char *cancelName);

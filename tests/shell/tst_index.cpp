@@ -1,3 +1,4 @@
+#include "ProgramFixture.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
 #include "data/TDm.h"
@@ -24,8 +25,9 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
     RecordingHost m_host;
     AppState m_state;
-    std::unique_ptr<TfrmMain> m_main;
-    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<ProgramFixture> m_program;
+    TfrmMain *m_main = nullptr;
+    TDm *m_dm = nullptr;
     int m_windowsMade = 0;
 
     void start(const std::function<void(TDm &)> &ledger = {})
@@ -44,10 +46,9 @@ private:
         ini.writeString("ENTE", "RESPONSABILE", "ROSSI MARIO");
         ini.writeString("ENTE", "HISTORY13.00", "0");
         QVERIFY(ini.save());
-        m_main = std::make_unique<TfrmMain>(m_state);
-        m_dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
-        m_main->setDataModule(m_dm.get());
-        m_main->createDialogs();
+        m_program = std::make_unique<ProgramFixture>(m_state, m_host);
+        m_main = m_program->main.get();
+        m_dm = m_program->dm.get();
         // Every node that has a window gets a stand-in that names what it shows.
         for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register), int(IndexTree::Statement),
                          int(IndexTree::General)})
@@ -55,10 +56,7 @@ private:
                 ++m_windowsMade;
                 return new QLabel(QStringLiteral("finestra %1").arg(m_windowsMade), parent);
             });
-        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
-        m_main->show();
-        m_main->FormActivate();
-        QVERIFY(*login);
+        QVERIFY(m_program->showAndLogIn());
     }
     IndexTree *tree() const { return m_main->index(); }
     // Every node in display order, indented two blanks a level.
@@ -91,8 +89,7 @@ private slots:
     }
     void cleanup()
     {
-        m_main.reset();
-        m_dm.reset();
+        m_program.reset();
         MessageBox::stopScripting();
     }
 

@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 #include "core/Password.h"
+#include "ProgramFixture.h"
 #include "data/TDm.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgUserChangePwd.h"
@@ -223,12 +224,9 @@ private slots:
         RecordingHost host;
         AppState state;
         state.applicationDir = m_dir->path();
-        TfrmMain main(state);
-        TDm dm(state.applicationDir, host);
-        main.setDataModule(&dm);
-        main.createDialogs();
+        ProgramFixture program(state, host);
         QString filled, expiry;
-        auto login = ModalDriver::onNextModal([&](QWidget *dlg) {
+        QVERIFY(program.showAndLogIn([&](QWidget *dlg) {
             filled = ModalDriver::find<QLineEdit>(dlg, "pwd1")->text();
             expiry = label(dlg, "LabelScadenzaPwd");
             ModalDriver::onNextModal([](QWidget *change) {
@@ -238,10 +236,7 @@ private slots:
                 ModalDriver::click(change, "OKBtn");
             });
             ModalDriver::click(dlg, "OKBtn");
-        });
-        main.show();
-        main.FormActivate();
-        QVERIFY(*login);
+        }));
         QCOMPARE(filled, QStringLiteral("quadernoblue"));
         QCOMPARE(expiry, QStringLiteral("La password è scaduta !!"));
         QVERIFY(state.loggedIn);
@@ -255,16 +250,10 @@ private slots:
         RecordingHost host;
         AppState state;
         state.applicationDir = m_dir->path();
-        TfrmMain main(state);
-        TDm dm(state.applicationDir, host);
-        main.setDataModule(&dm);
-        main.createDialogs();
-        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "CancelBtn"); });
-        main.show();
-        main.FormActivate();
-        QVERIFY(*login);
+        ProgramFixture program(state, host);
+        QVERIFY(program.showAndLogIn([](QWidget *dlg) { ModalDriver::click(dlg, "CancelBtn"); }));
         QVERIFY(!state.loggedIn);
-        QVERIFY(!main.isVisible());
+        QVERIFY(!program.main->isVisible());
         QVERIFY(MessageBox::shown().isEmpty());
         // The day of this run is recorded all the same.
         IniFile ini(configurationPath(m_dir->path()));

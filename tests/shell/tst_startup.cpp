@@ -1,3 +1,4 @@
+#include "ProgramFixture.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
 #include "data/TDm.h"
@@ -28,17 +29,6 @@ private:
     RecordingHost m_host;
     AppState m_state;
 
-    // The start-up order: main window, data module, then the first showing.
-    struct Program
-    {
-        std::unique_ptr<TfrmMain> main;
-        std::unique_ptr<TDm> dm;
-        ~Program()
-        {
-            main.reset();
-            dm.reset();
-        }
-    };
     // Ente.ini of an office that has changed its password today and keeps it filled in.
     void writeConfig(qint64 escorrente = 0)
     {
@@ -54,17 +44,10 @@ private:
     }
 
     // The program as it starts, logged in with the password kept from the previous run.
-    std::unique_ptr<Program> launch()
+    std::unique_ptr<ProgramFixture> launch()
     {
-        auto p = std::make_unique<Program>();
-        p->main = std::make_unique<TfrmMain>(m_state);
-        p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
-        p->main->setDataModule(p->dm.get());
-        p->main->createDialogs();
-        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
-        p->main->show();
-        p->main->FormActivate(); // the first activation, where the platform sends none
-        if (!*login)
+        auto p = std::make_unique<ProgramFixture>(m_state, m_host);
+        if (!p->showAndLogIn())
             qWarning("no login dialog was shown");
         return p;
     }
@@ -206,20 +189,13 @@ private slots:
         ini.writeString("ENTE", "HISTORY13.00", history);
         ini.writeString("ENTE", "SPOT_DATE", spotDate);
         QVERIFY(ini.save());
-        auto p = std::make_unique<Program>();
-        p->main = std::make_unique<TfrmMain>(m_state);
-        p->dm = std::make_unique<TDm>(m_state.applicationDir, m_host);
-        p->main->setDataModule(p->dm.get());
-        p->main->createDialogs();
+        ProgramFixture p(m_state, m_host);
         int shownHistories = 0;
         int shownReminders = 0;
-        p->main->setHistoryShower([&] { ++shownHistories; });
-        p->main->setUpdateReminder([&] { ++shownReminders; });
-        auto login = ModalDriver::onNextModal([](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); });
-        p->main->show();
-        p->main->FormActivate();
-        p->main->FormActivate(); // later activations do nothing of this
-        QVERIFY(*login);
+        p.main->setHistoryShower([&] { ++shownHistories; });
+        p.main->setUpdateReminder([&] { ++shownReminders; });
+        QVERIFY(p.showAndLogIn());
+        p.main->FormActivate(); // later activations do nothing of this
         QCOMPARE(shownHistories, histories);
         QCOMPARE(shownReminders, reminders);
         QVERIFY(!m_state.config.historyPending);

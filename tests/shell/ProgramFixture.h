@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/TDm.h"
+#include "shell/TfrmMain.h"
+#include "support/ModalDriver.h"
+
+#include <memory>
+
+// The program as its entry builds it: the main window, then the data module, then the dialogs
+// that live for the whole run. Destroyed in the order the program destroys them.
+struct ProgramFixture
+{
+    ProgramFixture(AppState &state, DataModuleHost &host)
+    {
+        main = std::make_unique<TfrmMain>(state);
+        dm = std::make_unique<TDm>(state.applicationDir, host);
+        main->setDataModule(dm.get());
+        main->createDialogs();
+    }
+    ~ProgramFixture()
+    {
+        main.reset();
+        dm.reset();
+    }
+
+    // Shows the window and runs its first activation; `login` answers the login dialog.
+    // Returns whether the login dialog was shown.
+    bool showAndLogIn(const ModalDriver::Step &login = [](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); })
+    {
+        auto shown = ModalDriver::onNextModal(login);
+        main->show();
+        main->FormActivate(); // the first activation, where the platform sends none
+        return *shown;
+    }
+
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TDm> dm;
+};
