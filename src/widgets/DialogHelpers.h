@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <QColor>
+#include <QString>
 
 class QDialog;
 class QDialogButtonBox;

@@ -3,7 +3,6 @@
 #include "widgets/TableModel.h"
 
 #include <QFont>
-
 #include <algorithm>
 #include <numeric>
 
@@ -43,7 +42,8 @@ GridViewModel::GridViewModel(TableModel *source, QObject *parent)
         endResetModel();
     });
     connect(source, &QAbstractItemModel::dataChanged, this, &GridViewModel::sourceDataChanged);
-    connect(source, &QAbstractItemModel::headerDataChanged, this, &GridViewModel::headerDataChanged);
+    connect(source, &QAbstractItemModel::headerDataChanged, this,
+            &GridViewModel::headerDataChanged);
 
     // The table model only ever resets; any finer change of structure is taken the same way.
     const auto begin = [this] {
@@ -253,9 +253,19 @@ void GridViewModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIn
     }
 }
 
+bool GridViewModel::isValidIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || index.column() >= columnCount())
+        return false;
+    if (isGroupRow(index))
+        return index.row() < m_groups.size();
+    return sourceRow(index) >= 0;
+}
+
 bool GridViewModel::isGroupRow(const QModelIndex &index) const
 {
-    return index.isValid() && index.model() == this && isGrouped() && index.internalId() == kTopLevel;
+    return index.isValid() && index.model() == this && isGrouped()
+        && index.internalId() == kTopLevel;
 }
 
 int GridViewModel::sourceRow(const QModelIndex &index) const
@@ -328,7 +338,7 @@ bool GridViewModel::hasChildren(const QModelIndex &parent) const
 
 QVariant GridViewModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isValidIndex(index))
         return QVariant();
     if (isGroupRow(index)) {
         switch (role) {
@@ -368,7 +378,7 @@ bool GridViewModel::setData(const QModelIndex &index, const QVariant &value, int
 
 Qt::ItemFlags GridViewModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isValidIndex(index))
         return Qt::NoItemFlags;
     if (isGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;

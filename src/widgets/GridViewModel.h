@@ -37,13 +37,16 @@ public:
     int groupSize(int group) const { return int(m_groups.at(group).rows.size()); }
     // "Comune: ROMA (3)": the column's caption, the value as the grid shows it, the count.
     QString groupText(int group) const;
+    // The group's value as the grid shows it.
+    QString groupValue(int group) const { return m_groups.at(group).value; }
 
     bool isGroupRow(const QModelIndex &index) const;
     int sourceRow(const QModelIndex &index) const; // -1 for group rows and invalid indexes
     QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const;
     QModelIndex groupIndex(int group) const;
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -51,7 +54,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
 private:
     struct Group
@@ -62,6 +66,7 @@ private:
     };
 
     void rebuild();
+    bool isValidIndex(const QModelIndex &index) const;
     void relayout();
     int compareValues(const QVariant &a, const QVariant &b) const;
     QVariant sortValue(int sourceRow, int column) const;

@@ -35,10 +35,12 @@ void TableModel::setDataSet(DataSet *dataSet)
     m_dataSet = dataSet;
     if (dataSet) {
         m_connections << connect(dataSet, &DataSet::rowsReset, this, &TableModel::reread)
-                      << connect(dataSet, &DataSet::valuesChanged, this, &TableModel::currentValuesChanged)
+                      << connect(dataSet, &DataSet::valuesChanged, this,
+                                 &TableModel::currentValuesChanged)
                       << connect(dataSet, &DataSet::currentChanged, this,
                                  [this] { emit currentRowChanged(currentRow()); })
-                      << connect(dataSet, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
+                      << connect(dataSet, &QObject::destroyed, this,
+                                 [this] { setDataSet(nullptr); });
     }
     resolveFields();
     m_rowCount = dataSet ? dataSet->recordCount() : 0;
@@ -48,7 +50,7 @@ void TableModel::setDataSet(DataSet *dataSet)
 int TableModel::addColumn(const QString &field, const QString &caption, ColumnFormat format)
 {
     beginResetModel();
-    m_columns.append(GridColumn{field, caption, format, false});
+    m_columns.append(GridColumn {field, caption, format, false});
     resolveFields();
     endResetModel();
     return int(m_columns.size()) - 1;
@@ -171,6 +173,12 @@ QString TableModel::displayText(int row, int column) const
     return v.toString();
 }
 
+bool TableModel::isValidIndex(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < m_rowCount
+        && index.column() < m_columns.size();
+}
+
 int TableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -183,7 +191,7 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isValidIndex(index))
         return QVariant();
     const int row = index.row();
     const int column = index.column();
@@ -198,7 +206,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         if (format != ColumnFormat::CheckBox)
             return QVariant();
-        return int(rawValue(row, column).toString() == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+        return int(rawValue(row, column).toString() == QLatin1String("1") ? Qt::Checked
+                                                                          : Qt::Unchecked);
     case RawValueRole:
         return rawValue(row, column);
     case FieldTypeRole:
@@ -239,7 +248,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !m_dataSet)
+    if (!isValidIndex(index) || !m_dataSet)
         return false;
     const GridColumn &c = m_columns.at(index.column());
     const int f = fieldIndex(index.column());
@@ -255,7 +264,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             return false;
         stored = value;
         if (value.typeId() == QMetaType::QDate)
-            stored = value.toDate().isValid() ? QVariant(Date::fromQDate(value.toDate()).toIso()) : QVariant();
+            stored = value.toDate().isValid() ? QVariant(Date::fromQDate(value.toDate()).toIso())
+                                              : QVariant();
     }
     try {
         // The edit goes to the record the cell belongs to; leaving another record stores it,
@@ -278,7 +288,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
 
 Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isValidIndex(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const GridColumn &c = m_columns.at(index.column());

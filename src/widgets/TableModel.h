@@ -1,11 +1,9 @@
 #pragma once
 
-#include "data/FieldDef.h"
+#include "data/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
-
-class DataSet;
 
 // How a column shows its field. Auto follows the field's type: integers plain, other numbers
 // with the locale's decimal comma, dates "dd/MM/yyyy", texts as they are.
@@ -49,7 +47,8 @@ public:
     DataSet *dataSet() const { return m_dataSet; }
 
     // Returns the new column's position.
-    int addColumn(const QString &field, const QString &caption, ColumnFormat format = ColumnFormat::Auto);
+    int addColumn(const QString &field, const QString &caption,
+                  ColumnFormat format = ColumnFormat::Auto);
     void setColumnEditable(int column, bool editable);
     const GridColumn &column(int column) const { return m_columns.at(column); }
     int columnOfField(const QString &field) const; // -1 when no column shows it
@@ -70,7 +69,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
 signals:
     void currentRowChanged(int row);
@@ -82,6 +82,7 @@ private:
     void currentValuesChanged();
     void resolveFields();
     QVariant rawValue(int row, int column) const;
+    bool isValidIndex(const QModelIndex &index) const;
 
     QPointer<DataSet> m_dataSet;
     QList<GridColumn> m_columns;
