@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
@@ -43,7 +44,8 @@ QPointer<HelpViewer> &openViewer()
     return viewer;
 }
 
-QAction *namedAction(QToolBar *bar, const char *name, const QString &text, QStyle::StandardPixmap icon)
+QAction *namedAction(QToolBar *bar, const char *name, const QString &text,
+                     QStyle::StandardPixmap icon)
 {
     QAction *action = bar->addAction(bar->style()->standardIcon(icon), text);
     action->setObjectName(QString::fromLatin1(name));
@@ -61,7 +63,8 @@ HelpViewer::HelpViewer(QWidget *parent) : QDialog(parent)
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actSommario = namedAction(bar, "actSommario", QStringLiteral("Sommario"), QStyle::SP_FileDialogContentsView);
+    actSommario = namedAction(bar, "actSommario", QStringLiteral("Sommario"),
+                              QStyle::SP_FileDialogContentsView);
     actIndietro = namedAction(bar, "actIndietro", QStringLiteral("Indietro"), QStyle::SP_ArrowBack);
     actAvanti = namedAction(bar, "actAvanti", QStringLiteral("Avanti"), QStyle::SP_ArrowForward);
     actIndietro->setShortcut(QKeySequence::Back);
@@ -97,17 +100,18 @@ void HelpViewer::openManual(const QString &manualPath, int topic)
 {
     m_manualPath = manualPath;
     QUrl url = QUrl::fromLocalFile(manualPath);
+    const bool firstLoad = hvBrowser->source().adjusted(QUrl::RemoveFragment) != url;
     // The extension says nothing to the browser: the manual is HTML.
-    if (hvBrowser->source().adjusted(QUrl::RemoveFragment) != url)
+    if (firstLoad)
         hvBrowser->setSource(url, QTextDocument::HtmlResource);
     QString anchor = topicAnchor(topic);
     if (!hasAnchor(hvBrowser->document(), anchor))
         anchor = kContentsAnchor;
     url.setFragment(anchor);
     hvBrowser->setSource(url, QTextDocument::HtmlResource);
-    // The contents page is the top of the document, whatever anchor it carries.
-    if (anchor == kContentsAnchor)
-        hvBrowser->scrollToAnchor(anchor);
+    // The bare document loaded only to find the anchor is no page to go back to.
+    if (firstLoad)
+        hvBrowser->clearHistory();
     updateNavigation();
 }
 
@@ -121,15 +125,20 @@ HelpViewer *showHelp(QWidget *parent, const QString &appDir, int topic)
 {
     const QString path = QDir(appDir).filePath(HelpViewer::manualFileName());
     if (!QFileInfo(path).isFile()) {
-        MessageBox::warning(parent, QStringLiteral("Manuale d'uso"),
-                            QStringLiteral("Impossibile aprire il manuale d'uso: il file \"manuale.hlp\" "
-                                           "non si trova nella cartella del programma.\n")
-                                + QDir::toNativeSeparators(path));
+        MessageBox::warning(
+            parent, QStringLiteral("Manuale d'uso"),
+            QStringLiteral("Impossibile aprire il manuale d'uso: il file \"manuale.hlp\" "
+                           "non si trova nella cartella del programma.\n")
+                + QDir::toNativeSeparators(path));
         return nullptr;
     }
     if (!openViewer())
         openViewer() = new HelpViewer(parent);
     HelpViewer *help = openViewer();
+    // A modal dialog blocks every window that is not its own: asked from one, the help window
+    // moves under it, keeping its history.
+    if (help->parentWidget() != parent)
+        help->setParent(parent, help->windowFlags());
     help->openManual(path, topic);
     help->show();
     help->raise();
@@ -142,18 +151,20 @@ bool openDisclaimer(QWidget *parent, const QString &appDir)
     const QString path = QDir(appDir).filePath(QStringLiteral("disclaimer.pdf"));
     const QString caption = QStringLiteral("Licenza d'uso");
     if (!QFileInfo(path).isFile()) {
-        MessageBox::warning(parent, caption,
-                            QStringLiteral("Impossibile aprire la licenza d'uso: il file \"disclaimer.pdf\" "
-                                           "non si trova nella cartella del programma.\n")
-                                + QDir::toNativeSeparators(path));
+        MessageBox::warning(
+            parent, caption,
+            QStringLiteral("Impossibile aprire la licenza d'uso: il file \"disclaimer.pdf\" "
+                           "non si trova nella cartella del programma.\n")
+                + QDir::toNativeSeparators(path));
         return false;
     }
     if (!openExternalUrl(QUrl::fromLocalFile(path))) {
-        MessageBox::warning(parent, caption,
-                            QStringLiteral("Impossibile aprire la licenza d'uso: sul computer non risulta "
-                                           "un programma per la lettura dei documenti PDF.\n"
-                                           "Il documento si trova in ")
-                                + QDir::toNativeSeparators(path));
+        MessageBox::warning(
+            parent, caption,
+            QStringLiteral("Impossibile aprire la licenza d'uso: sul computer non risulta "
+                           "un programma per la lettura dei documenti PDF.\n"
+                           "Il documento si trova in ")
+                + QDir::toNativeSeparators(path));
         return false;
     }
     return true;

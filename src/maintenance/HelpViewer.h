@@ -34,7 +34,8 @@ private:
 
 // Opens the manual of `appDir` (the program's folder, with its trailing separator) at its
 // contents page or at topic `topic` (10: the register of statements, 11: the statement window).
-// A missing manual is told in a message; then the result is null.
+// `parent` is the window the request comes from, so that the help stays usable beside a modal
+// dialog. A missing manual is told in a message; then the result is null.
 HelpViewer *showHelp(QWidget *parent, const QString &appDir, int topic = 0);
 
 // Opens "disclaimer.pdf", the terms of use in the program's folder, with the desktop's PDF

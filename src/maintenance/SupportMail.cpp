@@ -26,7 +26,7 @@ QString supportMailSubject()
 
 SupportMessage supportMessage(const QString &address, const QString &entityName)
 {
-    return SupportMessage{supportMailSubject(), address, entityName, QString()};
+    return SupportMessage {supportMailSubject(), address, entityName, QString()};
 }
 
 QUrl mailtoUrl(const SupportMessage &message)

@@ -51,9 +51,11 @@ QPixmap programEmblem(int size, qreal devicePixelRatio)
     p.setPen(QPen(QColor(0x0d, 0x22, 0x44), s * 0.015));
     QPainterPath left;
     left.moveTo(book.center().x(), book.top() + s * 0.04);
-    left.quadTo(book.left() + book.width() * 0.25, book.top() - s * 0.03, book.left(), book.top() + s * 0.02);
+    left.quadTo(book.left() + book.width() * 0.25, book.top() - s * 0.03, book.left(),
+                book.top() + s * 0.02);
     left.lineTo(book.left(), book.bottom());
-    left.quadTo(book.left() + book.width() * 0.25, book.bottom() - s * 0.05, book.center().x(), book.bottom() + s * 0.02);
+    left.quadTo(book.left() + book.width() * 0.25, book.bottom() - s * 0.05, book.center().x(),
+                book.bottom() + s * 0.02);
     left.closeSubpath();
     p.drawPath(left);
     QTransform mirror;
@@ -102,7 +104,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     LabelAnno = namedLabel(this, "LabelAnno");
     LabelAnno->setAlignment(Qt::AlignCenter);
     LabelAnno->setFont(scaledFont(font(), 1.1, true));
-    LabelAnno->setText(QStringLiteral("Esercizio Finanziario\n") + QString::number(ProgramInfo::kEditionYear));
+    LabelAnno->setText(QStringLiteral("Esercizio Finanziario\n")
+                       + QString::number(ProgramInfo::kEditionYear));
     LabelAnno->setFrameShape(QFrame::StyledPanel);
     LabelAnno->setMargin(6);
 
@@ -162,7 +165,8 @@ void TAboutBox::BitBtn1Click()
     accept();
 }
 
-void ShowAbout(QWidget *parent, const QString &name, const QString &version, const QString &entityName)
+void ShowAbout(QWidget *parent, const QString &name, const QString &version,
+               const QString &entityName)
 {
     TAboutBox box(parent);
     box.ShowAbout(name, version, entityName);

@@ -91,13 +91,16 @@ void TdlgHistory::CancelBtnClick()
     const QStringList lines = textLines();
     if (lines.isEmpty())
         return;
-    const std::unique_ptr<QPrinter> printer = printerChooser() ? printerChooser()(this) : askPrinter(this);
+    const std::unique_ptr<QPrinter> printer
+        = printerChooser() ? printerChooser()(this) : askPrinter(this);
     if (!printer)
         return;
     printer->setDocName(QStringLiteral("Storico delle versioni"));
     if (!printPlainText(printer.get(), historyPrintLines(lines)))
-        MessageBox::error(this, QStringLiteral("Stampa"),
-                          QStringLiteral("Impossibile stampare lo storico delle versioni sulla stampante scelta."));
+        MessageBox::error(
+            this, QStringLiteral("Stampa"),
+            QStringLiteral(
+                "Impossibile stampare lo storico delle versioni sulla stampante scelta."));
 }
 
 void TdlgHistory::setPrinterChooser(PrinterChooser chooser)

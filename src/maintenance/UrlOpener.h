@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QUrl>
-
 #include <functional>
 
 // Hands a URL to the desktop (the mail composer for mailto:, the PDF viewer for a file). Tests put

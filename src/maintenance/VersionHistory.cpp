@@ -48,14 +48,16 @@ QStringList versionHistoryLines()
         {"4.01", {QStringLiteral("-> Calcolo al centesiomo della disponibilità in un esercizio")}},
         {"4.00", {QStringLiteral("-> Gestione Esercizio Finanziario 2008")}},
         {"3.01",
-         {QStringLiteral("-> Verbale Trimestrale di Cassa"), QStringLiteral("-> Rendiconto della Gestione")}},
+         {QStringLiteral("-> Verbale Trimestrale di Cassa"),
+          QStringLiteral("-> Rendiconto della Gestione")}},
         {"3.00", {QStringLiteral("-> Gestione Esercizio Finanziario 2007")}},
     };
     QStringList lines;
     for (const Edition &edition : editions) {
         if (!lines.isEmpty())
             lines << QStringLiteral(" ");
-        lines << QStringLiteral("*** VERSIONE ") + QLatin1String(edition.version) + QStringLiteral(" ***");
+        lines << QStringLiteral("*** VERSIONE ") + QLatin1String(edition.version)
+                + QStringLiteral(" ***");
         lines << edition.changes;
     }
     return lines;
@@ -67,8 +69,8 @@ QStringList historyPrintLines(const QStringList &textLines)
     // return alone never moved the printout to a new line: the two parts print joined.
     const QString title = kIndent + QStringLiteral("Storico delle versioni di ORDAVO\r")
         + QStringLiteral("Gestione Servizio Economato");
-    QStringList lines{QString(), QString(), QString(title).remove(QLatin1Char('\r')), QString(),
-                      QString()};
+    QStringList lines {QString(), QString(), QString(title).remove(QLatin1Char('\r')), QString(),
+                       QString()};
     for (const QString &line : textLines)
         lines << kIndent + line;
     return lines;

@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include "maintenance/ProgramInfo.h"
+
 // The edition of this program, shown in the window title and the splash window; it does not
 // follow the open fiscal year.
-inline constexpr int kEditionYear = 2017;
-inline constexpr char kVersion[] = "13.00";
+inline constexpr int kEditionYear = ProgramInfo::kEditionYear;
+inline constexpr const char *kVersion = ProgramInfo::kVersion;
 
 // What the entity configuration file holds, loaded at start and written back at the end.
 struct Configuration

@@ -2,7 +2,11 @@
 
 #include "core/CalendarDistance.h"
 #include "data/TDm.h"
+#include "maintenance/HelpViewer.h"
+#include "maintenance/SupportMail.h"
+#include "maintenance/TAboutBox.h"
 #include "maintenance/TDlgUtils.h"
+#include "maintenance/TdlgHistory.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
 #include "shell/TdlgUserChangePwd.h"
@@ -41,6 +45,24 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd, &QDialog::exec);
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
+
+    // The "?" menu.
+    connect(wireCommand("mnuManuale"), &QAction::triggered, this,
+            [this] { showHelp(this, m_state.applicationDir); });
+    connect(wireCommand("mnuInformazioni"), &QAction::triggered, this, [this] {
+        ShowAbout(this, ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(), m_state.config.entityName);
+    });
+    connect(wireCommand("mnuLicenza"), &QAction::triggered, this,
+            [this] { openDisclaimer(this, m_state.applicationDir); });
+    connect(wireCommand("mnuRichiediInformazioni"), &QAction::triggered, this, [this] {
+        ComposeMail(this, QString::fromLatin1(kInformationAddress), m_state.config.entityName);
+    });
+    connect(wireCommand("mnuRichiediAssistenza"), &QAction::triggered, this, [this] {
+        ComposeMail(this, QString::fromLatin1(kSupportAddress), m_state.config.entityName);
+    });
+    connect(wireCommand("mnuStoricoVersioni"), &QAction::triggered, this, [this] { ShowHistory(this); });
+    if (!m_showHistory)
+        m_showHistory = [this] { ShowHistory(this); };
 }
 
 void TfrmMain::editEntityData()
@@ -152,9 +174,16 @@ void TfrmMain::FormShow()
 
 void TfrmMain::FormActivate()
 {
+    // Nothing happens behind the login dialog: events that reach the window while it is open
+    // wait for the user to have logged in.
+    if (m_loginOpen)
+        return;
     if (m_firstActivation) {
         m_firstActivation = false;
-        if (askLogin()) {
+        m_loginOpen = true;
+        const bool loggedIn = askLogin();
+        m_loginOpen = false;
+        if (loggedIn) {
             m_state.loggedIn = true;
         } else {
             m_state.loggedIn = false;

@@ -92,6 +92,7 @@ private:
     QWidget *m_splash = nullptr;
     bool m_shown = false;
     bool m_firstActivation = true;
+    bool m_loginOpen = false;
 
     TdlgPers *m_dlgPers = nullptr;
     TdlgUserLogin *m_dlgUserLogin = nullptr;

@@ -225,18 +225,24 @@ private slots:
         AppState state;
         state.applicationDir = m_dir->path();
         ProgramFixture program(state, host);
-        QString filled, expiry;
+        QString filled, expiry, historyTitle;
         QVERIFY(program.showAndLogIn([&](QWidget *dlg) {
             filled = ModalDriver::find<QLineEdit>(dlg, "pwd1")->text();
             expiry = label(dlg, "LabelScadenzaPwd");
-            ModalDriver::onNextModal([](QWidget *change) {
+            ModalDriver::onNextModal([&](QWidget *change) {
                 QCOMPARE(change->windowTitle(), QStringLiteral("Cambio password"));
                 ModalDriver::fill(change, "pwd1", "Nuova.Password1");
                 ModalDriver::fill(change, "pwd2", "Nuova.Password1");
+                // A new installation has not seen this version's history yet: it follows.
+                ModalDriver::onNextModal([&](QWidget *history) {
+                    historyTitle = history->windowTitle();
+                    ModalDriver::click(history, "OKBtn");
+                });
                 ModalDriver::click(change, "OKBtn");
             });
             ModalDriver::click(dlg, "OKBtn");
         }));
+        QCOMPARE(historyTitle, QStringLiteral("Storico delle versioni"));
         QCOMPARE(filled, QStringLiteral("quadernoblue"));
         QCOMPARE(expiry, QStringLiteral("La password è scaduta !!"));
         QVERIFY(state.loggedIn);
