@@ -23,6 +23,10 @@ std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
         if (modal && modal != before && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            // Steps test focus moves, which only a window that is active has; on a loaded
+            // machine the platform may not have activated the dialog yet.
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal, 1000);
             step(modal);
             *done = true;
             return;
