@@ -12,7 +12,7 @@ TfrmEsercizi::TfrmEsercizi(Table &years, QWidget *parent) : QDialog(parent), m_y
 {
     setObjectName(QStringLiteral("frmEsercizi"));
     setWindowTitle(QStringLiteral("Esercizi Finanziari"));
-    resize(760, 360);
+    resize(900, 360);
 
     m_grid = new DataGrid(&years, this);
     m_grid->setObjectName(QStringLiteral("grdEsercizi"));

@@ -51,6 +51,15 @@ QStringList sqlRows(const QString &file, const QString &sql)
     sqlite3_close(db);
     return rows;
 }
+// Runs a statement on a table file with a connection of its own.
+bool sqlExec(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
 } // namespace
 
 // Fiscal years and the restitutions of the year's end, driven from the main window's menus as
@@ -373,6 +382,24 @@ private slots:
         QCOMPARE(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), open);
         QCOMPARE(m_dm->ttRendiconto.recordCount(), 1);
         QCOMPARE(m_state.config.openYearId, open);
+    }
+
+    // A year whose first statement cannot be stored is not stored either.
+    void yearAndFirstStatementStoredTogether()
+    {
+        qint64 open = 0;
+        start([&](TDm &dm) { open = addYear(dm, 2017); });
+        // The statements' file refuses every new record, as a full disk would.
+        QVERIFY(sqlExec(m_dir->dataDir() + "/Rendiconto.DAT",
+                        "CREATE TRIGGER refuse BEFORE INSERT ON Rendiconto BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+        newYear("2026", fillYear("12", "02/01/2026", "5000", "250"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY(MessageBox::shown().first().text.contains("disco pieno"));
+        QCOMPARE(yearCount(), 1);
+        QCOMPARE(m_dm->ttEsercizi.recordCount(), 1);
+        QCOMPARE(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), open);
+        QCOMPARE(m_state.config.openYearId, open);
+        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0), QStringLiteral("Esercizio Finanziario: 2017"));
     }
 
     void choosingAYear()
