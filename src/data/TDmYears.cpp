@@ -7,7 +7,7 @@ bool TDm::FiscalYearClosed()
     if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
         return false;
     return ttEsercizi.field(QStringLiteral("REVERSALE_REST")).asInteger() >= 1
-            || ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).asDate().isSet();
+        || ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).asDate().isSet();
 }
 
 bool TDm::ReopenFiscalYear()
@@ -17,7 +17,8 @@ bool TDm::ReopenFiscalYear()
         return false;
     }
     if (!FiscalYearClosed()) {
-        m_host.showMessage(QStringLiteral("Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."));
+        m_host.showMessage(QStringLiteral(
+            "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."));
         return false;
     }
     try {

@@ -21,7 +21,8 @@ void TfrmMain::wireFiscalYearCommands()
         }
     };
     shell.enableYearCommands = [this] {
-        for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto, m_restituzioneSomme})
+        for (QAction *a :
+             {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto, m_restituzioneSomme})
             setRuleEnabled(a, true);
     };
     shell.yearEndChanged = [this] {
@@ -36,7 +37,9 @@ void TfrmMain::wireFiscalYearCommands()
     connect(wireCommand("mnuApriEsercizio"), &QAction::triggered, years, &FiscalYears::ChooseYear);
     connect(wireCommand("mnuRestituzioneAnticipazione"), &QAction::triggered, years,
             &FiscalYears::RestituzioneAnticipazione);
-    connect(wireCommand("mnuRestituzioneSomme"), &QAction::triggered, years, &FiscalYears::RestituzioneSomme);
-    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this, [this] { m_dm->ReopenFiscalYear(); });
+    connect(wireCommand("mnuRestituzioneSomme"), &QAction::triggered, years,
+            &FiscalYears::RestituzioneSomme);
+    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this,
+            [this] { m_dm->ReopenFiscalYear(); });
     setYearEditor([years] { return years->EditOpenYear(); });
 }

@@ -96,7 +96,8 @@ void FiscalYears::ChooseYear()
 {
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty()) {
-        MessageBox::message(m_parent, QStringLiteral("Non vi sono Esercizi Finanziari in archivio"));
+        MessageBox::message(m_parent,
+                            QStringLiteral("Non vi sono Esercizi Finanziari in archivio"));
         return;
     }
     const qint64 previous = currentYearId();
@@ -147,9 +148,11 @@ bool FiscalYears::refuseWhileStatementOpen()
     // register.
     if (!statements.locate(QStringLiteral("Registrato"), QStringLiteral("0")))
         return false;
-    MessageBox::message(m_parent,
-                        QStringLiteral("Il Rendiconto N.%1 non è stato registrato.\nImpossibile eseguire questa operazione")
-                                .arg(statements.field(QStringLiteral("N_Rendiconto")).asInteger()));
+    MessageBox::message(
+        m_parent,
+        QStringLiteral(
+            "Il Rendiconto N.%1 non è stato registrato.\nImpossibile eseguire questa operazione")
+            .arg(statements.field(QStringLiteral("N_Rendiconto")).asInteger()));
     return true;
 }
 

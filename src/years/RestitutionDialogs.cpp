@@ -27,7 +27,8 @@ RestitutionDialog::RestitutionDialog(Table &years, const char *numberField, cons
     form->addRow(texts.numberLabel, dNumero);
     form->addRow(texts.dateLabel, dData);
 
-    const DialogButtons buttons = addDialogButtons(this, texts.save, "btnSalva", texts.cancel, "btnAnnulla");
+    const DialogButtons buttons
+        = addDialogButtons(this, texts.save, "btnSalva", texts.cancel, "btnAnnulla");
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
     connect(buttons.ok, &QPushButton::clicked, this, &RestitutionDialog::btnSalvaClick);
@@ -58,9 +59,10 @@ void RestitutionDialog::btnSalvaClick()
 
 TdlgRestituz::TdlgRestituz(Table &years, QWidget *parent)
     : RestitutionDialog(years, "REVERSALE_REST", "DATA_REVERSALE_REST",
-                        {QStringLiteral("Restituzione Anticipazione"), QStringLiteral("Numero Reversale"),
-                         QStringLiteral("Data del Mandato di Restituzione"), QStringLiteral("Salva"),
-                         QStringLiteral("Annulla")},
+                        {QStringLiteral("Restituzione Anticipazione"),
+                         QStringLiteral("Numero Reversale"),
+                         QStringLiteral("Data del Mandato di Restituzione"),
+                         QStringLiteral("Salva"), QStringLiteral("Annulla")},
                         parent)
 {
     setObjectName(QStringLiteral("dlgRestituz"));
@@ -69,8 +71,8 @@ TdlgRestituz::TdlgRestituz(Table &years, QWidget *parent)
 TDlginutilizzate::TDlginutilizzate(Table &years, QWidget *parent)
     : RestitutionDialog(years, "REVERSALE_INUTI", "DATA_REVERSALE_INUTI",
                         {QStringLiteral("Restituzione somme impegnate e non utilizzate"),
-                         QStringLiteral("Reversale N."), QStringLiteral("Data"), QStringLiteral("&Salva"),
-                         QStringLiteral("&Annulla")},
+                         QStringLiteral("Reversale N."), QStringLiteral("Data"),
+                         QStringLiteral("&Salva"), QStringLiteral("&Annulla")},
                         parent)
 {
     setObjectName(QStringLiteral("Dlginutilizzate"));

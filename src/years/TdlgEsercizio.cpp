@@ -17,8 +17,7 @@
 namespace {
 const QString kCaption = QStringLiteral("Esercizo Finanziario");
 
-template<typename T>
-T *named(T *widget, const char *name)
+template<typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -118,16 +117,19 @@ void TdlgEsercizio::OKBtnClick()
     store();
     const qint64 anno = m_years.field(QStringLiteral("ANNO")).asInteger();
     if (anno == 0) {
-        MessageBox::error(this, kCaption, QStringLiteral("Campo Esercizio Finanziario obbligatorio"));
+        MessageBox::error(this, kCaption,
+                          QStringLiteral("Campo Esercizio Finanziario obbligatorio"));
         return;
     }
-    const QStringList found = warnings(anno, m_years.field(QStringLiteral("NUM_MANDATO")).asInteger(),
-                                       m_years.field(QStringLiteral("DATA_MANDATO")).asDate().isSet(),
-                                       m_years.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
-                                       m_years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
+    const QStringList found
+        = warnings(anno, m_years.field(QStringLiteral("NUM_MANDATO")).asInteger(),
+                   m_years.field(QStringLiteral("DATA_MANDATO")).asDate().isSet(),
+                   m_years.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                   m_years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
     if (!found.isEmpty()) {
-        const QString text = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n")
-                + found.join(QLatin1Char('\n')) + QStringLiteral("\n\nSalvare i dati comunque?");
+        const QString text
+            = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n")
+            + found.join(QLatin1Char('\n')) + QStringLiteral("\n\nSalvare i dati comunque?");
         if (MessageBox::question(this, kCaption, text, QMessageBox::No, QMessageBox::Information)
             != QMessageBox::Yes)
             return;

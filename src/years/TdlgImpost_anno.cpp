@@ -62,7 +62,8 @@ void TdlgImpost_anno::OKBtnClick()
 {
     const int v = anno();
     if (v < 2000) {
-        MessageBox::message(this, QStringLiteral("Attenzione, inserire correttamente l'Anno Finanziario"));
+        MessageBox::message(
+            this, QStringLiteral("Attenzione, inserire correttamente l'Anno Finanziario"));
         dxAnno->setFocus();
         return;
     }

@@ -21,10 +21,12 @@ TfrmEsercizi::TfrmEsercizi(Table &years, QWidget *parent) : QDialog(parent), m_y
     m_grid->addColumn(QStringLiteral("NUM_MANDATO"), QStringLiteral("Num. Mandato"));
     m_grid->addColumn(QStringLiteral("DATA_MANDATO"), QStringLiteral("Data Mandato"));
     m_grid->addBand(QStringLiteral("Altri dati"));
-    m_grid->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"), ColumnFormat::Auto, 220);
-    m_grid->addColumn(QStringLiteral("ANTICIPAZIONE"), QStringLiteral("Importo"), ColumnFormat::Money);
-    m_grid->addColumn(QStringLiteral("LIMITE_MAX_SP"), QStringLiteral("Limite Max per singola spesa"),
+    m_grid->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"), ColumnFormat::Auto,
+                      220);
+    m_grid->addColumn(QStringLiteral("ANTICIPAZIONE"), QStringLiteral("Importo"),
                       ColumnFormat::Money);
+    m_grid->addColumn(QStringLiteral("LIMITE_MAX_SP"),
+                      QStringLiteral("Limite Max per singola spesa"), ColumnFormat::Money);
     m_grid->sortByColumn(anno, Qt::AscendingOrder);
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Apri"), "btnApri",

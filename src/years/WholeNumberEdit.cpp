@@ -7,7 +7,8 @@
 WholeNumberEdit::WholeNumberEdit(QWidget *parent) : QLineEdit(parent)
 {
     // Nine digits fit any mandate or receipt number and never overflow on the way to the table.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
 #include <sqlite3.h>
 
 using namespace LedgerBuilder;
@@ -30,7 +29,8 @@ QStringList sqlRows(const QString &file, const QString &sql)
 {
     sqlite3 *db = nullptr;
     QStringList rows;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("cannot open %1").arg(file)};
     }
@@ -56,7 +56,7 @@ bool sqlExec(const QString &file, const QString &sql)
 {
     sqlite3 *db = nullptr;
     const bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
-            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -135,8 +135,8 @@ private:
         QVERIFY(*asked);
         QVERIFY(detailDone && *detailDone);
     }
-    static ModalDriver::Step fillYear(const QString &mandato, const QString &data, const QString &importo,
-                                      const QString &limite)
+    static ModalDriver::Step fillYear(const QString &mandato, const QString &data,
+                                      const QString &importo, const QString &limite)
     {
         return [=](QWidget *dlg) {
             ModalDriver::fill(dlg, "dOggetto", "FONDO ECONOMALE");
@@ -172,9 +172,14 @@ private:
     bool opensDialog(const char *command) { return opensDialog(m_main->action(command)); }
     int yearCount() const
     {
-        return sqlRows(m_dir->dataDir() + "/Esercizi.DAT", "SELECT COUNT(*) FROM Esercizi").value(0).toInt();
+        return sqlRows(m_dir->dataDir() + "/Esercizi.DAT", "SELECT COUNT(*) FROM Esercizi")
+            .value(0)
+            .toInt();
     }
-    QString year(const char *field) const { return m_dm->ttEsercizi.field(QString::fromLatin1(field)).asString(); }
+    QString year(const char *field) const
+    {
+        return m_dm->ttEsercizi.field(QString::fromLatin1(field)).asString();
+    }
     QStringList shownTexts() const
     {
         QStringList out;
@@ -184,8 +189,9 @@ private:
     }
     QString refusal(int statement) const
     {
-        return QStringLiteral("Il Rendiconto N.%1 non è stato registrato.\nImpossibile eseguire questa operazione")
-                .arg(statement);
+        return QStringLiteral("Il Rendiconto N.%1 non è stato registrato.\nImpossibile eseguire "
+                              "questa operazione")
+            .arg(statement);
     }
 
 private slots:
@@ -211,39 +217,49 @@ private slots:
 
         // The year, its details and its first statement in the index; "Registro" is open.
         IndexTree *index = m_main->index();
-        QCOMPARE(index->node(IndexTree::Year)->text(0), QStringLiteral("Esercizio Finanziario: 2026"));
-        QCOMPARE(index->node(IndexTree::YearMandateDate)->text(0), QStringLiteral("Data Mandato: 02/01/2026"));
-        QCOMPARE(index->node(IndexTree::YearAdvance)->text(0), QStringLiteral("Anticipazione: 5.000,00"));
-        QCOMPARE(index->node(IndexTree::YearLimit)->text(0), QStringLiteral("Limite Singola sp.: 250,00"));
+        QCOMPARE(index->node(IndexTree::Year)->text(0),
+                 QStringLiteral("Esercizio Finanziario: 2026"));
+        QCOMPARE(index->node(IndexTree::YearMandateDate)->text(0),
+                 QStringLiteral("Data Mandato: 02/01/2026"));
+        QCOMPARE(index->node(IndexTree::YearAdvance)->text(0),
+                 QStringLiteral("Anticipazione: 5.000,00"));
+        QCOMPARE(index->node(IndexTree::YearLimit)->text(0),
+                 QStringLiteral("Limite Singola sp.: 250,00"));
         QVERIFY(index->FindRend(1));
         QCOMPARE(index->node(IndexTree::Register)->childCount(), 1);
         QCOMPARE(m_main->openNode(), index->node(IndexTree::Register));
         const qint64 id = m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger();
         QCOMPARE(m_state.config.openYearId, id);
-        for (const char *name : {"mnuApriEsercizio", "mnuRestituzioneAnticipazione", "mnuRestituzioneSomme",
-                                 "mnuNuovoRendiconto"})
+        for (const char *name : {"mnuApriEsercizio", "mnuRestituzioneAnticipazione",
+                                 "mnuRestituzioneSomme", "mnuNuovoRendiconto"})
             QVERIFY2(m_main->action(name)->property("ruleEnabled").toBool(), name);
 
         // As the sqlite3 shell shows the files.
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
-                         "SELECT ANNO, NUM_MANDATO, DATA_MANDATO, ANTICIPAZIONE, LIMITE_MAX_SP, OGGETTO "
-                         "FROM Esercizi WHERE ANNO = 2026"),
-                 QStringList{"2026|12|2026-01-02|5000.0|250.0|FONDO ECONOMALE"});
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Rendiconto.DAT",
-                         QStringLiteral("SELECT N_Rendiconto, Registrato FROM Rendiconto WHERE ID_Esercizio = %1").arg(id)),
-                 QStringList{"1|0"});
+        QCOMPARE(
+            sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
+                    "SELECT ANNO, NUM_MANDATO, DATA_MANDATO, ANTICIPAZIONE, LIMITE_MAX_SP, OGGETTO "
+                    "FROM Esercizi WHERE ANNO = 2026"),
+            QStringList {"2026|12|2026-01-02|5000.0|250.0|FONDO ECONOMALE"});
+        QCOMPARE(
+            sqlRows(m_dir->dataDir() + "/Rendiconto.DAT",
+                    QStringLiteral(
+                        "SELECT N_Rendiconto, Registrato FROM Rendiconto WHERE ID_Esercizio = %1")
+                        .arg(id)),
+            QStringList {"1|0"});
 
         // The next start opens 2026 again, not the earliest year.
         stop();
         launch();
         QCOMPARE(year("ANNO"), QStringLiteral("2026"));
-        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0), QStringLiteral("Esercizio Finanziario: 2026"));
+        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0),
+                 QStringLiteral("Esercizio Finanziario: 2026"));
 
         // Statement 1 is open: the advance cannot be returned yet.
         MessageBox::clearShown();
         QVERIFY(!opensDialog("mnuRestituzioneAnticipazione"));
-        QCOMPARE(shownTexts(), QStringList{refusal(1)});
-        QCOMPARE(MessageBox::shown().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(shownTexts(), QStringList {refusal(1)});
+        QCOMPARE(MessageBox::shown().first().buttons,
+                 QMessageBox::StandardButtons(QMessageBox::Ok));
 
         // Registered (by hand until registration exists), the restitution closes the year; the
         // general statement open in the work area is computed again.
@@ -267,18 +283,22 @@ private slots:
         m_main->action("mnuRiapriEsercizio")->trigger();
         QCOMPARE(m_host.messages.last(), QStringLiteral("Operazione eseguita con successo."));
         QVERIFY(!m_dm->FiscalYearClosed());
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
-                         "SELECT REVERSALE_REST, DATA_REVERSALE_REST FROM Esercizi WHERE ANNO = 2026"),
-                 QStringList{"0|"});
+        QCOMPARE(
+            sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
+                    "SELECT REVERSALE_REST, DATA_REVERSALE_REST FROM Esercizi WHERE ANNO = 2026"),
+            QStringList {"0|"});
     }
 
     void newYearRefusals_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("1999") << "1999" << "Attenzione, inserire correttamente l'Anno Finanziario";
-        QTest::newRow("empty") << "" << "Attenzione, inserire correttamente l'Anno Finanziario";
-        QTest::newRow("existing") << "2017" << "Attenzione, Anno Finanziario già esistente";
+        QTest::newRow("1999") << "1999"
+                              << "Attenzione, inserire correttamente l'Anno Finanziario";
+        QTest::newRow("empty") << ""
+                               << "Attenzione, inserire correttamente l'Anno Finanziario";
+        QTest::newRow("existing") << "2017"
+                                  << "Attenzione, Anno Finanziario già esistente";
     }
     void newYearRefusals()
     {
@@ -293,7 +313,7 @@ private slots:
         });
         m_main->action("mnuNuovoEsercizio")->trigger();
         QVERIFY(*asked);
-        QCOMPARE(shownTexts(), QStringList{message});
+        QCOMPARE(shownTexts(), QStringList {message});
         QCOMPARE(yearCount(), 1);
         QCOMPARE(year("ANNO"), QStringLiteral("2017"));
     }
@@ -314,8 +334,10 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         const MessageBox::Shown &box = MessageBox::shown().first();
         QCOMPARE(box.caption, kWarningCaption);
-        QCOMPARE(box.text, QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n"
-                                          "Campo Esercizio Finanziario minore 2002\n\nSalvare i dati comunque?"));
+        QCOMPARE(
+            box.text,
+            QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n"
+                           "Campo Esercizio Finanziario minore 2002\n\nSalvare i dati comunque?"));
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.defaultButton, QMessageBox::No);
         QCOMPARE(yearCount(), 1);
@@ -331,7 +353,8 @@ private slots:
             ModalDriver::fill(dlg, "dOggetto", "PROVA");
             ModalDriver::click(dlg, "OKBtn");
             QVERIFY(dlg->isVisible());
-            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "dOggetto")->text(), QStringLiteral("PROVA"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "dOggetto")->text(),
+                     QStringLiteral("PROVA"));
             ModalDriver::fill(dlg, "dNumMandato", "7");
             ModalDriver::fill(dlg, "dDataMandato", "15/01/2026");
             ModalDriver::fill(dlg, "dImporto", "3000");
@@ -339,15 +362,17 @@ private slots:
             ModalDriver::click(dlg, "OKBtn");
         });
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().first().text,
-                 QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n"
-                                "Campo Num. Mandato mancante;\nCampo Data Mandato mancante;\n"
-                                "Campo Anticipazione mancante;\n"
-                                "Campo Limite Massimo per Singola Spesa mancante;\n\nSalvare i dati comunque?"));
+        QCOMPARE(
+            MessageBox::shown().first().text,
+            QStringLiteral(
+                "Attenzione sono state rilevate le seguenti segnalazioni:\n\n"
+                "Campo Num. Mandato mancante;\nCampo Data Mandato mancante;\n"
+                "Campo Anticipazione mancante;\n"
+                "Campo Limite Massimo per Singola Spesa mancante;\n\nSalvare i dati comunque?"));
         QCOMPARE(yearCount(), 1);
         QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
                          "SELECT OGGETTO, NUM_MANDATO, ANTICIPAZIONE FROM Esercizi"),
-                 QStringList{"PROVA|7|3000.0"});
+                 QStringList {"PROVA|7|3000.0"});
     }
 
     void cancellingTheNewYearLeavesNothing_data()
@@ -360,11 +385,13 @@ private slots:
     {
         QFETCH(QString, how);
         qint64 open = 0;
-        start([&](TDm &dm) {
-            open = addYear(dm, 2017);
-            addStatement(dm);
-            addYear(dm, 2018);
-        }, 0);
+        start(
+            [&](TDm &dm) {
+                open = addYear(dm, 2017);
+                addStatement(dm);
+                addYear(dm, 2018);
+            },
+            0);
         // The earliest year is open; the new one must not take its place.
         QCOMPARE(year("ANNO"), QStringLiteral("2017"));
         newYear("2026", [how](QWidget *dlg) {
@@ -377,7 +404,8 @@ private slots:
             }
         });
         QCOMPARE(yearCount(), 2);
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Rendiconto.DAT", "SELECT COUNT(*) FROM Rendiconto"), QStringList{"1"});
+        QCOMPARE(sqlRows(m_dir->dataDir() + "/Rendiconto.DAT", "SELECT COUNT(*) FROM Rendiconto"),
+                 QStringList {"1"});
         QCOMPARE(m_dm->ttEsercizi.state(), DataSetState::Browse);
         QCOMPARE(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), open);
         QCOMPARE(m_dm->ttRendiconto.recordCount(), 1);
@@ -391,7 +419,8 @@ private slots:
         start([&](TDm &dm) { open = addYear(dm, 2017); });
         // The statements' file refuses every new record, as a full disk would.
         QVERIFY(sqlExec(m_dir->dataDir() + "/Rendiconto.DAT",
-                        "CREATE TRIGGER refuse BEFORE INSERT ON Rendiconto BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+                        "CREATE TRIGGER refuse BEFORE INSERT ON Rendiconto BEGIN SELECT "
+                        "RAISE(ABORT, 'disco pieno'); END"));
         newYear("2026", fillYear("12", "02/01/2026", "5000", "250"));
         QCOMPARE(MessageBox::shown().size(), 1);
         QVERIFY(MessageBox::shown().first().text.contains("disco pieno"));
@@ -399,16 +428,19 @@ private slots:
         QCOMPARE(m_dm->ttEsercizi.recordCount(), 1);
         QCOMPARE(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), open);
         QCOMPARE(m_state.config.openYearId, open);
-        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0), QStringLiteral("Esercizio Finanziario: 2017"));
+        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0),
+                 QStringLiteral("Esercizio Finanziario: 2017"));
     }
 
     void choosingAYear()
     {
         QMap<int, qint64> ids;
-        start([&](TDm &dm) {
-            for (int anno : {2018, 2016, 2017})
-                ids[anno] = addYear(dm, anno);
-        }, 0);
+        start(
+            [&](TDm &dm) {
+                for (int anno : {2018, 2016, 2017})
+                    ids[anno] = addYear(dm, anno);
+            },
+            0);
         QCOMPARE(year("ANNO"), QStringLiteral("2016"));
 
         // The list: its bands, sorted by year; "&Annulla" returns to the year that was open.
@@ -443,8 +475,10 @@ private slots:
         m_main->action("mnuApriEsercizio")->trigger();
         QVERIFY(*listed && detail && *detail);
         QCOMPARE(m_state.config.openYearId, ids[2018]);
-        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0), QStringLiteral("Esercizio Finanziario: 2018"));
-        QCOMPARE(m_main->index()->node(IndexTree::YearAdvance)->text(0), QStringLiteral("Anticipazione: 5.000,00"));
+        QCOMPARE(m_main->index()->node(IndexTree::Year)->text(0),
+                 QStringLiteral("Esercizio Finanziario: 2018"));
+        QCOMPARE(m_main->index()->node(IndexTree::YearAdvance)->text(0),
+                 QStringLiteral("Anticipazione: 5.000,00"));
         QCOMPARE(m_main->openNode(), m_main->index()->node(IndexTree::Register));
 
         // Edited from its index node: stored and shown at once.
@@ -457,8 +491,10 @@ private slots:
         m_main->index()->setCurrentItem(m_main->index()->node(IndexTree::YearAdvance));
         m_main->openSelectedNode();
         QVERIFY(*edited);
-        QCOMPARE(m_main->index()->node(IndexTree::YearAdvance)->text(0), QStringLiteral("Anticipazione: 6.000,00"));
-        QCOMPARE(m_main->index()->node(IndexTree::YearMandateDate)->text(0), QStringLiteral("Data Mandato: 10/01/2018"));
+        QCOMPARE(m_main->index()->node(IndexTree::YearAdvance)->text(0),
+                 QStringLiteral("Anticipazione: 6.000,00"));
+        QCOMPARE(m_main->index()->node(IndexTree::YearMandateDate)->text(0),
+                 QStringLiteral("Data Mandato: 10/01/2018"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -468,7 +504,7 @@ private slots:
         // Enabled by hand: the rule keeps it off without a year, but the command must still
         // answer sensibly.
         QVERIFY(!opensDialog("mnuApriEsercizio"));
-        QCOMPARE(shownTexts(), QStringList{"Non vi sono Esercizi Finanziari in archivio"});
+        QCOMPARE(shownTexts(), QStringList {"Non vi sono Esercizi Finanziari in archivio"});
     }
 
     void reopenFiscalYear_data()
@@ -478,13 +514,16 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("result");
-        QTest::newRow("no year") << false << 0 << "" << "Operazione non possibile." << false;
-        QTest::newRow("open") << true << 0 << ""
-                              << "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."
-                              << false;
-        QTest::newRow("closed by number") << true << 12 << "" << "Operazione eseguita con successo." << true;
+        QTest::newRow("no year") << false << 0 << ""
+                                 << "Operazione non possibile." << false;
+        QTest::newRow("open")
+            << true << 0 << ""
+            << "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."
+            << false;
+        QTest::newRow("closed by number") << true << 12 << ""
+                                          << "Operazione eseguita con successo." << true;
         QTest::newRow("closed by date, number 0") << true << 0 << "31/12/2017"
-                                                   << "Operazione eseguita con successo." << true;
+                                                  << "Operazione eseguita con successo." << true;
     }
     void reopenFiscalYear()
     {
@@ -503,12 +542,14 @@ private slots:
             dm.ttEsercizi.post();
         }
         QCOMPARE(dm.ReopenFiscalYear(), result);
-        QCOMPARE(m_host.messages, QStringList{message});
+        QCOMPARE(m_host.messages, QStringList {message});
         if (withYear) {
             QVERIFY(!dm.FiscalYearClosed());
-            QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
-                             "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI FROM Esercizi"),
-                     QStringList{"0||4"});
+            QCOMPARE(
+                sqlRows(
+                    m_dir->dataDir() + "/Esercizi.DAT",
+                    "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI FROM Esercizi"),
+                QStringList {"0||4"});
         }
     }
 
@@ -532,12 +573,13 @@ private slots:
         });
         QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 3);
         QVERIFY(!opensDialog(command.toLatin1().constData()));
-        QCOMPARE(shownTexts(), QStringList{refusal(2)});
+        QCOMPARE(shownTexts(), QStringList {refusal(2)});
         QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 2); // now the current one
         QCOMPARE(m_dm->ttEsercizi.state(), DataSetState::Browse);
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
-                         "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI FROM Esercizi"),
-                 QStringList{"||"});
+        QCOMPARE(
+            sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
+                    "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI FROM Esercizi"),
+            QStringList {"||"});
     }
 
     // Every statement registered (or none at all): the dialogs open on what is stored and
@@ -554,15 +596,36 @@ private slots:
         QTest::addColumn<bool>("closed");
         const QString advance = "mnuRestituzioneAnticipazione";
         const QString sums = "mnuRestituzioneSomme";
-        QTest::newRow("advance by number") << advance << 0 << "" << "12" << "" << "Salva" << "12|||" << true;
-        QTest::newRow("advance by date") << advance << 0 << "" << "" << "31/12/2017" << "Salva"
+        QTest::newRow("advance by number") << advance << 0 << ""
+                                           << "12"
+                                           << ""
+                                           << "Salva"
+                                           << "12|||" << true;
+        QTest::newRow("advance by date") << advance << 0 << ""
+                                         << ""
+                                         << "31/12/2017"
+                                         << "Salva"
                                          << "|2017-12-31||" << true;
-        QTest::newRow("advance zero") << advance << 0 << "" << "0" << "" << "Salva" << "0|||" << false;
-        QTest::newRow("advance cleared") << advance << 12 << "31/12/2017" << "" << "" << "Salva" << "|||" << false;
-        QTest::newRow("advance cancelled") << advance << 12 << "31/12/2017" << "" << "" << "Annulla"
+        QTest::newRow("advance zero") << advance << 0 << ""
+                                      << "0"
+                                      << ""
+                                      << "Salva"
+                                      << "0|||" << false;
+        QTest::newRow("advance cleared") << advance << 12 << "31/12/2017"
+                                         << ""
+                                         << ""
+                                         << "Salva"
+                                         << "|||" << false;
+        QTest::newRow("advance cancelled") << advance << 12 << "31/12/2017"
+                                           << ""
+                                           << ""
+                                           << "Annulla"
                                            << "12|2017-12-31||" << true;
-        QTest::newRow("sums not used") << sums << 0 << "" << "5" << "30/12/2017" << "Salva" << "||5|2017-12-30"
-                                       << false;
+        QTest::newRow("sums not used") << sums << 0 << ""
+                                       << "5"
+                                       << "30/12/2017"
+                                       << "Salva"
+                                       << "||5|2017-12-30" << false;
     }
     void restitutionsStored()
     {
@@ -591,10 +654,12 @@ private slots:
             ModalDriver::fill(dlg, "dData", date);
             ModalDriver::click(dlg, button);
         }));
-        QCOMPARE(sqlRows(m_dir->dataDir() + "/Esercizi.DAT",
-                         "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI, DATA_REVERSALE_INUTI "
-                         "FROM Esercizi"),
-                 QStringList{rows});
+        QCOMPARE(
+            sqlRows(
+                m_dir->dataDir() + "/Esercizi.DAT",
+                "SELECT REVERSALE_REST, DATA_REVERSALE_REST, REVERSALE_INUTI, DATA_REVERSALE_INUTI "
+                "FROM Esercizi"),
+            QStringList {rows});
         QCOMPARE(m_dm->FiscalYearClosed(), closed);
         QCOMPARE(m_dm->ttEsercizi.state(), DataSetState::Browse);
         QVERIFY(MessageBox::shown().isEmpty());
@@ -609,7 +674,7 @@ private slots:
             QVERIFY(dlg->isVisible());
             ModalDriver::click(dlg, "Annulla");
         }));
-        QCOMPARE(shownTexts(), QStringList{"Data non valida: 31/13/2017"});
+        QCOMPARE(shownTexts(), QStringList {"Data non valida: 31/13/2017"});
         QCOMPARE(m_dm->ttEsercizi.state(), DataSetState::Browse);
     }
 };
