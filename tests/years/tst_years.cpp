@@ -159,7 +159,8 @@ private:
     bool opensDialog(QAction *command)
     {
         bool opened = false;
-        QTimer::singleShot(0, this, [&opened] {
+        QObject scope; // the check dies with this call, whether it ran or not
+        QTimer::singleShot(0, &scope, [&opened] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 opened = true;
                 dialog->reject();
