@@ -41,6 +41,11 @@ public:
     bool ColumnExists(const QString &table, const QString &column);
     void UpgradeSchema();
 
+    // The open year: closed once the advance has been returned (a receipt number of 1 or more,
+    // or a receipt date); reopened by clearing both.
+    bool FiscalYearClosed();
+    bool ReopenFiscalYear();
+
     // Backup, restore and repair work on closed table files: the database and the tables are
     // closed around `work` and reopened afterwards, also when it fails (its error then goes on
     // to the caller). The tables come back on their first records.

@@ -45,6 +45,7 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd, &QDialog::exec);
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
+    wireFiscalYearCommands();
 
     // The "?" menu.
     connect(wireCommand("mnuManuale"), &QAction::triggered, this,

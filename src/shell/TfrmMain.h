@@ -75,6 +75,7 @@ private:
     void createIndexPanel();
     QWidget *createIndexToolBar();
     void createStatusBar();
+    void wireFiscalYearCommands(); // FiscalYearCommands.cpp
     // Enables a command by its rule, but only once the command does something.
     void setRuleEnabled(QAction *action, bool enabled);
     QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool wired = false);

@@ -1,0 +1,37 @@
+// The data module's operations on the open fiscal year.
+#include "data/DataModuleHost.h"
+#include "data/TDm.h"
+
+bool TDm::FiscalYearClosed()
+{
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return false;
+    return ttEsercizi.field(QStringLiteral("REVERSALE_REST")).asInteger() >= 1
+        || ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).asDate().isSet();
+}
+
+bool TDm::ReopenFiscalYear()
+{
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty()) {
+        m_host.showMessage(QStringLiteral("Operazione non possibile."));
+        return false;
+    }
+    if (!FiscalYearClosed()) {
+        m_host.showMessage(QStringLiteral(
+            "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."));
+        return false;
+    }
+    try {
+        ttEsercizi.edit();
+        ttEsercizi.field(QStringLiteral("REVERSALE_REST")).setAsInteger(0);
+        ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).clear();
+        ttEsercizi.post();
+    } catch (const DbError &error) {
+        // Nothing was stored: the year stays closed, and the user is told why.
+        ttEsercizi.cancel();
+        reportEngineError(error);
+        return false;
+    }
+    m_host.showMessage(QStringLiteral("Operazione eseguita con successo."));
+    return true;
+}

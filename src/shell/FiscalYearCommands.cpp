@@ -1,0 +1,45 @@
+// The fiscal-year commands of the main window: creating and choosing the open year, editing it
+// from the index, reopening it, and the two restitutions of the year's end.
+#include "data/TDm.h"
+#include "shell/IndexTree.h"
+#include "shell/TfrmMain.h"
+#include "years/FiscalYears.h"
+
+#include <QAction>
+
+void TfrmMain::wireFiscalYearCommands()
+{
+    FiscalYearShell shell;
+    shell.buildIndex = [this] { BuildIndex(); };
+    shell.setOpenYear = [this](qint64 yearId) { m_state.config.openYearId = yearId; };
+    shell.openRegister = [this] {
+        // The register's own window comes with the statements; until its module registers it
+        // (setNodeWindow), the node opens on the empty work area.
+        if (QTreeWidgetItem *node = m_index->node(IndexTree::Register)) {
+            m_index->setCurrentItem(node);
+            openSelectedNode();
+        }
+    };
+    shell.enableYearCommands = [this] {
+        for (QAction *a :
+             {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto, m_restituzioneSomme})
+            setRuleEnabled(a, true);
+    };
+    shell.yearEndChanged = [this] {
+        // Every opening computes the general statement anew: opening its node again is what
+        // shows the new receipt orders.
+        if (m_openNode && IndexTree::kind(m_openNode) == IndexTree::General)
+            OpenNode(m_openNode);
+    };
+
+    auto *years = new FiscalYears(*m_dm, std::move(shell), this);
+    connect(wireCommand("mnuNuovoEsercizio"), &QAction::triggered, years, &FiscalYears::NewYear);
+    connect(wireCommand("mnuApriEsercizio"), &QAction::triggered, years, &FiscalYears::ChooseYear);
+    connect(wireCommand("mnuRestituzioneAnticipazione"), &QAction::triggered, years,
+            &FiscalYears::RestituzioneAnticipazione);
+    connect(wireCommand("mnuRestituzioneSomme"), &QAction::triggered, years,
+            &FiscalYears::RestituzioneSomme);
+    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this,
+            [this] { m_dm->ReopenFiscalYear(); });
+    setYearEditor([years] { return years->EditOpenYear(); });
+}

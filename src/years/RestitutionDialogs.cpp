@@ -1,0 +1,79 @@
+#include "years/RestitutionDialogs.h"
+
+#include "data/Table.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DialogHelpers.h"
+#include "years/FieldBinding.h"
+#include "years/WholeNumberEdit.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RestitutionDialog::RestitutionDialog(Table &years, const char *numberField, const char *dateField,
+                                     const Texts &texts, QWidget *parent)
+    : QDialog(parent),
+      m_years(years),
+      m_numberField(QString::fromLatin1(numberField)),
+      m_dateField(QString::fromLatin1(dateField))
+{
+    setWindowTitle(texts.caption);
+    dNumero = new WholeNumberEdit(this);
+    dNumero->setObjectName(QStringLiteral("dNumero"));
+    dData = new DateEdit(this);
+    dData->setObjectName(QStringLiteral("dData"));
+    auto *form = new QFormLayout;
+    form->addRow(texts.numberLabel, dNumero);
+    form->addRow(texts.dateLabel, dData);
+
+    const DialogButtons buttons
+        = addDialogButtons(this, texts.save, "btnSalva", texts.cancel, "btnAnnulla");
+    buttons.ok->setAutoDefault(false);
+    buttons.cancel->setAutoDefault(false);
+    connect(buttons.ok, &QPushButton::clicked, this, &RestitutionDialog::btnSalvaClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons.box);
+    enableEnterToNextField(this);
+    highlightFocusedField(this);
+}
+
+int RestitutionDialog::exec()
+{
+    dNumero->load(m_years.field(m_numberField));
+    FieldBinding::loadDate(dData, m_years.field(m_dateField));
+    dNumero->setFocus();
+    return QDialog::exec();
+}
+
+void RestitutionDialog::btnSalvaClick()
+{
+    if (!FieldBinding::datesReadable(this, {dData}))
+        return;
+    dNumero->store(m_years.field(m_numberField));
+    FieldBinding::storeDate(dData, m_years.field(m_dateField));
+    accept();
+}
+
+TdlgRestituz::TdlgRestituz(Table &years, QWidget *parent)
+    : RestitutionDialog(years, "REVERSALE_REST", "DATA_REVERSALE_REST",
+                        {QStringLiteral("Restituzione Anticipazione"),
+                         QStringLiteral("Numero Reversale"),
+                         QStringLiteral("Data del Mandato di Restituzione"),
+                         QStringLiteral("Salva"), QStringLiteral("Annulla")},
+                        parent)
+{
+    setObjectName(QStringLiteral("dlgRestituz"));
+}
+
+TDlginutilizzate::TDlginutilizzate(Table &years, QWidget *parent)
+    : RestitutionDialog(years, "REVERSALE_INUTI", "DATA_REVERSALE_INUTI",
+                        {QStringLiteral("Restituzione somme impegnate e non utilizzate"),
+                         QStringLiteral("Reversale N."), QStringLiteral("Data"),
+                         QStringLiteral("&Salva"), QStringLiteral("&Annulla")},
+                        parent)
+{
+    setObjectName(QStringLiteral("Dlginutilizzate"));
+}

@@ -1,0 +1,81 @@
+#include "years/TdlgImpost_anno.h"
+
+#include "data/TDm.h"
+#include "widgets/DialogHelpers.h"
+#include "widgets/MessageBox.h"
+#include "years/WholeNumberEdit.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TdlgImpost_anno::TdlgImpost_anno(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("dlgImpost_anno"));
+    setWindowTitle(QStringLiteral("Inserisci"));
+    dxAnno = new WholeNumberEdit(this);
+    dxAnno->setObjectName(QStringLiteral("dxAnno"));
+    dxAnno->setMaxLength(4);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Anno Finanziario"), dxAnno);
+
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Salva"), "OKBtn",
+                                                   QStringLiteral("&Annulla"), "CancelBtn");
+    // One field: Enter saves, as the user expects after typing the year.
+    buttons.ok->setDefault(true);
+    connect(buttons.ok, &QPushButton::clicked, this, &TdlgImpost_anno::OKBtnClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons.box);
+    highlightFocusedField(this);
+}
+
+int TdlgImpost_anno::exec()
+{
+    dxAnno->clear();
+    dxAnno->setFocus();
+    return QDialog::exec();
+}
+
+int TdlgImpost_anno::anno() const
+{
+    return int(dxAnno->value());
+}
+
+bool TdlgImpost_anno::yearExists(int anno)
+{
+    // Asked of the table files, not of the year table's cursor, which must stay on the year
+    // the user has open while the dialog is up.
+    m_dm.qr.close();
+    m_dm.qr.setSql({QStringLiteral("SELECT COUNT(*) FROM Esercizi WHERE (ANNO = :anno)")});
+    m_dm.qr.clearParams();
+    m_dm.qr.setParam(QStringLiteral("anno"), anno);
+    m_dm.qr.open();
+    const bool exists = !m_dm.qr.isEmpty() && m_dm.qr.field(0).asInteger() > 0;
+    m_dm.qr.close();
+    return exists;
+}
+
+void TdlgImpost_anno::OKBtnClick()
+{
+    const int v = anno();
+    if (v < 2000) {
+        MessageBox::message(
+            this, QStringLiteral("Attenzione, inserire correttamente l'Anno Finanziario"));
+        dxAnno->setFocus();
+        return;
+    }
+    try {
+        if (yearExists(v)) {
+            MessageBox::message(this, QStringLiteral("Attenzione, Anno Finanziario già esistente"));
+            dxAnno->setFocus();
+            return;
+        }
+    } catch (const DbError &error) {
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+        return;
+    }
+    accept();
+}
