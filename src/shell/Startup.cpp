@@ -21,6 +21,9 @@ constexpr qint64 kSplashMilliseconds = 2000;
 
 bool installItalianTranslations(QApplication &app)
 {
+    // Amounts and dates are the office's: "1.234,50" and dd/MM/yyyy whatever the machine's
+    // own locale says, so every figure reads as in the printed registers.
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto *translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

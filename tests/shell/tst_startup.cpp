@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
 
+#include <QLocale>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,10 @@ private slots:
     void initTestCase()
     {
         pinTestEnvironment();
+        // A machine set to another language still shows the office's figures.
+        QLocale::setDefault(QLocale::c());
         QVERIFY(installItalianTranslations(*qApp));
+        QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
     }
     void init()
     {
