@@ -21,13 +21,11 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
-
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -38,7 +36,10 @@ class BenchHost : public DataModuleHost
 public:
     void showEngineError(const QString &message) override { errors << message; }
     void showMessage(const QString &text) override { errors << text; }
-    void beginRepair(const QString &tableFile) override { errors << QStringLiteral("repaired ") + tableFile; }
+    void beginRepair(const QString &tableFile) override
+    {
+        errors << QStringLiteral("repaired ") + tableFile;
+    }
     QStringList errors;
 };
 
@@ -65,24 +66,29 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// The same rows as one HTML text, the way a programmer writes it for QTextDocument directly.
+// The same rows as one HTML text, the way a programmer writes it for QTextDocument directly,
+// with the table drawn as the engine draws every table (single collapsed lines), so both sides
+// lay out and paint the same thing.
 QString handWrittenHtml(Query &rows)
 {
-    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\">"
-                                  "<thead><tr><th>N.</th><th>Data</th><th>Fornitore</th><th>Richiedente</th>"
-                                  "<th>Importo</th></tr></thead>\n");
+    QString html = QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\""
+        " style=\"border-collapse: collapse\">"
+                         "<thead><tr><th>N.</th><th>Data</th><th>Fornitore</th><th>Richiedente</th>"
+                         "<th>Importo</th></tr></thead>\n");
     const int number = rows.fieldIndex(QStringLiteral("N_Buono"));
     const int date = rows.fieldIndex(QStringLiteral("Data_B"));
     const int supplier = rows.fieldIndex(QStringLiteral("RagSoc"));
     const int office = rows.fieldIndex(QStringLiteral("Richiedente"));
     const int total = rows.fieldIndex(QStringLiteral("Totale1"));
     for (int r = 0; r < rows.recordCount(); ++r) {
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td align=\"right\">%5</td></tr>\n")
-                        .arg(rows.rowValue(r, number).toString(),
-                             Date::fromIso(rows.rowValue(r, date).toString()).toText(),
-                             escaped(rows.rowValue(r, supplier).toString()),
-                             escaped(rows.rowValue(r, office).toString()),
-                             formatMoney(rows.rowValue(r, total).toDouble()));
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td "
+                               "align=\"right\">%5</td></tr>\n")
+                    .arg(rows.rowValue(r, number).toString(),
+                         Date::fromIso(rows.rowValue(r, date).toString()).toText(),
+                         escaped(rows.rowValue(r, supplier).toString()),
+                         escaped(rows.rowValue(r, office).toString()),
+                         formatMoney(rows.rowValue(r, total).toDouble()));
     }
     return html + QStringLiteral("</table>");
 }
@@ -100,7 +106,8 @@ void engineToPdf(benchmark::State &state, ReportObject &report, const QString &p
     state.counters["pages"] = pages;
 }
 
-void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFont &font, const QString &path)
+void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFont &font,
+                         const QString &path)
 {
     int pages = 0;
     for (auto _ : state) {
@@ -108,8 +115,8 @@ void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFo
         document.setDefaultFont(font);
         document.setHtml(html);
         QPdfWriter writer(path);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 15, 15, 15),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
         document.print(&writer);
         pages = document.pageCount();
     }
@@ -140,16 +147,17 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void printRatio(const char *what, const std::string &numerator, const std::string &denominator, double limit) const
+    void printRatio(const char *what, const std::string &numerator, const std::string &denominator,
+                    double limit) const
     {
         const double top = time(numerator);
         const double bottom = time(denominator);
         if (top <= 0 || bottom <= 0)
             return;
         const double ratio = top / bottom;
-        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.0f ms, %s %.0f ms]\n", what, ratio, limit,
-                    ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * 1e3, denominator.c_str(),
-                    bottom * 1e3);
+        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.0f ms, %s %.0f ms]\n", what, ratio,
+                    limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * 1e3,
+                    denominator.c_str(), bottom * 1e3);
     }
 
 private:
@@ -187,8 +195,8 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const QString appDir = cachedLargeAppDir(cacheRoot(), QStringLiteral("large"));
-        std::fprintf(stderr, "data: %s ready in %.1f s\n", qPrintable(QDir::toNativeSeparators(appDir)),
-                     timer.elapsed() / 1000.0);
+        std::fprintf(stderr, "data: %s ready in %.1f s\n",
+                     qPrintable(QDir::toNativeSeparators(appDir)), timer.elapsed() / 1000.0);
         BenchHost host;
         TDm dm(appDir, host);
         if (!host.errors.isEmpty())
@@ -197,12 +205,15 @@ int main(int argc, char **argv)
         // The open year's first 5,000 vouchers with their supplier's name.
         dm.ttEsercizi.last();
         Query vouchers(dm.DataBase);
-        vouchers.setSql({QStringLiteral("SELECT b.N_Buono, b.Data_B, d.RagSoc, b.Richiedente, b.Totale1"),
-                         QStringLiteral("FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"),
-                         QStringLiteral("WHERE b.id_rendiconto IN"),
-                         QStringLiteral("  (SELECT ID_RENDICONTO FROM Rendiconto WHERE ID_Esercizio = :esercizio)"),
-                         QStringLiteral("ORDER BY b.N_Buono LIMIT %1").arg(kRows)});
-        vouchers.setParam(QStringLiteral("esercizio"), dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
+        vouchers.setSql(
+            {QStringLiteral("SELECT b.N_Buono, b.Data_B, d.RagSoc, b.Richiedente, b.Totale1"),
+             QStringLiteral("FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"),
+             QStringLiteral("WHERE b.id_rendiconto IN"),
+             QStringLiteral(
+                 "  (SELECT ID_RENDICONTO FROM Rendiconto WHERE ID_Esercizio = :esercizio)"),
+             QStringLiteral("ORDER BY b.N_Buono LIMIT %1").arg(kRows)});
+        vouchers.setParam(QStringLiteral("esercizio"),
+                          dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
         vouchers.open();
         if (vouchers.recordCount() != kRows)
             throw std::runtime_error("the open year has fewer than 5,000 vouchers");
@@ -210,7 +221,8 @@ int main(int argc, char **argv)
         QTemporaryDir out;
         ReportVariables variables;
         variables.setText(QStringLiteral("CENTE"), QStringLiteral("Comune di Prova"));
-        variables.setInteger(QStringLiteral("ES"), dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
+        variables.setInteger(QStringLiteral("ES"),
+                             dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
         ReportObject report(variables, out.path() + QLatin1Char('/'));
         report.addDataSet(QStringLiteral("frdbB"), &vouchers);
         report.loadFromText(QString::fromUtf8(kTemplate), QStringLiteral("registro.frf"));
@@ -219,17 +231,26 @@ int main(int argc, char **argv)
         const QString html = handWrittenHtml(vouchers);
         const QFont font = PreparedReport::documentFont(PageSetup());
 
-        benchmark::RegisterBenchmark("ReportToPdf/engine", [&](benchmark::State &s) {
-            engineToPdf(s, report, out.filePath(QStringLiteral("engine.pdf")));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("ReportToPdf/qtextdocument", [&](benchmark::State &s) {
-            qtTextDocumentToPdf(s, html, font, out.filePath(QStringLiteral("qt.pdf")));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("ReportToPdf/engine",
+                                     [&](benchmark::State &s) {
+                                         engineToPdf(s, report,
+                                                     out.filePath(QStringLiteral("engine.pdf")));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("ReportToPdf/qtextdocument",
+                                     [&](benchmark::State &s) {
+                                         qtTextDocumentToPdf(
+                                             s, html, font, out.filePath(QStringLiteral("qt.pdf")));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
-        reporter.printRatio("ReportToPdf engine/qtextdocument", "ReportToPdf/engine", "ReportToPdf/qtextdocument", 1.5);
+        reporter.printRatio("ReportToPdf engine/qtextdocument", "ReportToPdf/engine",
+                            "ReportToPdf/qtextdocument", 1.5);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_reports: %s\n", error.what());
         return 1;

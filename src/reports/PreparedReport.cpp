@@ -160,8 +160,7 @@ PreparedReport::PreparedReport(const PageSetup &page, const QString &styleSheet,
         m_headerHeight = newDocument(replaceMarkers(m_headerHtml, 0, 1))->size().height() + gap;
     if (!m_footerHtml.isEmpty())
         m_footerHeight = newDocument(replaceMarkers(m_footerHtml, 0, 1))->size().height() + gap;
-    m_body = newDocument(html.body);
-    m_body->setPageSize(QSizeF(contentRect().width(), bodyPageHeight()));
+    m_body = newDocument(html.body, bodyPageHeight());
 }
 
 PreparedReport::~PreparedReport() = default;
@@ -182,7 +181,7 @@ QFont PreparedReport::documentFont(const PageSetup &page)
     return font;
 }
 
-std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html) const
+std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html, double pageHeight) const
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(layoutDevice());
@@ -190,9 +189,15 @@ std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html) 
     doc->setDefaultFont(documentFont(m_page));
     doc->setDefaultStyleSheet(m_styleSheet);
     doc->setUndoRedoEnabled(false);
+    // Every setting that moves the lines comes before the text, and the text with its
+    // corrections goes in as one edit: the layout runs once, not once per step, which on a
+    // document of thousands of rows is most of the time it takes.
+    doc->setPageSize(QSizeF(contentRect().width(), pageHeight));
+    QTextCursor edit(doc.get());
+    edit.beginEditBlock();
     doc->setHtml(html);
     shrinkFrameEdges(*doc);
-    doc->setTextWidth(contentRect().width());
+    edit.endEditBlock();
     return doc;
 }
 

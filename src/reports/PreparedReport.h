@@ -84,7 +84,8 @@ private:
 
     using BandCache = std::map<int, std::unique_ptr<QTextDocument>>;
     const QTextDocument *pageBand(const QString &html, int page, BandCache &cache) const;
-    std::unique_ptr<QTextDocument> newDocument(const QString &html) const;
+    // pageHeight -1: one page as long as the text (the page bands).
+    std::unique_ptr<QTextDocument> newDocument(const QString &html, double pageHeight = -1) const;
     double bodyPageHeight() const;
 
     PageSetup m_page;

@@ -20,8 +20,9 @@ void TfrmMain::wireSupplierCommands()
     m_dlgfind = new Tdlgfind(this);
 
     setNodeWindow(IndexTree::Suppliers, [this](QWidget *parent) -> QWidget * {
-        return new TfrmDitte(m_dm->ttDitte, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
-                             [this] { return m_state.config.entityName; }, parent);
+        return new TfrmDitte(
+            m_dm->ttDitte, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
+            [this] { return m_state.config.entityName; }, parent);
     });
     connect(wireCommand("mnuFornitori"), &QAction::triggered, this, [this] {
         QTreeWidgetItem *node = m_index->node(IndexTree::Suppliers);

@@ -9,20 +9,21 @@ SupplierCheck checkSupplier(const std::function<QString(const QString &field)> &
     }
     // Cap and Referente are left out on purpose: the office rarely has them.
     static const std::pair<const char *, const char *> optional[] = {
-            {"PIva", "Campo Partita Iva/Codice Fiscale mancante;"},
-            {"Citta", "Campo Città mancante;"},
-            {"Prov", "Campo Provincia mancante;"},
-            {"Indirizzo", "Campo Indirizzo mancante;"},
-            {"Telefono", "Campo Telefono mancante;"},
-            {"Fax", "Campo Fax mancante;"},
-            {"EMail", "Campo Email mancante;"},
+        {"PIva", "Campo Partita Iva/Codice Fiscale mancante;"},
+        {"Citta", "Campo Città mancante;"},
+        {"Prov", "Campo Provincia mancante;"},
+        {"Indirizzo", "Campo Indirizzo mancante;"},
+        {"Telefono", "Campo Telefono mancante;"},
+        {"Fax", "Campo Fax mancante;"},
+        {"EMail", "Campo Email mancante;"},
     };
     QString warnings;
     for (const auto &[field, line] : optional)
         if (value(QString::fromLatin1(field)).trimmed().isEmpty())
             warnings += QString::fromUtf8(line) + QLatin1Char('\n');
     if (!warnings.isEmpty())
-        check.question = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n") + warnings
-                + QStringLiteral("\nSi vuole comunque salvare?");
+        check.question
+            = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n")
+            + warnings + QStringLiteral("\nSi vuole comunque salvare?");
     return check;
 }

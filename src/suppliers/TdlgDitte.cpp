@@ -54,8 +54,9 @@ TdlgDitte::TdlgDitte(DataSet &suppliers, QWidget *parent) : QDialog(parent), m_s
     grid->setColumnStretch(1, 1);
 
     // The doubled ampersand shows as one: no mnemonic is meant on "Salva & Esci".
-    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("Salva && Esci"), "btnSalva",
-                                                   QStringLiteral("&Annulla"), "btnAnnulla");
+    const DialogButtons buttons
+        = addDialogButtons(this, QStringLiteral("Salva && Esci"), "btnSalva",
+                           QStringLiteral("&Annulla"), "btnAnnulla");
     // Enter moves between the fields; only a click saves.
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
@@ -123,8 +124,9 @@ void TdlgDitte::btnSalvaClick()
         return;
     }
     if (!check.question.isEmpty()
-        && MessageBox::question(this, kCaption, check.question, QMessageBox::Yes, QMessageBox::Information)
-                != QMessageBox::Yes)
+        && MessageBox::question(this, kCaption, check.question, QMessageBox::Yes,
+                                QMessageBox::Information)
+            != QMessageBox::Yes)
         return;
     accept();
 }

@@ -51,6 +51,8 @@ bool Tdlgfind::findIn(DataSet &suppliers)
     eRagSoc->clear();
     if (locateSupplierByPrefix(suppliers, prefix))
         return true;
-    MessageBox::message(parentWidget(), QStringLiteral("In archivio non ci sono fornitori con questa ragione sociale"));
+    MessageBox::message(
+        parentWidget(),
+        QStringLiteral("In archivio non ci sono fornitori con questa ragione sociale"));
     return false;
 }

@@ -22,7 +22,10 @@ namespace {
 class SuspendedDisplay
 {
 public:
-    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.disableControls(); }
+    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet)
+    {
+        m_dataSet.disableControls();
+    }
     ~SuspendedDisplay() { m_dataSet.enableControls(); }
     SuspendedDisplay(const SuspendedDisplay &) = delete;
     SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
@@ -33,10 +36,16 @@ private:
 
 } // namespace
 
-TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find, ReportVariables &variables,
-                     const QString &applicationDir, std::function<QString()> entityName, QWidget *parent)
-    : QWidget(parent), m_suppliers(suppliers), m_detail(detail), m_find(find), m_variables(variables),
-      m_entityName(std::move(entityName)), m_report(variables, applicationDir)
+TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
+                     ReportVariables &variables, const QString &applicationDir,
+                     std::function<QString()> entityName, QWidget *parent)
+    : QWidget(parent),
+      m_suppliers(suppliers),
+      m_detail(detail),
+      m_find(find),
+      m_variables(variables),
+      m_entityName(std::move(entityName)),
+      m_report(variables, applicationDir)
 {
     setObjectName(QStringLiteral("frmDitte"));
     setWindowTitle(QStringLiteral("Anagrafica Fornitori"));
@@ -62,8 +71,8 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find, Repo
     bar->setObjectName(QStringLiteral("tbDitte"));
     bar->setIconSize(QSize(20, 20));
     QStyle *style = QApplication::style();
-    const auto add = [&](const char *name, const QString &text, QStyle::StandardPixmap icon, const QString &hint,
-                         void (TfrmDitte::*handler)()) {
+    const auto add = [&](const char *name, const QString &text, QStyle::StandardPixmap icon,
+                         const QString &hint, void (TfrmDitte::*handler)()) {
         auto *button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(text);
@@ -78,21 +87,25 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find, Repo
         &TfrmDitte::btnNuovoClick);
     add("btnModifica", QStringLiteral("Modifica"), QStyle::SP_FileDialogDetailedView,
         QStringLiteral("Modifica fornitore selezionato"), &TfrmDitte::btnModificaClick);
-    add("btnElimina", QStringLiteral("Elimina"), QStyle::SP_TrashIcon, QStringLiteral("Elimina fornitore selezionato"),
-        &TfrmDitte::btnEliminaClick);
+    add("btnElimina", QStringLiteral("Elimina"), QStyle::SP_TrashIcon,
+        QStringLiteral("Elimina fornitore selezionato"), &TfrmDitte::btnEliminaClick);
     bar->addSeparator();
-    add("btnCerca", QStringLiteral("Cerca..."), QStyle::SP_FileDialogContentsView, QString(), &TfrmDitte::btnCercaClick);
-    add("btnStampa", QStringLiteral("Stampa"), QStyle::SP_DialogSaveButton, QString(), &TfrmDitte::btnStampaClick);
+    add("btnCerca", QStringLiteral("Cerca..."), QStyle::SP_FileDialogContentsView, QString(),
+        &TfrmDitte::btnCercaClick);
+    add("btnStampa", QStringLiteral("Stampa"), QStyle::SP_DialogSaveButton, QString(),
+        &TfrmDitte::btnStampaClick);
 
     grdDitte = new DataGrid(&m_suppliers, this);
     grdDitte->setObjectName(QStringLiteral("grdDitte"));
     grdDitte->addBand(QStringLiteral("Dati identificativi"), true);
     grdDitte->addColumn(QStringLiteral("PIva"), QStringLiteral("Partita Iva/Cod. Fis."));
-    const int ragSoc = grdDitte->addColumn(QStringLiteral("RagSoc"), QStringLiteral("Ragione Sociale"), ColumnFormat::Auto, 260);
+    const int ragSoc = grdDitte->addColumn(
+        QStringLiteral("RagSoc"), QStringLiteral("Ragione Sociale"), ColumnFormat::Auto, 260);
     grdDitte->addBand(QStringLiteral("Località"));
     grdDitte->addColumn(QStringLiteral("Citta"), QStringLiteral("Comune"), ColumnFormat::Auto, 160);
     grdDitte->addColumn(QStringLiteral("Prov"), QStringLiteral("Prov."));
-    grdDitte->addColumn(QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo"), ColumnFormat::Auto, 220);
+    grdDitte->addColumn(QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo"),
+                        ColumnFormat::Auto, 220);
     grdDitte->addColumn(QStringLiteral("Cap"), QStringLiteral("C.A.P."));
     grdDitte->sortByColumn(ragSoc, Qt::AscendingOrder);
     connect(grdDitte, &DataGrid::rowActivated, this, [this] { btnModificaClick(); });
@@ -142,12 +155,13 @@ void TfrmDitte::btnEliminaClick()
 {
     if (m_suppliers.isEmpty())
         return;
-    if (MessageBox::question(this, QStringLiteral("Elimina"), QStringLiteral("Eliminare la Ditta selezionata?"),
-                             QMessageBox::No)
+    if (MessageBox::question(this, QStringLiteral("Elimina"),
+                             QStringLiteral("Eliminare la Ditta selezionata?"), QMessageBox::No)
         != QMessageBox::Yes)
         return;
     // Never deleted: the vouchers of every year keep pointing at their supplier.
-    MessageBox::message(this, QStringLiteral("La Ditta selezionata è in uso pertanto\nnon può essere eliminata."));
+    MessageBox::message(
+        this, QStringLiteral("La Ditta selezionata è in uso pertanto\nnon può essere eliminata."));
 }
 
 void TfrmDitte::btnCercaClick()

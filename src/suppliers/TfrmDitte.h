@@ -3,7 +3,6 @@
 #include "reports/ReportObject.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class DataGrid;
@@ -23,7 +22,8 @@ class TfrmDitte : public QWidget
 public:
     // `entityName` is read at each printing, so a name changed in "Dati Ente" prints at once.
     TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find, ReportVariables &variables,
-              const QString &applicationDir, std::function<QString()> entityName, QWidget *parent = nullptr);
+              const QString &applicationDir, std::function<QString()> entityName,
+              QWidget *parent = nullptr);
     ~TfrmDitte() override;
 
     void btnNuovoClick();

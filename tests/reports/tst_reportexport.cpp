@@ -40,18 +40,22 @@ private slots:
 
     void pdfReadsBack()
     {
-        QVERIFY2(haveTool(QStringLiteral("pdftotext")), "pdftotext is missing: run scripts/install-deps");
+        QVERIFY2(haveTool(QStringLiteral("pdftotext")),
+                 "pdftotext is missing: run scripts/install-deps");
         const QString path = m_dir.filePath(QStringLiteral("elenco.pdf"));
         QVERIFY(m_report->exportToPdf(path));
-        const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        const QString text = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-layout"), path, QStringLiteral("-")});
         const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         const int count = m_report->preparedReport()->pageCount();
         QCOMPARE(pages.size(), count);
         for (int page = 0; page < count; ++page) {
             QVERIFY(pages.at(page).contains(QStringLiteral("Comune di Prova")));
-            QVERIFY(pages.at(page).contains(QStringLiteral("Pagina %1 di %2").arg(page + 1).arg(count)));
+            QVERIFY(pages.at(page).contains(
+                QStringLiteral("Pagina %1 di %2").arg(page + 1).arg(count)));
             // The table's header row is repeated on every page it runs over.
-            QVERIFY2(pages.at(page).contains(QStringLiteral("Ragione sociale")), qPrintable(QString::number(page)));
+            QVERIFY2(pages.at(page).contains(QStringLiteral("Ragione sociale")),
+                     qPrintable(QString::number(page)));
         }
         QVERIFY(pages.first().contains(QStringLiteral("Ditta 001")));
         QVERIFY(pages.first().contains(QStringLiteral("Città di Castello")));
@@ -94,8 +98,10 @@ private slots:
     {
         // An empty paragraph between two lines: the room left for a signature.
         ReportObject report(m_variables, m_dir.path());
-        report.loadFromText(QStringLiteral("<p>Il verbale</p><p style=\"-qt-paragraph-type:empty\"></p><p>L'Economo</p>"),
-                            QStringLiteral("verbale.frf"));
+        report.loadFromText(
+            QStringLiteral(
+                "<p>Il verbale</p><p style=\"-qt-paragraph-type:empty\"></p><p>L'Economo</p>"),
+            QStringLiteral("verbale.frf"));
         QVERIFY(report.prepare());
         QCOMPARE(report.preparedReport()->body().blockCount(), 3);
         RtfExport rtf;

@@ -20,7 +20,8 @@ using FieldValues = QMap<QString, QString>; // dialog field name -> text typed
 Q_DECLARE_METATYPE(FieldValues)
 
 namespace {
-const QString kWarningsHeading = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
+const QString kWarningsHeading
+    = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
 const QString kWarningsQuestion = QStringLiteral("\nSi vuole comunque salvare?");
 const QString kSevenWarnings = QStringLiteral("Campo Partita Iva/Codice Fiscale mancante;\n"
                                               "Campo Città mancante;\n"
@@ -32,10 +33,11 @@ const QString kSevenWarnings = QStringLiteral("Campo Partita Iva/Codice Fiscale 
 
 FieldValues everyField()
 {
-    return {{"dbRagSoc", "ROSSI S.R.L."},       {"dbPIva", "01234567890"},    {"dbCitta", "Perugia"},
-            {"dbProv", "PG"},                   {"dbIndirizzo", "Via Roma 1"}, {"dbCap", "06100"},
-            {"dbTelefono", "075 123456"},       {"dbFax", "075 654321"},      {"dbEMail", "info@rossi.it"},
-            {"dbReferente", "Mario Rossi"}};
+    return {{"dbRagSoc", "ROSSI S.R.L."},  {"dbPIva", "01234567890"},
+            {"dbCitta", "Perugia"},        {"dbProv", "PG"},
+            {"dbIndirizzo", "Via Roma 1"}, {"dbCap", "06100"},
+            {"dbTelefono", "075 123456"},  {"dbFax", "075 654321"},
+            {"dbEMail", "info@rossi.it"},  {"dbReferente", "Mario Rossi"}};
 }
 } // namespace
 
@@ -54,12 +56,17 @@ private:
     std::unique_ptr<TfrmDitte> m_window;
 
     Table &suppliers() { return m_dm->ttDitte; }
-    QString current(const char *field) { return suppliers().field(QString::fromLatin1(field)).asString(); }
+    QString current(const char *field)
+    {
+        return suppliers().field(QString::fromLatin1(field)).asString();
+    }
     QStringList names()
     {
         QStringList out;
         for (int row = 0; row < suppliers().recordCount(); ++row)
-            out << suppliers().rowValue(row, suppliers().fieldIndex(QStringLiteral("RagSoc"))).toString();
+            out << suppliers()
+                       .rowValue(row, suppliers().fieldIndex(QStringLiteral("RagSoc")))
+                       .toString();
         return out;
     }
     void addSuppliers(const QStringList &names)
@@ -78,7 +85,8 @@ private slots:
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
         m_detail = std::make_unique<TdlgDitte>(suppliers());
         m_find = std::make_unique<Tdlgfind>();
-        m_window = std::make_unique<TfrmDitte>(suppliers(), *m_detail, *m_find, m_variables, m_dir->path(),
+        m_window = std::make_unique<TfrmDitte>(suppliers(), *m_detail, *m_find, m_variables,
+                                               m_dir->path(),
                                                [] { return QStringLiteral("Comune di Prova"); });
         m_window->resize(1000, 600);
         m_window->show();
@@ -107,16 +115,18 @@ private slots:
         QStringList captions;
         for (int c = 0; c < grid->columnCount(); ++c)
             captions << grid->tableModel()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions, QStringList({"Partita Iva/Cod. Fis.", "Ragione Sociale", "Comune", "Prov.", "Indirizzo",
-                                        "C.A.P."}));
+        QCOMPARE(captions,
+                 QStringList({"Partita Iva/Cod. Fis.", "Ragione Sociale", "Comune", "Prov.",
+                              "Indirizzo", "C.A.P."}));
         QCOMPARE(grid->sortColumn(), 1);
         QCOMPARE(grid->tableModel()->rowCount(), 2);
 
-        const QList<QPair<const char *, QString>> hints{{"btnNuovo", "Nuova fornitore"},
-                                                         {"btnModifica", "Modifica fornitore selezionato"},
-                                                         {"btnElimina", "Elimina fornitore selezionato"},
-                                                         {"btnCerca", ""},
-                                                         {"btnStampa", ""}};
+        const QList<QPair<const char *, QString>> hints {
+            {"btnNuovo", "Nuova fornitore"},
+            {"btnModifica", "Modifica fornitore selezionato"},
+            {"btnElimina", "Elimina fornitore selezionato"},
+            {"btnCerca", ""},
+            {"btnStampa", ""}};
         for (const auto &[name, hint] : hints) {
             auto *button = m_window->findChild<QToolButton *>(QString::fromLatin1(name));
             QVERIFY2(button, name);
@@ -131,30 +141,34 @@ private slots:
         QTest::addColumn<QString>("shown"); // the one box shown, empty for none
         QTest::addColumn<bool>("saved");
 
-        FieldValues nameOnly{{"dbRagSoc", "ROSSI S.R.L."}};
+        FieldValues nameOnly {{"dbRagSoc", "ROSSI S.R.L."}};
         QTest::newRow("name only, saved anyway")
-                << nameOnly << int(QMessageBox::Yes) << kWarningsHeading + kSevenWarnings + kWarningsQuestion << true;
+            << nameOnly << int(QMessageBox::Yes)
+            << kWarningsHeading + kSevenWarnings + kWarningsQuestion << true;
         QTest::newRow("name only, not saved")
-                << nameOnly << int(QMessageBox::No) << kWarningsHeading + kSevenWarnings + kWarningsQuestion << false;
+            << nameOnly << int(QMessageBox::No)
+            << kWarningsHeading + kSevenWarnings + kWarningsQuestion << false;
         QTest::newRow("everything") << everyField() << 0 << QString() << true;
 
         FieldValues noCapNoReferente = everyField();
         noCapNoReferente.remove("dbCap");
         noCapNoReferente.remove("dbReferente");
-        QTest::newRow("postal code and contact are not checked") << noCapNoReferente << 0 << QString() << true;
+        QTest::newRow("postal code and contact are not checked")
+            << noCapNoReferente << 0 << QString() << true;
 
         FieldValues someBlank = everyField();
         someBlank["dbPIva"] = "   ";
         someBlank.remove("dbFax");
-        QTest::newRow("blanks count as missing")
-                << someBlank << int(QMessageBox::Yes)
-                << kWarningsHeading + "Campo Partita Iva/Codice Fiscale mancante;\nCampo Fax mancante;\n" + kWarningsQuestion
-                << true;
+        QTest::newRow("blanks count as missing") << someBlank << int(QMessageBox::Yes)
+                                                 << kWarningsHeading
+                + "Campo Partita Iva/Codice Fiscale mancante;\nCampo Fax mancante;\n"
+                + kWarningsQuestion << true;
 
         FieldValues blankName = everyField();
         blankName["dbRagSoc"] = "    ";
         QTest::newRow("a name of blanks is no name")
-                << blankName << 0 << QStringLiteral("Campo Ragione Sociale/Cognome Nome obbligatorio;\n") << false;
+            << blankName << 0
+            << QStringLiteral("Campo Ragione Sociale/Cognome Nome obbligatorio;\n") << false;
     }
     void saveChecks()
     {
@@ -204,7 +218,8 @@ private slots:
         addSuppliers({QStringLiteral("ROSSI S.R.L.")});
         auto done = ModalDriver::onNextModal([&](QWidget *dialog) {
             // Opened on the supplier being changed.
-            QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbRagSoc")->text(), QStringLiteral("ROSSI S.R.L."));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbRagSoc")->text(),
+                     QStringLiteral("ROSSI S.R.L."));
             QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbRagSoc")->maxLength(), 60);
             QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbProv")->maxLength(), 2);
             dialog->activateWindow();
@@ -272,7 +287,9 @@ private slots:
         QCOMPARE(boxes.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(boxes.at(0).defaultButton, QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            QCOMPARE(boxes.at(1).text, QStringLiteral("La Ditta selezionata è in uso pertanto\nnon può essere eliminata."));
+            QCOMPARE(boxes.at(1).text,
+                     QStringLiteral(
+                         "La Ditta selezionata è in uso pertanto\nnon può essere eliminata."));
         QCOMPARE(names(), QStringList({"BIANCHI S.P.A.", "ROSSI S.R.L."}));
         QCOMPARE(current("RagSoc"), QStringLiteral("ROSSI S.R.L."));
     }
@@ -281,18 +298,23 @@ private slots:
     {
         QTest::addColumn<QString>("typed"); // as keys pressed
         QTest::addColumn<QString>("found"); // empty: not found
-        QTest::newRow("first in name order") << "ROSSI" << "ROSSI S.R.L.";
-        QTest::newRow("typed in small letters") << "ross" << "ROSSI S.R.L.";
-        QTest::newRow("longer prefix") << "rossin" << "ROSSINI MARIO";
-        QTest::newRow("mixed case is not found") << "verdi" << "";
-        QTest::newRow("nothing with that prefix") << "Z" << "";
+        QTest::newRow("first in name order") << "ROSSI"
+                                             << "ROSSI S.R.L.";
+        QTest::newRow("typed in small letters") << "ross"
+                                                << "ROSSI S.R.L.";
+        QTest::newRow("longer prefix") << "rossin"
+                                       << "ROSSINI MARIO";
+        QTest::newRow("mixed case is not found") << "verdi"
+                                                 << "";
+        QTest::newRow("nothing with that prefix") << "Z"
+                                                  << "";
     }
     void findByPrefix()
     {
         QFETCH(QString, typed);
         QFETCH(QString, found);
-        addSuppliers({QStringLiteral("ROSSINI MARIO"), QStringLiteral("Verdi Giuseppe"), QStringLiteral("BIANCHI S.P.A."),
-                      QStringLiteral("ROSSI S.R.L.")});
+        addSuppliers({QStringLiteral("ROSSINI MARIO"), QStringLiteral("Verdi Giuseppe"),
+                      QStringLiteral("BIANCHI S.P.A."), QStringLiteral("ROSSI S.R.L.")});
         suppliers().locate(QStringLiteral("RagSoc"), QStringLiteral("BIANCHI S.P.A."));
 
         auto done = ModalDriver::onNextModal([&](QWidget *dialog) {
@@ -307,8 +329,9 @@ private slots:
         QVERIFY(*done);
         if (found.isEmpty()) {
             QCOMPARE(MessageBox::shown().size(), 1);
-            QCOMPARE(MessageBox::shown().first().text,
-                     QStringLiteral("In archivio non ci sono fornitori con questa ragione sociale"));
+            QCOMPARE(
+                MessageBox::shown().first().text,
+                QStringLiteral("In archivio non ci sono fornitori con questa ragione sociale"));
             QCOMPARE(current("RagSoc"), QStringLiteral("BIANCHI S.P.A."));
         } else {
             QVERIFY(MessageBox::shown().isEmpty());
@@ -332,13 +355,19 @@ private slots:
 
     void printedList()
     {
-        QVERIFY(QFile::copy(QStringLiteral(ORDAVO_TEMPLATES_DIR "/fornitori.frf"), m_dir->filePath("fornitori.frf")));
+        QVERIFY(QFile::copy(QStringLiteral(ORDAVO_TEMPLATES_DIR "/fornitori.frf"),
+                            m_dir->filePath("fornitori.frf")));
         addSuppliers({QStringLiteral("ROSSI S.R.L."), QStringLiteral("BIANCHI & FIGLI S.N.C.")});
         Table &t = suppliers();
         t.append();
-        for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
-                     {"RagSoc", "CARTOLERIA CENTRALE"}, {"PIva", "01234567890"}, {"Indirizzo", "Via Roma 1"},
-                     {"Cap", "06012"}, {"Citta", "Città di Castello"}, {"Prov", "PG"}})
+        for (const auto &[field, value] :
+             std::initializer_list<std::pair<const char *, const char *>> {
+                 {"RagSoc", "CARTOLERIA CENTRALE"},
+                 {"PIva", "01234567890"},
+                 {"Indirizzo", "Via Roma 1"},
+                 {"Cap", "06012"},
+                 {"Citta", "Città di Castello"},
+                 {"Prov", "PG"}})
             t.field(QString::fromLatin1(field)).setAsString(QString::fromUtf8(value));
         t.post();
         m_variables.setText(QStringLiteral("ALTRO"), QStringLiteral("resta"));
@@ -358,7 +387,8 @@ private slots:
         QVERIFY(!suppliers().controlsDisabled());
         QCOMPARE(zoom, 1.0); // the list opens at its real size
         QVERIFY(MessageBox::shown().isEmpty());
-        QCOMPARE(m_variables.value(QStringLiteral("CDENOM")).toText(), QStringLiteral("Comune di Prova"));
+        QCOMPARE(m_variables.value(QStringLiteral("CDENOM")).toText(),
+                 QStringLiteral("Comune di Prova"));
         QCOMPARE(m_variables.value(QStringLiteral("NUMDIT")).kind(), ReportValue::Kind::Integer);
         QCOMPARE(m_variables.value(QStringLiteral("NUMDIT")).toInteger(), 3);
         QCOMPARE(m_variables.value(QStringLiteral("ALTRO")).toText(), QStringLiteral("resta"));
@@ -372,16 +402,19 @@ private slots:
             QFile actual(QStringLiteral("fornitori.actual.txt"));
             if (actual.open(QIODevice::WriteOnly))
                 actual.write(text.toUtf8());
-            QFAIL("the printed list differs from tests/fixtures/suppliers/fornitori.txt; see fornitori.actual.txt");
+            QFAIL("the printed list differs from tests/fixtures/suppliers/fornitori.txt; see "
+                  "fornitori.actual.txt");
         }
-        QCOMPARE(doc->pageHeaderText(0), QStringLiteral("Comune di Prova | Anagrafica fornitori\nServizio Economato |"));
+        QCOMPARE(doc->pageHeaderText(0),
+                 QStringLiteral("Comune di Prova | Anagrafica fornitori\nServizio Economato |"));
         QVERIFY(doc->pageFooterText(0).endsWith(QStringLiteral("Pagina 1 di 1")));
     }
 
     void printWithoutTemplateSaysNothing()
     {
         addSuppliers({QStringLiteral("ROSSI S.R.L.")});
-        auto done = ModalDriver::onNextModal([](QWidget *dialog) { ModalDriver::click(dialog, "btnClose"); });
+        auto done = ModalDriver::onNextModal(
+            [](QWidget *dialog) { ModalDriver::click(dialog, "btnClose"); });
         m_window->btnStampaClick();
         QVERIFY(*done);
         QVERIFY(MessageBox::shown().isEmpty());
@@ -397,7 +430,8 @@ private slots:
         addSuppliers({QStringLiteral("ROSSI S.R.L.")});
         m_window->btnStampaClick(); // no preview: the message alone
         QCOMPARE(MessageBox::shown().size(), 1);
-        QVERIFY(MessageBox::shown().first().text.startsWith(QStringLiteral("Modello «fornitori.frf», riga 1: ")));
+        QVERIFY(MessageBox::shown().first().text.startsWith(
+            QStringLiteral("Modello «fornitori.frf», riga 1: ")));
         QVERIFY(!suppliers().controlsDisabled());
     }
 };
