@@ -71,29 +71,33 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
     bar->setObjectName(QStringLiteral("tbDitte"));
     bar->setIconSize(QSize(20, 20));
     QStyle *style = QApplication::style();
-    const auto add = [&](const char *name, const QString &text, QStyle::StandardPixmap icon,
-                         const QString &hint, void (TfrmDitte::*handler)()) {
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setIcon(style->standardIcon(icon));
-        button->setToolTip(hint);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, handler);
-        bar->addWidget(button);
-    };
-    add("btnNuovo", QStringLiteral("Nuovo"), QStyle::SP_FileIcon, QStringLiteral("Nuova fornitore"),
-        &TfrmDitte::btnNuovoClick);
-    add("btnModifica", QStringLiteral("Modifica"), QStyle::SP_FileDialogDetailedView,
-        QStringLiteral("Modifica fornitore selezionato"), &TfrmDitte::btnModificaClick);
-    add("btnElimina", QStringLiteral("Elimina"), QStyle::SP_TrashIcon,
+    // The desktop's own icons where it has them, Qt's otherwise.
+    const auto add
+        = [&](const char *name, const QString &text, const char *themeIcon,
+              QStyle::StandardPixmap icon, const QString &hint, void (TfrmDitte::*handler)()) {
+              auto *button = new QToolButton(bar);
+              button->setObjectName(QString::fromLatin1(name));
+              button->setText(text);
+              button->setIcon(
+                  QIcon::fromTheme(QString::fromLatin1(themeIcon), style->standardIcon(icon)));
+              button->setToolTip(hint);
+              button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+              button->setAutoRaise(true);
+              connect(button, &QToolButton::clicked, this, handler);
+              bar->addWidget(button);
+          };
+    add("btnNuovo", QStringLiteral("Nuovo"), "document-new", QStyle::SP_FileIcon,
+        QStringLiteral("Nuova fornitore"), &TfrmDitte::btnNuovoClick);
+    add("btnModifica", QStringLiteral("Modifica"), "document-properties",
+        QStyle::SP_FileDialogDetailedView, QStringLiteral("Modifica fornitore selezionato"),
+        &TfrmDitte::btnModificaClick);
+    add("btnElimina", QStringLiteral("Elimina"), "edit-delete", QStyle::SP_TrashIcon,
         QStringLiteral("Elimina fornitore selezionato"), &TfrmDitte::btnEliminaClick);
     bar->addSeparator();
-    add("btnCerca", QStringLiteral("Cerca..."), QStyle::SP_FileDialogContentsView, QString(),
-        &TfrmDitte::btnCercaClick);
-    add("btnStampa", QStringLiteral("Stampa"), QStyle::SP_DialogSaveButton, QString(),
-        &TfrmDitte::btnStampaClick);
+    add("btnCerca", QStringLiteral("Cerca..."), "edit-find", QStyle::SP_FileDialogContentsView,
+        QString(), &TfrmDitte::btnCercaClick);
+    add("btnStampa", QStringLiteral("Stampa"), "document-print", QStyle::SP_FileDialogDetailedView,
+        QString(), &TfrmDitte::btnStampaClick);
 
     grdDitte = new DataGrid(&m_suppliers, this);
     grdDitte->setObjectName(QStringLiteral("grdDitte"));

@@ -223,6 +223,7 @@ private slots:
             QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbRagSoc")->maxLength(), 60);
             QCOMPARE(ModalDriver::find<QLineEdit>(dialog, "dbProv")->maxLength(), 2);
             dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             auto *piva = ModalDriver::find<QLineEdit>(dialog, "dbPIva");
             piva->setFocus();
             QTest::keyClick(piva, Qt::Key_Return);
