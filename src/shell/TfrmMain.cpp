@@ -40,6 +40,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::createDialogs()
 {
     m_dlgPers = new TdlgPers(this);
+    wireSupplierCommands();
     m_dlgUserLogin = new TdlgUserLogin(m_state, this);
     m_dlgUserChangePwd = new TdlgUserChangePwd(m_state, this);
     connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd, &QDialog::exec);

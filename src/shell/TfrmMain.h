@@ -12,7 +12,10 @@ class QLabel;
 class QToolButton;
 class IndexTree;
 class QTreeWidgetItem;
+class ReportObjects;
 class TDm;
+class TdlgDitte;
+class Tdlgfind;
 class TdlgPers;
 class TdlgUserChangePwd;
 class TdlgUserLogin;
@@ -62,6 +65,10 @@ public:
     QWidget *embeddedWindow() const { return m_embedded; }
 
     WorkArea *workArea() const { return m_workArea; }
+    // The report objects every document goes through, and the supplier dialog the voucher
+    // editor also uses; made with the other dialogs.
+    ReportObjects *reports() const { return m_reports; }
+    TdlgDitte *dlgDitte() const { return m_dlgDitte; }
     QAction *action(const char *objectName) const;
 
 protected:
@@ -87,6 +94,7 @@ private:
     // After the tables were closed and opened again: back to the open year.
     void returnToOpenYear();
     void runOncePerRunSteps();
+    void wireSupplierCommands(); // SupplierCommands.cpp
 
     AppState &m_state;
     TDm *m_dm = nullptr;
@@ -98,6 +106,9 @@ private:
     TdlgPers *m_dlgPers = nullptr;
     TdlgUserLogin *m_dlgUserLogin = nullptr;
     TdlgUserChangePwd *m_dlgUserChangePwd = nullptr;
+    ReportObjects *m_reports = nullptr;
+    TdlgDitte *m_dlgDitte = nullptr;
+    Tdlgfind *m_dlgfind = nullptr;
 
     QWidget *m_indexPanel = nullptr;
     IndexTree *m_index = nullptr;

@@ -1,0 +1,260 @@
+// What the report engine costs on a long document: 5,000 vouchers of the large generated data
+// directory laid out and written as PDF through a template, against Qt's QTextDocument printing
+// the same rows to PDF from HTML written for it by hand. The ratio of the two, measured in the
+// same run, is the figure (see README.md); absolute times depend on the machine.
+
+#include "core/Date.h"
+#include "core/Money.h"
+#include "data/DataModuleHost.h"
+#include "data/Query.h"
+#include "data/TDm.h"
+#include "reports/PreparedReport.h"
+#include "reports/ReportObject.h"
+#include "reports/ReportVariables.h"
+#include "support/LargeDataDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 5000;
+
+class BenchHost : public DataModuleHost
+{
+public:
+    void showEngineError(const QString &message) override { errors << message; }
+    void showMessage(const QString &text) override { errors << text; }
+    void beginRepair(const QString &tableFile) override
+    {
+        errors << QStringLiteral("repaired ") + tableFile;
+    }
+    QStringList errors;
+};
+
+// The register of a year's vouchers as an office prints it: letterhead, page numbers, one table
+// whose header row repeats on every page.
+const char *const kTemplate = R"({{page-header}}
+<p><b>[CENTE]</b> - Servizio Economato - Registro dei buoni [ES]</p>
+{{end}}
+{{page-footer}}
+<p align="center">Pagina [PAGE] di [PAGES]</p>
+{{end}}
+<table width="100%" border="1" cellspacing="0" cellpadding="2">
+{{data frdbB}}
+{{header}}
+<thead><tr><th>N.</th><th>Data</th><th>Fornitore</th><th>Richiedente</th><th>Importo</th></tr></thead>
+{{end}}
+<tr><td>[frdbB.N_Buono]</td><td>[FORMAT(frdbB.Data_B; 'dd/mm/yyyy')]</td><td>[frdbB.RagSoc]</td><td>[frdbB.Richiedente]</td><td align="right">[FORMAT(frdbB.Totale1; ',0.00')]</td></tr>
+{{end}}
+</table>
+)";
+
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The same rows as one HTML text, the way a programmer writes it for QTextDocument directly,
+// with the table drawn as the engine draws every table (single collapsed lines), so both sides
+// lay out and paint the same thing.
+QString handWrittenHtml(Query &rows)
+{
+    QString html = QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\""
+        " style=\"border-collapse: collapse\">"
+                         "<thead><tr><th>N.</th><th>Data</th><th>Fornitore</th><th>Richiedente</th>"
+                         "<th>Importo</th></tr></thead>\n");
+    const int number = rows.fieldIndex(QStringLiteral("N_Buono"));
+    const int date = rows.fieldIndex(QStringLiteral("Data_B"));
+    const int supplier = rows.fieldIndex(QStringLiteral("RagSoc"));
+    const int office = rows.fieldIndex(QStringLiteral("Richiedente"));
+    const int total = rows.fieldIndex(QStringLiteral("Totale1"));
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td "
+                               "align=\"right\">%5</td></tr>\n")
+                    .arg(rows.rowValue(r, number).toString(),
+                         Date::fromIso(rows.rowValue(r, date).toString()).toText(),
+                         escaped(rows.rowValue(r, supplier).toString()),
+                         escaped(rows.rowValue(r, office).toString()),
+                         formatMoney(rows.rowValue(r, total).toDouble()));
+    }
+    return html + QStringLiteral("</table>");
+}
+
+void engineToPdf(benchmark::State &state, ReportObject &report, const QString &path)
+{
+    int pages = 0;
+    for (auto _ : state) {
+        if (!report.prepare() || !report.exportToPdf(path)) {
+            state.SkipWithError(report.error().text().toUtf8().constData());
+            return;
+        }
+        pages = report.preparedReport()->pageCount();
+    }
+    state.counters["pages"] = pages;
+}
+
+void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFont &font,
+                         const QString &path)
+{
+    int pages = 0;
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setHtml(html);
+        QPdfWriter writer(path);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
+        document.print(&writer);
+        pages = document.pageCount();
+    }
+    state.counters["pages"] = pages;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) { }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            // Wall time: the layout and the PDF are all on this thread, and a report's cost to
+            // the user is the time they wait.
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    m_median[name] = seconds;
+            } else if (!m_single.count(name) || seconds < m_single[name]) {
+                m_single[name] = seconds;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const char *what, const std::string &numerator, const std::string &denominator,
+                    double limit) const
+    {
+        const double top = time(numerator);
+        const double bottom = time(denominator);
+        if (top <= 0 || bottom <= 0)
+            return;
+        const double ratio = top / bottom;
+        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.0f ms, %s %.0f ms]\n", what, ratio,
+                    limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * 1e3,
+                    denominator.c_str(), bottom * 1e3);
+    }
+
+private:
+    double time(const std::string &name) const
+    {
+        if (auto it = m_median.find(name); it != m_median.end())
+            return it->second;
+        if (auto it = m_single.find(name); it != m_single.end())
+            return it->second;
+        return 0;
+    }
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
+
+QString cacheRoot()
+{
+    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
+    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Fonts and the PDF writer need a GUI application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        const QString appDir = cachedLargeAppDir(cacheRoot(), QStringLiteral("large"));
+        std::fprintf(stderr, "data: %s ready in %.1f s\n",
+                     qPrintable(QDir::toNativeSeparators(appDir)), timer.elapsed() / 1000.0);
+        BenchHost host;
+        TDm dm(appDir, host);
+        if (!host.errors.isEmpty())
+            throw std::runtime_error(host.errors.join(QLatin1Char('\n')).toStdString());
+
+        // The open year's first 5,000 vouchers with their supplier's name.
+        dm.ttEsercizi.last();
+        Query vouchers(dm.DataBase);
+        vouchers.setSql(
+            {QStringLiteral("SELECT b.N_Buono, b.Data_B, d.RagSoc, b.Richiedente, b.Totale1"),
+             QStringLiteral("FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"),
+             QStringLiteral("WHERE b.id_rendiconto IN"),
+             QStringLiteral(
+                 "  (SELECT ID_RENDICONTO FROM Rendiconto WHERE ID_Esercizio = :esercizio)"),
+             QStringLiteral("ORDER BY b.N_Buono LIMIT %1").arg(kRows)});
+        vouchers.setParam(QStringLiteral("esercizio"),
+                          dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
+        vouchers.open();
+        if (vouchers.recordCount() != kRows)
+            throw std::runtime_error("the open year has fewer than 5,000 vouchers");
+
+        QTemporaryDir out;
+        ReportVariables variables;
+        variables.setText(QStringLiteral("CENTE"), QStringLiteral("Comune di Prova"));
+        variables.setInteger(QStringLiteral("ES"),
+                             dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
+        ReportObject report(variables, out.path() + QLatin1Char('/'));
+        report.addDataSet(QStringLiteral("frdbB"), &vouchers);
+        report.loadFromText(QString::fromUtf8(kTemplate), QStringLiteral("registro.frf"));
+        if (!report.prepare())
+            throw std::runtime_error(report.error().text().toStdString());
+        const QString html = handWrittenHtml(vouchers);
+        const QFont font = PreparedReport::documentFont(PageSetup());
+
+        benchmark::RegisterBenchmark("ReportToPdf/engine",
+                                     [&](benchmark::State &s) {
+                                         engineToPdf(s, report,
+                                                     out.filePath(QStringLiteral("engine.pdf")));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("ReportToPdf/qtextdocument",
+                                     [&](benchmark::State &s) {
+                                         qtTextDocumentToPdf(
+                                             s, html, font, out.filePath(QStringLiteral("qt.pdf")));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("\n");
+        reporter.printRatio("ReportToPdf engine/qtextdocument", "ReportToPdf/engine",
+                            "ReportToPdf/qtextdocument", 1.5);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_reports: %s\n", error.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "reports/ReportObjects.h"
+
+#include "data/TDm.h"
+#include "reports/Round2.h"
+
+ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *parent)
+    : QObject(parent),
+      frdb0(QStringLiteral("frdb0"), &dm.ttRendiconto),
+      frdb1(QStringLiteral("frdb1")),
+      frdbB(QStringLiteral("frdbB"), &dm.ttBuoni),
+      frdbC(QStringLiteral("frdbC"), &dm.ttRimborsi),
+      frdbQ(QStringLiteral("frdbQ"), &dm.qPayAfter),
+      fr0(variables, applicationDir),
+      fr1(variables, applicationDir),
+      fr2(variables, applicationDir),
+      frMio(variables, applicationDir),
+      m_applicationDir(applicationDir)
+{
+    setObjectName(QStringLiteral("ReportObjects"));
+    fr0.setObjectName(QStringLiteral("fr0"));
+    fr1.setObjectName(QStringLiteral("fr1"));
+    fr2.setObjectName(QStringLiteral("fr2"));
+    frMio.setObjectName(QStringLiteral("frMio"));
+
+    // The query of the vouchers paid after registration is opened the first time a document
+    // reads it; from then on it follows the current statement by itself.
+    frdbQ.setBeforeUse([](DataSet &ds) {
+        auto &query = static_cast<Query &>(ds);
+        if (!query.isActive())
+            query.open();
+    });
+
+    for (ReportObject *report : {&fr0, &fr1, &fr2, &frMio})
+        for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ})
+            report->addDataSet(ds);
+    fr0.setMainDataSet(&frdb0);
+    fr1.addFunction(QStringLiteral("ROUND2"), 1, 1, [this](const QString &name, const QList<ReportValue> &args) {
+        return fr1UserFunction(name, args);
+    });
+
+    // The RTF goes out as laid out, blank lines and all.
+    frRTFExport1.setScale(1.0);
+    frRTFExport1.setEmptyLines(true);
+}
+
+ReportObjects::~ReportObjects() = default;
+
+ReportDataSet *ReportObjects::dataSet(const QString &name)
+{
+    for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ})
+        if (ds->name().compare(name, Qt::CaseInsensitive) == 0)
+            return ds;
+    return nullptr;
+}
+
+ReportValue ReportObjects::fr1UserFunction(const QString &name, const QList<ReportValue> &args)
+{
+    if (name.compare(QLatin1String("ROUND2"), Qt::CaseInsensitive) == 0 && args.size() == 1)
+        return ReportValue::number(round2(args.first().toNumber()));
+    return ReportValue();
+}

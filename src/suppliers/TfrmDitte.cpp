@@ -1,0 +1,184 @@
+#include "suppliers/TfrmDitte.h"
+
+#include "data/DataSet.h"
+#include "data/DbError.h"
+#include "reports/ReportVariables.h"
+#include "suppliers/TdlgDitte.h"
+#include "suppliers/Tdlgfind.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Display updates of the supplier table stay suspended while the list is printed, and resume
+// however the printing ends.
+class SuspendedDisplay
+{
+public:
+    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet)
+    {
+        m_dataSet.disableControls();
+    }
+    ~SuspendedDisplay() { m_dataSet.enableControls(); }
+    SuspendedDisplay(const SuspendedDisplay &) = delete;
+    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
+
+private:
+    DataSet &m_dataSet;
+};
+
+} // namespace
+
+TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
+                     ReportVariables &variables, const QString &applicationDir,
+                     std::function<QString()> entityName, QWidget *parent)
+    : QWidget(parent),
+      m_suppliers(suppliers),
+      m_detail(detail),
+      m_find(find),
+      m_variables(variables),
+      m_entityName(std::move(entityName)),
+      m_report(variables, applicationDir)
+{
+    setObjectName(QStringLiteral("frmDitte"));
+    setWindowTitle(QStringLiteral("Anagrafica Fornitori"));
+    m_report.setObjectName(QStringLiteral("frDitte"));
+    m_report.setMainDataSet(m_report.addDataSet(QStringLiteral("frdbDitte"), &m_suppliers));
+    m_report.setPreviewZoom(ReportObject::Zoom::Default);
+
+    // Embedded in the work area the window has no frame of its own: its title bar is drawn here.
+    lblTitolo = new QLabel(windowTitle(), this);
+    lblTitolo->setObjectName(QStringLiteral("lblTitolo"));
+    lblTitolo->setAutoFillBackground(true);
+    lblTitolo->setContentsMargins(8, 4, 8, 4);
+    QPalette titlePalette = lblTitolo->palette();
+    titlePalette.setColor(QPalette::Window, titlePalette.color(QPalette::Highlight));
+    titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::HighlightedText));
+    lblTitolo->setPalette(titlePalette);
+    QFont titleFont = lblTitolo->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    lblTitolo->setFont(titleFont);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbDitte"));
+    bar->setIconSize(QSize(20, 20));
+    QStyle *style = QApplication::style();
+    // The desktop's own icons where it has them, Qt's otherwise.
+    const auto add
+        = [&](const char *name, const QString &text, const char *themeIcon,
+              QStyle::StandardPixmap icon, const QString &hint, void (TfrmDitte::*handler)()) {
+              auto *button = new QToolButton(bar);
+              button->setObjectName(QString::fromLatin1(name));
+              button->setText(text);
+              button->setIcon(
+                  QIcon::fromTheme(QString::fromLatin1(themeIcon), style->standardIcon(icon)));
+              button->setToolTip(hint);
+              button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+              button->setAutoRaise(true);
+              connect(button, &QToolButton::clicked, this, handler);
+              bar->addWidget(button);
+          };
+    add("btnNuovo", QStringLiteral("Nuovo"), "document-new", QStyle::SP_FileIcon,
+        QStringLiteral("Nuova fornitore"), &TfrmDitte::btnNuovoClick);
+    add("btnModifica", QStringLiteral("Modifica"), "document-properties",
+        QStyle::SP_FileDialogDetailedView, QStringLiteral("Modifica fornitore selezionato"),
+        &TfrmDitte::btnModificaClick);
+    add("btnElimina", QStringLiteral("Elimina"), "edit-delete", QStyle::SP_TrashIcon,
+        QStringLiteral("Elimina fornitore selezionato"), &TfrmDitte::btnEliminaClick);
+    bar->addSeparator();
+    add("btnCerca", QStringLiteral("Cerca..."), "edit-find", QStyle::SP_FileDialogContentsView,
+        QString(), &TfrmDitte::btnCercaClick);
+    add("btnStampa", QStringLiteral("Stampa"), "document-print", QStyle::SP_FileDialogDetailedView,
+        QString(), &TfrmDitte::btnStampaClick);
+
+    grdDitte = new DataGrid(&m_suppliers, this);
+    grdDitte->setObjectName(QStringLiteral("grdDitte"));
+    grdDitte->addBand(QStringLiteral("Dati identificativi"), true);
+    grdDitte->addColumn(QStringLiteral("PIva"), QStringLiteral("Partita Iva/Cod. Fis."));
+    const int ragSoc = grdDitte->addColumn(
+        QStringLiteral("RagSoc"), QStringLiteral("Ragione Sociale"), ColumnFormat::Auto, 260);
+    grdDitte->addBand(QStringLiteral("Località"));
+    grdDitte->addColumn(QStringLiteral("Citta"), QStringLiteral("Comune"), ColumnFormat::Auto, 160);
+    grdDitte->addColumn(QStringLiteral("Prov"), QStringLiteral("Prov."));
+    grdDitte->addColumn(QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo"),
+                        ColumnFormat::Auto, 220);
+    grdDitte->addColumn(QStringLiteral("Cap"), QStringLiteral("C.A.P."));
+    grdDitte->sortByColumn(ragSoc, Qt::AscendingOrder);
+    connect(grdDitte, &DataGrid::rowActivated, this, [this] { btnModificaClick(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lblTitolo);
+    layout->addWidget(bar);
+    layout->addWidget(grdDitte, 1);
+}
+
+TfrmDitte::~TfrmDitte() = default;
+
+void TfrmDitte::editRecord(const std::function<void()> &startEditing)
+{
+    try {
+        startEditing();
+        if (m_detail.execOnRecord() == QDialog::Accepted)
+            m_suppliers.post();
+        else
+            m_suppliers.cancel();
+    } catch (const DbError &error) {
+        if (m_suppliers.isEditing())
+            m_suppliers.cancel();
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    } catch (const DataSetError &error) {
+        if (m_suppliers.isEditing())
+            m_suppliers.cancel();
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    }
+}
+
+void TfrmDitte::btnNuovoClick()
+{
+    editRecord([this] { m_suppliers.append(); });
+}
+
+void TfrmDitte::btnModificaClick()
+{
+    if (m_suppliers.isEmpty())
+        return;
+    editRecord([this] { m_suppliers.edit(); });
+}
+
+void TfrmDitte::btnEliminaClick()
+{
+    if (m_suppliers.isEmpty())
+        return;
+    if (MessageBox::question(this, QStringLiteral("Elimina"),
+                             QStringLiteral("Eliminare la Ditta selezionata?"), QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    // Never deleted: the vouchers of every year keep pointing at their supplier.
+    MessageBox::message(
+        this, QStringLiteral("La Ditta selezionata è in uso pertanto\nnon può essere eliminata."));
+}
+
+void TfrmDitte::btnCercaClick()
+{
+    m_find.findIn(m_suppliers);
+}
+
+void TfrmDitte::btnStampaClick()
+{
+    m_report.clear();
+    m_variables.setText(QStringLiteral("CDENOM"), m_entityName ? m_entityName() : QString());
+    m_variables.setInteger(QStringLiteral("NUMDIT"), m_suppliers.recordCount());
+    m_report.loadTemplate(QStringLiteral("fornitori.frf"));
+    SuspendedDisplay suspended(m_suppliers);
+    m_report.show(this);
+}
