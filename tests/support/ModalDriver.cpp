@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,10 +16,12 @@ std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
     auto done = std::make_shared<bool>(false);
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto *timer = new QTimer;
-    auto elapsed = std::make_shared<int>(0);
+    // Wall time, not ticks: on a loaded machine ticks come late and a step would wait far
+    // longer than asked, ready to seize a dialog of a later call.
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [=]() mutable {
-        *elapsed += 5;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != before && modal->isVisible()) {
             timer->stop();
@@ -31,7 +34,7 @@ std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
             *done = true;
             return;
         }
-        if (*elapsed > timeoutMs) {
+        if (elapsed->elapsed() > timeoutMs) {
             timer->stop();
             timer->deleteLater();
         }
