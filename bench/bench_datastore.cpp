@@ -6,6 +6,7 @@
 #include "data/DataModuleHost.h"
 #include "data/TDm.h"
 #include "support/LargeDataDir.h"
+#include "support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,15 +23,6 @@
 #include <string>
 
 namespace {
-
-class BenchHost : public DataModuleHost
-{
-public:
-    void showEngineError(const QString &message) override { errors << message; }
-    void showMessage(const QString &text) override { errors << text; }
-    void beginRepair(const QString &tableFile) override { errors << QStringLiteral("repaired ") + tableFile; }
-    QStringList errors;
-};
 
 // The start of the program on the large directory: the connection, the schema probe, and every
 // table checked and opened on its first records.
@@ -247,58 +239,6 @@ void checkSameRows(TDm &dm, qint64 first, qint64 second)
 
 // ---------------------------------------------------------------------------------------------
 // Ratios
-
-// The console output as usual, and the CPU time per iteration of every benchmark kept by name:
-// the median of the repetitions when there are several, the single run's time otherwise.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) { }
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.cpu_accumulated_time / double(run.iterations);
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_median[name] = seconds;
-            } else if (!m_single.count(name) || seconds < m_single[name]) {
-                m_single[name] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Prints "ratio <what> = <value> (target <= <limit>)"; nothing when one side did not run.
-    void printRatio(const char *what, const std::string &numerator, const std::string &denominator,
-                    double limit) const
-    {
-        const double top = time(numerator);
-        const double bottom = time(denominator);
-        if (top <= 0 || bottom <= 0)
-            return;
-        const double ratio = top / bottom;
-        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.1f us, %s %.1f us, CPU time]\n", what,
-                    ratio, limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(),
-                    top * 1e6, denominator.c_str(), bottom * 1e6);
-    }
-
-private:
-    double time(const std::string &name) const
-    {
-        if (auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        if (auto it = m_single.find(name); it != m_single.end())
-            return it->second;
-        return 0;
-    }
-
-    std::map<std::string, double> m_median;
-    std::map<std::string, double> m_single;
-};
 
 } // namespace
 

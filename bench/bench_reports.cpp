@@ -12,6 +12,7 @@
 #include "reports/ReportObject.h"
 #include "reports/ReportVariables.h"
 #include "support/LargeDataDir.h"
+#include "support/RatioReporter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,18 +31,6 @@
 namespace {
 
 constexpr int kRows = 5000;
-
-class BenchHost : public DataModuleHost
-{
-public:
-    void showEngineError(const QString &message) override { errors << message; }
-    void showMessage(const QString &text) override { errors << text; }
-    void beginRepair(const QString &tableFile) override
-    {
-        errors << QStringLiteral("repaired ") + tableFile;
-    }
-    QStringList errors;
-};
 
 // The register of a year's vouchers as an office prints it: letterhead, page numbers, one table
 // whose header row repeats on every page.
@@ -123,56 +112,6 @@ void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFo
     state.counters["pages"] = pages;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) { }
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            // Wall time: the layout and the PDF are all on this thread, and a report's cost to
-            // the user is the time they wait.
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    m_median[name] = seconds;
-            } else if (!m_single.count(name) || seconds < m_single[name]) {
-                m_single[name] = seconds;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char *what, const std::string &numerator, const std::string &denominator,
-                    double limit) const
-    {
-        const double top = time(numerator);
-        const double bottom = time(denominator);
-        if (top <= 0 || bottom <= 0)
-            return;
-        const double ratio = top / bottom;
-        std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.0f ms, %s %.0f ms]\n", what, ratio,
-                    limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * 1e3,
-                    denominator.c_str(), bottom * 1e3);
-    }
-
-private:
-    double time(const std::string &name) const
-    {
-        if (auto it = m_median.find(name); it != m_median.end())
-            return it->second;
-        if (auto it = m_single.find(name); it != m_single.end())
-            return it->second;
-        return 0;
-    }
-    std::map<std::string, double> m_median;
-    std::map<std::string, double> m_single;
-};
-
 QString cacheRoot()
 {
     const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
@@ -246,7 +185,7 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 
-        RatioReporter reporter;
+        RatioReporter reporter(RatioReporter::Clock::Wall);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
         reporter.printRatio("ReportToPdf engine/qtextdocument", "ReportToPdf/engine",
