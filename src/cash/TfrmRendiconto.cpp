@@ -218,7 +218,7 @@ QWidget *TfrmRendiconto::createCashPage()
     };
     for (const auto &[field, caption] : columns)
         grdSitEco->addColumn(QString::fromLatin1(field), QString::fromUtf8(caption),
-                             ColumnFormat::Money, 140);
+                             ColumnFormat::Money, 125);
 
     auto *status = new QStatusBar(tsRegistro);
     status->setObjectName(QStringLiteral("StatusBar2"));
