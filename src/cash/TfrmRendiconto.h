@@ -30,6 +30,7 @@ struct StatementHooks
 
 // Stores the paid total of the last cash computation in the current statement, registered or
 // not: the statement's "Pagato" follows every change of a payment.
+// An engine error is thrown to the caller, with the statement left as it was.
 void AggiornaPagatoRendiconto(TDm &dm);
 
 // "RENDICONTO": one statement in the main window's work area, with its vouchers, its cash
