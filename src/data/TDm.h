@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CashSituation.h"
 #include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/MemoryTable.h"
@@ -45,6 +46,20 @@ public:
     // or a receipt date); reopened by clearing both.
     bool FiscalYearClosed();
     bool ReopenFiscalYear();
+
+    // The cash situation of the current statement: rebuilds mtSitEco (one row per voucher) and
+    // overwrites cashTotals. The voucher table's cursor is left where it was.
+    void ComputeCashSituation();
+    // Registers the current statement: stores the totals of its cash situation and writes one
+    // reimbursement per voucher, all in one transaction (the caller's, when one is running).
+    // Throws the engine's error; the tables are then as they were.
+    void RegisterStatement();
+    // Turns the current statement back to open; tells the user the outcome.
+    bool ReopenStatement();
+
+    // The last computation's totals, and the statement they describe (0: none yet).
+    CashTotals cashTotals;
+    qint64 cashTotalsStatementId = 0;
 
     // Backup, restore and repair work on closed table files: the database and the tables are
     // closed around `work` and reopened afterwards, also when it fails (its error then goes on

@@ -95,6 +95,7 @@ private:
     void returnToOpenYear();
     void runOncePerRunSteps();
     void wireSupplierCommands(); // SupplierCommands.cpp
+    void wireStatementCommands(); // StatementCommands.cpp
 
     AppState &m_state;
     TDm *m_dm = nullptr;
@@ -109,6 +110,8 @@ private:
     ReportObjects *m_reports = nullptr;
     TdlgDitte *m_dlgDitte = nullptr;
     Tdlgfind *m_dlgfind = nullptr;
+    class TdlgDiscarico *m_dlgDiscarico = nullptr;
+    class TdlgFattura *m_dlgFattura = nullptr;
 
     QWidget *m_indexPanel = nullptr;
     IndexTree *m_index = nullptr;

@@ -1,0 +1,111 @@
+#include "cash/TfrmRegistro.h"
+
+#include "cash/CashWindowParts.h"
+#include "cash/TdlgDiscarico.h"
+#include "data/Table.h"
+#include "maintenance/HelpViewer.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MessageBox.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico,
+                           const QString &applicationDir, std::function<void()> print,
+                           QWidget *parent)
+    : QWidget(parent),
+      m_statements(statements),
+      m_discarico(discarico),
+      m_applicationDir(applicationDir),
+      m_print(std::move(print))
+{
+    setObjectName(QStringLiteral("frmRegistro"));
+    setWindowTitle(QStringLiteral("REGISTRO"));
+    QLabel *title = CashWindowParts::titleLabel(QStringLiteral("REGISTRO"), this);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbRegistro"));
+    bar->setIconSize(QSize(20, 20));
+    btnStampa = CashWindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"),
+                                               "document-print", QStyle::SP_FileDialogDetailedView,
+                                               QString());
+    btnGuida
+        = CashWindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
+                                         QStyle::SP_DialogHelpButton, QString());
+    for (QToolButton *button : {btnStampa, btnGuida})
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnStampa->setEnabled(bool(m_print));
+    connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
+    connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);
+
+    grdRegistro = new DataGrid(&m_statements, this);
+    grdRegistro->setObjectName(QStringLiteral("grdRegistro"));
+    grdRegistro->addBand(QStringLiteral("Dati del Rendiconto"));
+    grdRegistro->addColumn(QStringLiteral("N_Rendiconto"), QStringLiteral("N. "));
+    grdRegistro->addColumn(QStringLiteral("Impegni"), QStringLiteral("Totale spese rendicontate"),
+                           ColumnFormat::Money);
+    grdRegistro->addColumn(QStringLiteral("Registrato"), QStringLiteral("Reg."),
+                           ColumnFormat::CheckBox);
+    grdRegistro->addBand(QStringLiteral("Estremi provvedimento di Discarico"));
+    grdRegistro->addColumn(QStringLiteral("N_Determinazione"), QStringLiteral("Determinazione N."));
+    grdRegistro->addColumn(QStringLiteral("Data_Determ"), QStringLiteral("Del"));
+    connect(grdRegistro, &DataGrid::rowActivated, this, &TfrmRegistro::grdRegistroDblClick);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    auto *hint = new QLabel(QStringLiteral("Per inserire i dati relativi al Provvedimento di "
+                                           "discarico fare doppio clic sul rendiconto interessato"),
+                            status);
+    hint->setObjectName(QStringLiteral("lblStato"));
+    status->addWidget(hint);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(title);
+    layout->addWidget(bar);
+    layout->addWidget(grdRegistro, 1);
+    layout->addWidget(status);
+}
+
+TfrmRegistro::~TfrmRegistro() = default;
+
+void TfrmRegistro::grdRegistroDblClick()
+{
+    if (!m_statements.isActive() || m_statements.isEmpty())
+        return;
+    if (m_statements.field(QStringLiteral("Registrato")).asString() != QLatin1String("1")) {
+        MessageBox::message(this,
+                            QStringLiteral("Impossibile eseguire questa operazione su un "
+                                           "rendiconto non registrato"));
+        return;
+    }
+    try {
+        m_statements.edit();
+        if (m_discarico.exec() == QDialog::Accepted)
+            m_statements.post();
+        else
+            m_statements.cancel();
+    } catch (const std::exception &error) {
+        if (m_statements.isEditing())
+            m_statements.cancel();
+        MessageBox::error(this, MessageBox::applicationCaption(),
+                          CashWindowParts::errorText(error));
+    }
+}
+
+void TfrmRegistro::btnStampaClick()
+{
+    if (m_print)
+        m_print();
+}
+
+void TfrmRegistro::btnGuidaClick()
+{
+    showHelp(this, m_applicationDir, 10);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class DataGrid;
+class QToolButton;
+class Table;
+class TdlgDiscarico;
+
+// "REGISTRO": the statements of the open fiscal year with their totals and discharge acts. The
+// discharge act of a registered statement is entered or corrected here.
+class TfrmRegistro : public QWidget
+{
+    Q_OBJECT
+public:
+    // `print` runs the register's printout; without it "Stampa" stays disabled.
+    TfrmRegistro(Table &statements, TdlgDiscarico &discarico, const QString &applicationDir,
+                 std::function<void()> print, QWidget *parent = nullptr);
+    ~TfrmRegistro() override;
+
+    // A double click on a statement's row.
+    void grdRegistroDblClick();
+    void btnStampaClick();
+    void btnGuidaClick();
+
+    DataGrid *grid() const { return grdRegistro; }
+
+private:
+    Table &m_statements;
+    TdlgDiscarico &m_discarico;
+    QString m_applicationDir;
+    std::function<void()> m_print;
+    DataGrid *grdRegistro;
+    QToolButton *btnStampa;
+    QToolButton *btnGuida;
+};

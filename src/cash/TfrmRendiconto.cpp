@@ -1,0 +1,421 @@
+#include "cash/TfrmRendiconto.h"
+
+#include "cash/CashWindowParts.h"
+#include "cash/TdlgDiscarico.h"
+#include "cash/TdlgFattura.h"
+#include "core/Money.h"
+#include "data/TDm.h"
+#include "maintenance/HelpViewer.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MessageBox.h"
+#include "widgets/MoneyEdit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using CashWindowParts::addToolButton;
+using CashWindowParts::errorText;
+
+namespace {
+enum Page { VoucherPage, CashPage, TotalsPage, ReimbursementPage };
+
+bool isRegistered(TDm &dm)
+{
+    return dm.ttRendiconto.isActive() && !dm.ttRendiconto.isEmpty()
+        && dm.ttRendiconto.field(QStringLiteral("Registrato")).asString() == QLatin1String("1");
+}
+
+QLabel *statusPanel(QStatusBar *bar, const char *name)
+{
+    auto *label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setMinimumWidth(220);
+    bar->addWidget(label);
+    return label;
+}
+} // namespace
+
+void AggiornaPagatoRendiconto(TDm &dm)
+{
+    Table &statements = dm.ttRendiconto;
+    if (!statements.isActive() || statements.isEmpty())
+        return;
+    try {
+        statements.edit();
+        statements.field(QStringLiteral("Pagato")).setAsFloat(dm.cashTotals.PagatoTot);
+        statements.post();
+    } catch (...) {
+        if (statements.isEditing())
+            statements.cancel();
+        throw;
+    }
+}
+
+TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura,
+                               const QString &applicationDir, StatementHooks hooks, QWidget *parent)
+    : QWidget(parent),
+      m_dm(dm),
+      m_discarico(discarico),
+      m_fattura(fattura),
+      m_applicationDir(applicationDir),
+      m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("frmRendiconto"));
+    setWindowTitle(QStringLiteral("RENDICONTO"));
+
+    lblNumero = CashWindowParts::titleLabel(
+        QStringLiteral("RENDICONTO N: ")
+            + QString::number(
+                m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
+                    ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
+                    : 0),
+        this);
+    lblNumero->setObjectName(QStringLiteral("lblNumero"));
+
+    edtDisponibilita = new MoneyEdit(this);
+    edtDisponibilita->setObjectName(QStringLiteral("edtDisponibilita"));
+    edtDisponibilita->setReadOnly(true);
+    edtDisponibilita->setFocusPolicy(Qt::NoFocus);
+    edtDisponibilita->setMaximumWidth(160);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(8, 4, 8, 4);
+    header->addStretch(1);
+    header->addWidget(new QLabel(QStringLiteral("Disponibilità di cassa"), this));
+    header->addWidget(edtDisponibilita);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(createVoucherPage(), QStringLiteral("Buoni e Pagamenti"));
+    PageControl1->addTab(createCashPage(), QStringLiteral("Registro di cassa"));
+    PageControl1->addTab(createTotalsPage(), QStringLiteral("Totali"));
+    PageControl1->addTab(createReimbursementPage(), QStringLiteral("Rimborsi"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmRendiconto::PageControl1Change);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lblNumero);
+    layout->addLayout(header);
+    layout->addWidget(PageControl1, 1);
+
+    applyStatementState();
+}
+
+TfrmRendiconto::~TfrmRendiconto() = default;
+
+QWidget *TfrmRendiconto::createVoucherPage()
+{
+    tsBuoni = new QWidget;
+    tsBuoni->setObjectName(QStringLiteral("tsBuoni"));
+
+    auto *bar = new QToolBar(tsBuoni);
+    bar->setObjectName(QStringLiteral("tbBuoni"));
+    bar->setIconSize(QSize(20, 20));
+    nuovo_buono = addToolButton(bar, "nuovo_buono", QStringLiteral("Nuovo Buono"), "document-new",
+                                QStyle::SP_FileIcon, QString());
+    apri_buono = addToolButton(bar, "apri_buono", QStringLiteral("Apri Buono"), "document-open",
+                               QStyle::SP_DialogOpenButton, QString());
+    elimina_buono
+        = addToolButton(bar, "elimina_buono", QStringLiteral("Elimina"), "edit-delete",
+                        QStyle::SP_TrashIcon, QStringLiteral("Elimina Buono Selezionato"));
+    pagamento = addToolButton(
+        bar, "pagamento", QStringLiteral("Pagamento"), "wallet-open", QStyle::SP_DialogApplyButton,
+        QStringLiteral("Impostazione/Modifica dello stato di pagamento del buono"));
+    stampa = addToolButton(bar, "stampa", QStringLiteral("Stampa"), "document-print",
+                           QStyle::SP_FileDialogDetailedView,
+                           QStringLiteral("Stampa Buono/Pagamento"));
+    btninsert = addToolButton(bar, "btninsert", QStringLiteral("N.Fattura"), "document-edit",
+                              QStyle::SP_FileDialogContentsView,
+                              QStringLiteral("Inserisci N.Fattura/scontrino"));
+    bar->addSeparator();
+    btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
+                            QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
+
+    connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
+    connect(apri_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.openVoucher); });
+    connect(elimina_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.annulVoucher); });
+    connect(pagamento, &QToolButton::clicked, this, [this] { runHook(m_hooks.paymentState); });
+    connect(btninsert, &QToolButton::clicked, this, &TfrmRendiconto::btninsertClick);
+    connect(btnhelp, &QToolButton::clicked, this, &TfrmRendiconto::btnhelpClick);
+
+    auto *printMenu = new QMenu(stampa);
+    printMenu->setObjectName(QStringLiteral("mnuStampa"));
+    const auto addPrint
+        = [&](const char *name, const QString &text, const StatementHooks::Handler &handler) {
+              QAction *action = printMenu->addAction(text);
+              action->setObjectName(QString::fromLatin1(name));
+              action->setEnabled(bool(handler));
+              connect(action, &QAction::triggered, this, [this, handler] { runHook(handler); });
+          };
+    addPrint("mnuStampaBuono", QStringLiteral("Buono"), m_hooks.printVoucher);
+    addPrint("mnuStampaPagamento", QStringLiteral("Pagamento"), m_hooks.printPayment);
+    printMenu->addSeparator();
+    addPrint("mnuStampaRendiconto", QStringLiteral("Rendiconto"), m_hooks.printStatement);
+    stampa->setMenu(printMenu);
+    stampa->setPopupMode(QToolButton::InstantPopup);
+    stampa->setEnabled(m_hooks.printVoucher || m_hooks.printPayment || m_hooks.printStatement);
+
+    grdBuoni = new DataGrid(&m_dm.ttBuoni, tsBuoni);
+    grdBuoni->setObjectName(QStringLiteral("grdBuoni"));
+    grdBuoni->addColumn(QStringLiteral("N_Buono"), QStringLiteral("N."));
+    grdBuoni->addColumn(QStringLiteral("Data_B"), QStringLiteral("Data"));
+    grdBuoni->addColumn(QStringLiteral("Richiedente"),
+                        QStringLiteral("Servizio o ufficio richiedente"), ColumnFormat::Auto, 200);
+    grdBuoni->addColumn(QStringLiteral("lkDitte"), QStringLiteral("Fornitore"), ColumnFormat::Auto,
+                        200);
+    grdBuoni->addColumn(QStringLiteral("N_fattura"), QStringLiteral("N.Fattura / scontrino"));
+    grdBuoni->addColumn(QStringLiteral("Totale1"), QStringLiteral("Spesa impegnata"),
+                        ColumnFormat::Money);
+    grdBuoni->addColumn(QStringLiteral("Imp_Pag"), QStringLiteral("Pagam."),
+                        ColumnFormat::UnsignedMoney);
+    grdBuoni->addColumn(QStringLiteral("Titolo"), QStringLiteral("Tit"));
+    grdBuoni->addColumn(QStringLiteral("Funzione"), QStringLiteral("Funz."));
+    grdBuoni->addColumn(QStringLiteral("Servizio"), QStringLiteral("Serv."));
+    grdBuoni->addColumn(QStringLiteral("Intervento"), QStringLiteral("Int."));
+    grdBuoni->addColumn(QStringLiteral("Capitolo"), QStringLiteral("Cap."));
+    grdBuoni->addColumn(QStringLiteral("N_Impegno"), QStringLiteral("N.Impegno"));
+    connect(grdBuoni, &DataGrid::rowActivated, this, &TfrmRendiconto::openVoucherIfAllowed);
+
+    auto *status = new QStatusBar(tsBuoni);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    pnlDisponibile = statusPanel(status, "pnlDisponibile");
+    pnlGiacenza = statusPanel(status, "pnlGiacenza");
+    pnlEsercizio = statusPanel(status, "pnlEsercizio");
+
+    auto *layout = new QVBoxLayout(tsBuoni);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(grdBuoni, 1);
+    layout->addWidget(status);
+    return tsBuoni;
+}
+
+QWidget *TfrmRendiconto::createCashPage()
+{
+    tsRegistro = new QWidget;
+    tsRegistro->setObjectName(QStringLiteral("tsRegistro"));
+    grdSitEco = new DataGrid(&m_dm.mtSitEco, tsRegistro);
+    grdSitEco->setObjectName(QStringLiteral("grdSitEco"));
+    const std::pair<const char *, const char *> columns[] = {
+        {"TotImpegni", "Totale impegni"},
+        {"Disponibilita", "Ulteriore disp.\nsul Budget"},
+        {"ImpPag", "Pagamento\neffettuato"},
+        {"Residuo", "Somma rimasta\nda pagare"},
+        {"DiffPagImp", "Differenze tra somme\nimpegnate e pagate"},
+        {"Cassa", "Somme giacenti\nin cassa"},
+        {"Rendicontate", "Totale spese\nrendicontate"},
+    };
+    for (const auto &[field, caption] : columns)
+        grdSitEco->addColumn(QString::fromLatin1(field), QString::fromUtf8(caption),
+                             ColumnFormat::Money, 125);
+
+    auto *status = new QStatusBar(tsRegistro);
+    status->setObjectName(QStringLiteral("StatusBar2"));
+    status->setSizeGripEnabled(false);
+    pnlPagatoDopo = statusPanel(status, "pnlPagatoDopo");
+
+    auto *layout = new QVBoxLayout(tsRegistro);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grdSitEco, 1);
+    layout->addWidget(status);
+    return tsRegistro;
+}
+
+QWidget *TfrmRendiconto::createTotalsPage()
+{
+    tsTotali = new QWidget;
+    tsTotali->setObjectName(QStringLiteral("tsTotali"));
+    auto *grid = new QGridLayout(tsTotali);
+    auto *title = new QLabel(QStringLiteral(" TOTALI"), tsTotali);
+    title->setObjectName(QStringLiteral("lblTotali"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    grid->addWidget(title, 0, 0, 1, 2);
+    int row = 1;
+    const auto addRow = [&](const char *name, const QString &caption) {
+        grid->addWidget(new QLabel(caption, tsTotali), row, 0);
+        auto *value = new QLabel(tsTotali);
+        value->setObjectName(QString::fromLatin1(name));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setFrameShape(QFrame::StyledPanel);
+        value->setMinimumWidth(140);
+        grid->addWidget(value, row, 1);
+        ++row;
+        return value;
+    };
+    vPagamenti = addRow("vPagamenti", QStringLiteral("Pagamenti effettuati"));
+    vDaPagare = addRow("vDaPagare", QStringLiteral("Somme rimaste da pagare"));
+    vImpegni = addRow("vImpegni", QStringLiteral("Totale impegni"));
+    vDifferenze = addRow("vDifferenze", QStringLiteral("Differenze tra somme impegnate e pagate"));
+    vGiacenti = addRow("vGiacenti", QStringLiteral("Somme giacenti in cassa"));
+    vRendicontate = addRow("vRendicontate", QStringLiteral("Totale spese rendicontate"));
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(row, 1);
+    return tsTotali;
+}
+
+QWidget *TfrmRendiconto::createReimbursementPage()
+{
+    // What registration wrote, one reimbursement per voucher; their collection is recorded
+    // from here once that command exists.
+    tsRimborsi = new QWidget;
+    tsRimborsi->setObjectName(QStringLiteral("tsRimborsi"));
+    grdRimborsi = new DataGrid(&m_dm.ttRimborsi, tsRimborsi);
+    grdRimborsi->setObjectName(QStringLiteral("grdRimborsi"));
+    grdRimborsi->addColumn(QStringLiteral("N_RIMBORSO"), QStringLiteral("N."));
+    grdRimborsi->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
+    grdRimborsi->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"), ColumnFormat::Auto,
+                           220);
+    grdRimborsi->addColumn(QStringLiteral("IMPORTO"), QStringLiteral("Importo"),
+                           ColumnFormat::Money);
+    grdRimborsi->addColumn(QStringLiteral("INCASSATO"), QStringLiteral("Incassato"),
+                           ColumnFormat::CheckBox);
+    auto *layout = new QVBoxLayout(tsRimborsi);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grdRimborsi);
+    return tsRimborsi;
+}
+
+void TfrmRendiconto::setCommandEnabled(QToolButton *button, bool enabled)
+{
+    button->setProperty("ruleEnabled", enabled);
+    const bool handled = (button == nuovo_buono && m_hooks.newVoucher)
+        || (button == apri_buono && m_hooks.openVoucher)
+        || (button == elimina_buono && m_hooks.annulVoucher)
+        || (button == pagamento && m_hooks.paymentState) || button == btninsert
+        || button == btnhelp;
+    button->setEnabled(enabled && handled);
+}
+
+void TfrmRendiconto::applyStatementState()
+{
+    const bool registered = isRegistered(m_dm);
+    setCommandEnabled(nuovo_buono, !registered);
+    setCommandEnabled(apri_buono, !registered);
+    setCommandEnabled(elimina_buono, true);
+    setCommandEnabled(pagamento, true);
+    setCommandEnabled(btninsert, true);
+    setCommandEnabled(btnhelp, true);
+    PageControl1->setTabVisible(ReimbursementPage, registered);
+}
+
+void TfrmRendiconto::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    RecalcAll();
+    PageControl1->setCurrentIndex(VoucherPage);
+}
+
+void TfrmRendiconto::RecalcAll()
+{
+    m_dm.ComputeCashSituation();
+    const CashTotals &totals = m_dm.cashTotals;
+    pnlDisponibile->setText(QStringLiteral("Disponibile: ") + formatMoney(totals.Disponibile));
+    pnlGiacenza->setText(QStringLiteral("Giacenza cassa: ") + formatMoney(totals.Giacenza));
+    const qint64 anno = m_dm.ttEsercizi.isActive() && !m_dm.ttEsercizi.isEmpty()
+        ? m_dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger()
+        : 0;
+    pnlEsercizio->setText(QStringLiteral("Esercizio Finanziario del: ") + QString::number(anno));
+    edtDisponibilita->setValue(totals.Disponibile);
+}
+
+void TfrmRendiconto::PageControl1Change(int page)
+{
+    // The two pages keep what they showed until the user enters them again.
+    const CashTotals &totals = m_dm.cashTotals;
+    if (page == CashPage) {
+        pnlPagatoDopo->setText(QStringLiteral("Pagamenti regolarizzati dopo l'approvazione: ")
+                               + formatMoney(totals.PagatoDopoApprovazione));
+    } else if (page == TotalsPage) {
+        const double toPay = totals.Impegnato - totals.PagatoTot;
+        vPagamenti->setText(formatMoney(totals.PagatoTot));
+        vDaPagare->setText(formatMoney(toPay));
+        vImpegni->setText(formatMoney(totals.Impegnato));
+        vDifferenze->setText(formatMoney(toPay));
+        vGiacenti->setText(formatMoney(totals.Giacenza));
+        vRendicontate->setText(formatMoney(totals.Impegnato));
+    }
+}
+
+bool TfrmRendiconto::Registra1Click()
+{
+    if (MessageBox::question(this, QStringLiteral("Attenzione"),
+                             QStringLiteral("Attenzione dopo la registrazione del Rendiconto non è "
+                                            "più possibile modificare\ni buoni ne aggiungerne "
+                                            "altri! Vuoi continuare?"),
+                             QMessageBox::No, QMessageBox::Information)
+        != QMessageBox::Yes)
+        return false;
+
+    Table &statements = m_dm.ttRendiconto;
+    try {
+        statements.edit();
+        if (m_discarico.exec() != QDialog::Accepted) {
+            statements.cancel();
+            return false;
+        }
+        // The discharge act, the totals and the reimbursements are stored together or not at
+        // all: a statement half registered would be closed without its reimbursements.
+        Transaction transaction(m_dm.DataBase);
+        statements.post();
+        m_dm.RegisterStatement();
+        transaction.commit();
+    } catch (const std::exception &error) {
+        if (statements.isEditing())
+            statements.cancel();
+        MessageBox::error(this, MessageBox::applicationCaption(), errorText(error));
+        return false;
+    }
+    applyStatementState();
+    return true;
+}
+
+void TfrmRendiconto::btninsertClick()
+{
+    Table &vouchers = m_dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return;
+    try {
+        vouchers.edit();
+        if (m_fattura.exec() == QDialog::Accepted)
+            vouchers.post();
+        else
+            vouchers.cancel();
+    } catch (const std::exception &error) {
+        if (vouchers.isEditing())
+            vouchers.cancel();
+        MessageBox::error(this, MessageBox::applicationCaption(), errorText(error));
+    }
+}
+
+void TfrmRendiconto::btnhelpClick()
+{
+    showHelp(this, m_applicationDir, 11);
+}
+
+void TfrmRendiconto::runHook(const StatementHooks::Handler &handler)
+{
+    if (handler)
+        handler(*this);
+}
+
+void TfrmRendiconto::openVoucherIfAllowed()
+{
+    if (apri_buono->isEnabled())
+        runHook(m_hooks.openVoucher);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class DataGrid;
+class MoneyEdit;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QAction;
+class TDm;
+class TdlgDiscarico;
+class TdlgFattura;
+class TfrmRendiconto;
+
+// The commands of the statement window that other modules carry out: the voucher editor, the
+// annulment, the payment state and the printouts. A command without its handler stays disabled.
+struct StatementHooks
+{
+    using Handler = std::function<void(TfrmRendiconto &window)>;
+    Handler newVoucher;
+    Handler openVoucher;
+    Handler annulVoucher;
+    Handler paymentState;
+    Handler printVoucher;
+    Handler printPayment;
+    Handler printStatement;
+};
+
+// Stores the paid total of the last cash computation in the current statement, registered or
+// not: the statement's "Pagato" follows every change of a payment.
+// An engine error is thrown to the caller, with the statement left as it was.
+void AggiornaPagatoRendiconto(TDm &dm);
+
+// "RENDICONTO": one statement in the main window's work area, with its vouchers, its cash
+// register, its totals and, once registered, its reimbursements.
+class TfrmRendiconto : public QWidget
+{
+    Q_OBJECT
+public:
+    TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura,
+                   const QString &applicationDir, StatementHooks hooks, QWidget *parent = nullptr);
+    ~TfrmRendiconto() override;
+
+    // Computes the cash situation of the statement and shows its figures.
+    void RecalcAll();
+    void PageControl1Change(int page);
+
+    // Registers the statement after the user's confirmation and the discharge act; true when
+    // it was stored.
+    bool Registra1Click();
+    void btninsertClick();
+    void btnhelpClick();
+
+    // The enabling rules of an open or a registered statement.
+    void applyStatementState();
+
+    QTabWidget *pages() const { return PageControl1; }
+    DataGrid *voucherGrid() const { return grdBuoni; }
+    DataGrid *cashGrid() const { return grdSitEco; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *createVoucherPage();
+    QWidget *createCashPage();
+    QWidget *createTotalsPage();
+    QWidget *createReimbursementPage();
+    // Enables a command by the statement's rule, but only once its handler exists.
+    void setCommandEnabled(QToolButton *button, bool enabled);
+    void runHook(const StatementHooks::Handler &handler);
+    void openVoucherIfAllowed();
+
+    TDm &m_dm;
+    TdlgDiscarico &m_discarico;
+    TdlgFattura &m_fattura;
+    QString m_applicationDir;
+    StatementHooks m_hooks;
+
+    QLabel *lblNumero;
+    MoneyEdit *edtDisponibilita;
+    QTabWidget *PageControl1;
+    QWidget *tsBuoni;
+    QWidget *tsRegistro;
+    QWidget *tsTotali;
+    QWidget *tsRimborsi;
+    DataGrid *grdBuoni;
+    DataGrid *grdSitEco;
+    DataGrid *grdRimborsi;
+    QToolButton *nuovo_buono;
+    QToolButton *apri_buono;
+    QToolButton *elimina_buono;
+    QToolButton *pagamento;
+    QToolButton *stampa;
+    QToolButton *btninsert;
+    QToolButton *btnhelp;
+    QLabel *pnlDisponibile;
+    QLabel *pnlGiacenza;
+    QLabel *pnlEsercizio;
+    QLabel *pnlPagatoDopo;
+    QLabel *vPagamenti;
+    QLabel *vDaPagare;
+    QLabel *vImpegni;
+    QLabel *vDifferenze;
+    QLabel *vGiacenti;
+    QLabel *vRendicontate;
+};

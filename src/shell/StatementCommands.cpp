@@ -1,0 +1,55 @@
+// The statements in the main window: the register and statement nodes of the index, and the
+// "&Rendiconto" commands with the reopening of a statement.
+#include "cash/Statements.h"
+#include "cash/TdlgDiscarico.h"
+#include "cash/TdlgFattura.h"
+#include "cash/TfrmRegistro.h"
+#include "cash/TfrmRendiconto.h"
+#include "data/TDm.h"
+#include "shell/IndexTree.h"
+#include "shell/TfrmMain.h"
+
+#include <QAction>
+
+void TfrmMain::wireStatementCommands()
+{
+    if (!m_dm)
+        return;
+    m_dlgDiscarico = new TdlgDiscarico(m_dm->ttRendiconto, this);
+    m_dlgFattura = new TdlgFattura(m_dm->ttBuoni, this);
+
+    setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
+        // The register's printout plugs in here when it exists; until then "Stampa" is off.
+        return new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
+                                parent);
+    });
+    setNodeWindow(IndexTree::Statement, [this](QWidget *parent) -> QWidget * {
+        // The voucher editor, payments, annulment and printouts plug in here as they come;
+        // their buttons stay disabled until then.
+        StatementHooks hooks;
+        return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
+                                  std::move(hooks), parent);
+    });
+
+    connect(wireCommand("mnuNuovoRendiconto"), &QAction::triggered, this, [this] {
+        if (!mnuRendicontoNuovoClick(*m_dm, this))
+            return;
+        m_state.openLastStatement = true;
+        BuildIndex();
+    });
+    connect(wireCommand("mnuRegistra"), &QAction::triggered, this, [this] {
+        auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded);
+        if (statement && statement->Registra1Click())
+            setRuleEnabled(m_registra, false);
+    });
+    connect(wireCommand("mnuRiapriRendiconto"), &QAction::triggered, this, [this] {
+        if (!m_dm->ReopenStatement())
+            return;
+        if (auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded)) {
+            statement->hide();
+            // The node must open again at a double click, now with the rules of an open
+            // statement; as the open node it would be ignored.
+            m_openNode = nullptr;
+        }
+    });
+}

@@ -1,0 +1,546 @@
+#include "cash/TdlgDiscarico.h"
+#include "cash/TdlgFattura.h"
+#include "cash/TfrmRegistro.h"
+#include "cash/TfrmRendiconto.h"
+#include "data/CashSituation.h"
+#include "data/TDm.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MessageBox.h"
+#include "widgets/MoneyEdit.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace LedgerBuilder;
+using Vouchers = QVector<VoucherAmounts>;
+using Amounts = QList<double>;
+Q_DECLARE_METATYPE(Vouchers)
+
+namespace {
+VoucherAmounts voucher(double total, double paid = 0.0, const char *flag = "F",
+                       const char *flag2 = "")
+{
+    return {total, paid, QString::fromLatin1(flag), QString::fromLatin1(flag2)};
+}
+
+// Sets the payment fields of the current voucher as the payment window stores them.
+void setPaid(TDm &dm, double amount, const char *flag2 = "")
+{
+    dm.ttBuoni.edit();
+    dm.ttBuoni.field("flag").setAsString("E");
+    dm.ttBuoni.field("Imp_Pag").setAsFloat(amount);
+    dm.ttBuoni.field("flag2").setAsString(QString::fromLatin1(flag2));
+    dm.ttBuoni.post();
+}
+
+QString text(QWidget *window, const char *name)
+{
+    return window->findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+bool sqlExec(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+} // namespace
+
+// The cash situation of a statement, its registration with the discharge act, its reopening,
+// and the statement and register windows over real tables.
+class TestCash : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<TdlgDiscarico> m_discarico;
+    std::unique_ptr<TdlgFattura> m_fattura;
+
+    void openDataModule()
+    {
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        m_discarico = std::make_unique<TdlgDiscarico>(m_dm->ttRendiconto);
+        m_fattura = std::make_unique<TdlgFattura>(m_dm->ttBuoni);
+    }
+    // Advance 500,00; statement 1 with 100,00, 50,00 (paid) and 25,00.
+    void threeVouchers()
+    {
+        addYear(*m_dm, 2017, 500.0);
+        addStatement(*m_dm);
+        addVoucher(*m_dm, 100.0);
+        addVoucher(*m_dm, 50.0);
+        setPaid(*m_dm, 50.0);
+        addVoucher(*m_dm, 25.0);
+    }
+    std::unique_ptr<TfrmRendiconto> statementWindow(StatementHooks hooks = {})
+    {
+        auto window = std::make_unique<TfrmRendiconto>(*m_dm, *m_discarico, *m_fattura,
+                                                       m_dir->path(), std::move(hooks));
+        window->show();
+        return window;
+    }
+    QString statement(const char *field) { return m_dm->ttRendiconto.field(field).asString(); }
+    QStringList reimbursements()
+    {
+        QStringList out;
+        Table &r = m_dm->ttRimborsi;
+        for (r.first(); !r.eof(); r.next())
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(r.field("OGGETTO").asString(),
+                            QString::number(r.field("IMPORTO").asFloat()),
+                            r.field("INCASSATO").asString());
+        return out;
+    }
+    // "Registra": Yes to the warning, then the discharge dialog filled with `number` and `date`.
+    bool registerWith(TfrmRendiconto &window, const QString &number, const QString &date)
+    {
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        auto done = ModalDriver::onNextModal([=](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtDeterminazione", number);
+            ModalDriver::fill(dlg, "edtData", date);
+            ModalDriver::click(dlg, "OKBtn");
+        });
+        const bool registered = window.Registra1Click();
+        return *done && registered;
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+    void init()
+    {
+        MessageBox::startScripting();
+        m_dir = std::make_unique<TempAppDir>();
+        m_host = RecordingHost();
+        openDataModule();
+    }
+    void cleanup()
+    {
+        m_discarico.reset();
+        m_fattura.reset();
+        m_dm.reset();
+        m_dir.reset();
+        MessageBox::stopScripting();
+    }
+
+    void arithmetic_data()
+    {
+        QTest::addColumn<double>("advance");
+        QTest::addColumn<Vouchers>("vouchers");
+        // Per row: Disponibilita, Cassa, Residuo, Rendicontate.
+        QTest::addColumn<QList<Amounts>>("rows");
+        // Disponibile, Impegnato, PagatoTot, Giacenza, PagatoDopoApprovazione.
+        QTest::addColumn<Amounts>("totals");
+
+        QTest::newRow("no vouchers")
+            << 500.0 << Vouchers {} << QList<Amounts> {} << Amounts {500, 0, 0, 500, 0};
+        QTest::newRow("second of three paid")
+            << 500.0 << Vouchers {voucher(100), voucher(50, 50, "E"), voucher(25)}
+            << QList<Amounts> {{400, 500, 100, 100}, {350, 450, 0, 150}, {325, 450, 25, 175}}
+            << Amounts {325, 175, 50, 450, 0};
+        QTest::newRow("waiting for the invoice, an old amount paid")
+            << 500.0 << Vouchers {voucher(80, 80, "F")} << QList<Amounts> {{420, 500, 80, 80}}
+            << Amounts {420, 80, 0, 500, 0};
+        QTest::newRow("codes are case-sensitive")
+            << 500.0 << Vouchers {voucher(80, 80, "e")} << QList<Amounts> {{420, 500, 80, 80}}
+            << Amounts {420, 80, 0, 500, 0};
+        QTest::newRow("paid after registration")
+            << 500.0 << Vouchers {voucher(40, 40, "E", "D"), voucher(10, 10, "E", "d")}
+            << QList<Amounts> {{460, 500, 40, 40}, {450, 490, 0, 50}}
+            << Amounts {450, 50, 10, 490, 40};
+        QTest::newRow("advance below the commitments")
+            << 100.0 << Vouchers {voucher(80, 30, "E"), voucher(50)}
+            << QList<Amounts> {{20, 70, 50, 80}, {-30, 70, 50, 130}}
+            << Amounts {-30, 130, 30, 70, 0};
+    }
+    void arithmetic()
+    {
+        QFETCH(double, advance);
+        QFETCH(Vouchers, vouchers);
+        QFETCH(QList<Amounts>, rows);
+        QFETCH(Amounts, totals);
+        const CashSituation s = computeCashSituation(advance, vouchers);
+        QCOMPARE(s.rows.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const CashRow &r = s.rows.at(i);
+            QCOMPARE((Amounts {r.disponibilita, r.cassa, r.residuo, r.rendicontate}), rows.at(i));
+            QCOMPARE(r.totImpegni, vouchers.at(i).totale1);
+            QCOMPARE(r.diffPagImp, r.residuo);
+            QCOMPARE(r.impPag, countedPayment(vouchers.at(i)));
+        }
+        const CashTotals &t = s.totals;
+        QCOMPARE((Amounts {t.Disponibile, t.Impegnato, t.PagatoTot, t.Giacenza,
+                           t.PagatoDopoApprovazione}),
+                 totals);
+    }
+
+    void computesTheCurrentStatementOnly()
+    {
+        threeVouchers();
+        m_dm->ttBuoni.first();
+        m_dm->ttBuoni.next(); // the user's selection
+        addStatement(*m_dm); // another statement's voucher never counts
+        addVoucher(*m_dm, 999.0);
+        m_dm->ttRendiconto.first();
+        m_dm->ttBuoni.moveTo(1);
+
+        m_dm->ComputeCashSituation();
+        QCOMPARE(m_dm->mtSitEco.recordCount(), 3);
+        m_dm->mtSitEco.last();
+        QCOMPARE(m_dm->mtSitEco.field("Disponibilita").asFloat(), 325.0);
+        QCOMPARE(m_dm->mtSitEco.field("Cassa").asFloat(), 450.0);
+        QCOMPARE(m_dm->cashTotals.Giacenza, 450.0);
+        QCOMPARE(m_dm->ttBuoni.recNo(), 1);
+
+        // Computed again, the table holds this statement's rows only.
+        m_dm->ComputeCashSituation();
+        QCOMPARE(m_dm->mtSitEco.recordCount(), 3);
+    }
+
+    void statementWindowShowsTheFigures()
+    {
+        threeVouchers();
+        addSupplier(*m_dm, "ROSSI S.R.L.");
+        m_dm->ttBuoni.first();
+        m_dm->ttBuoni.edit();
+        m_dm->ttBuoni.field("Id_Ditte").setAsInteger(1);
+        m_dm->ttBuoni.post();
+        auto window = statementWindow();
+        QCOMPARE(text(window.get(), "lblNumero"), QStringLiteral("RENDICONTO N: 1"));
+        QCOMPARE(text(window.get(), "pnlDisponibile"), QStringLiteral("Disponibile: 325,00"));
+        QCOMPARE(text(window.get(), "pnlGiacenza"), QStringLiteral("Giacenza cassa: 450,00"));
+        QCOMPARE(text(window.get(), "pnlEsercizio"),
+                 QStringLiteral("Esercizio Finanziario del: 2017"));
+        QCOMPARE(window->findChild<MoneyEdit *>("edtDisponibilita")->text(),
+                 QStringLiteral("325,00"));
+        QCOMPARE(window->pages()->currentIndex(), 0);
+        QCOMPARE(window->pages()->tabText(1), QStringLiteral("Registro di cassa"));
+        QVERIFY(!window->pages()->isTabVisible(3)); // "Rimborsi" of an open statement
+
+        TableModel *vouchers = window->voucherGrid()->tableModel();
+        QCOMPARE(vouchers->displayText(0, vouchers->columnOfField("lkDitte")),
+                 QStringLiteral("ROSSI S.R.L."));
+        QCOMPARE(vouchers->displayText(1, vouchers->columnOfField("Imp_Pag")),
+                 QStringLiteral("50,00"));
+
+        TableModel *cash = window->cashGrid()->tableModel();
+        QCOMPARE(cash->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("Ulteriore disp.\nsul Budget"));
+        QStringList lastRow;
+        for (int c = 0; c < cash->columnCount(); ++c)
+            lastRow << cash->displayText(2, c);
+        QCOMPARE(lastRow,
+                 (QStringList {"25,00", "325,00", "0,00", "25,00", "25,00", "450,00", "175,00"}));
+
+        // A payment made after registration shows only on the cash page's status bar.
+        m_dm->ttBuoni.last();
+        setPaid(*m_dm, 25.0, "D");
+        window->RecalcAll();
+        window->pages()->setCurrentIndex(1);
+        QCOMPARE(text(window.get(), "pnlPagatoDopo"),
+                 QStringLiteral("Pagamenti regolarizzati dopo l'approvazione: 25,00"));
+        window->pages()->setCurrentIndex(2);
+        QStringList totals;
+        for (const char *name :
+             {"vPagamenti", "vDaPagare", "vImpegni", "vDifferenze", "vGiacenti", "vRendicontate"})
+            totals << text(window.get(), name);
+        QCOMPARE(totals, (QStringList {"50,00", "125,00", "175,00", "125,00", "450,00", "175,00"}));
+    }
+
+    void figuresOfAStatementWithoutVouchers()
+    {
+        // Sums that cancel out in binary must not show as "-0,00".
+        addYear(*m_dm, 2017, 0.3);
+        addStatement(*m_dm);
+        auto window = statementWindow();
+        window->pages()->setCurrentIndex(2);
+        QCOMPARE(text(window.get(), "vGiacenti"), QStringLiteral("0,30"));
+        QCOMPARE(text(window.get(), "vImpegni"), QStringLiteral("0,00"));
+        addVoucher(*m_dm, 0.1);
+        addVoucher(*m_dm, 0.2);
+        window->RecalcAll();
+        QCOMPARE(text(window.get(), "pnlDisponibile"), QStringLiteral("Disponibile: 0,00"));
+    }
+
+    void commandsFollowTheStatementAndTheirHandlers()
+    {
+        threeVouchers();
+        int opened = 0;
+        StatementHooks hooks;
+        hooks.openVoucher = [&](TfrmRendiconto &) { ++opened; };
+        auto window = statementWindow(hooks);
+        auto *nuovo = window->findChild<QToolButton *>("nuovo_buono");
+        auto *apri = window->findChild<QToolButton *>("apri_buono");
+        QVERIFY(!nuovo->isEnabled()); // no voucher editor yet
+        QVERIFY(nuovo->property("ruleEnabled").toBool());
+        QVERIFY(apri->isEnabled());
+        emit window->voucherGrid()->rowActivated(0);
+        QCOMPARE(opened, 1);
+        QVERIFY(!window->findChild<QToolButton *>("stampa")->isEnabled());
+
+        QVERIFY(registerWith(*window, "12/2017", "20/03/2017"));
+        QVERIFY(!apri->isEnabled());
+        QVERIFY(!nuovo->property("ruleEnabled").toBool());
+        QVERIFY(window->pages()->isTabVisible(3));
+        emit window->voucherGrid()->rowActivated(0);
+        QCOMPARE(opened, 1);
+    }
+
+    void registrationStoresTotalsAndReimbursements()
+    {
+        threeVouchers();
+        auto window = statementWindow();
+        QVERIFY(registerWith(*window, "12/2017", "20/03/2017"));
+        QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Attenzione"));
+        QCOMPARE(
+            MessageBox::shown().first().text,
+            QStringLiteral("Attenzione dopo la registrazione del Rendiconto non è più possibile "
+                           "modificare\ni buoni ne aggiungerne altri! Vuoi continuare?"));
+        QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Information);
+        QCOMPARE(statement("Registrato"), QStringLiteral("1"));
+        QCOMPARE(statement("N_Determinazione"), QStringLiteral("12/2017"));
+        QCOMPARE(statement("Data_Determ"), QStringLiteral("20/03/2017"));
+        QCOMPARE(m_dm->ttRendiconto.field("Dispon").asFloat(), 325.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Impegni").asFloat(), 175.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Pagato").asFloat(), 50.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Cassa").asFloat(), 450.0);
+        QCOMPARE(reimbursements(),
+                 (QStringList {"Buono N.1|100|0", "Buono N.2|50|0", "Buono N.3|25|0"}));
+
+        // Reopened, changed and registered again: still one reimbursement per voucher; the one
+        // already collected stays as recorded.
+        QVERIFY(m_dm->ReopenStatement());
+        QCOMPARE(m_host.messages.last(), QStringLiteral("Operazione eseguita con successo."));
+        QCOMPARE(statement("Registrato"), QStringLiteral("0"));
+        QCOMPARE(statement("N_Determinazione"), QStringLiteral("12/2017"));
+        QCOMPARE(reimbursements().size(), 3);
+        m_dm->ttRimborsi.first();
+        m_dm->ttRimborsi.edit();
+        m_dm->ttRimborsi.field("INCASSATO").setAsString("1");
+        m_dm->ttRimborsi.post();
+        m_dm->ttBuoni.first();
+        m_dm->ttBuoni.edit();
+        m_dm->ttBuoni.field("Totale1").setAsFloat(90.0);
+        m_dm->ttBuoni.post();
+        m_dm->ttBuoni.last();
+        m_dm->ttBuoni.edit();
+        m_dm->ttBuoni.field("Totale1").setAsFloat(30.0);
+        m_dm->ttBuoni.post();
+        addVoucher(*m_dm, 5.0);
+        window->RecalcAll();
+        QVERIFY(registerWith(*window, "13/2017", "21/03/2017"));
+        QCOMPARE(
+            reimbursements(),
+            (QStringList {"Buono N.1|100|1", "Buono N.2|50|0", "Buono N.3|30|0", "Buono N.4|5|0"}));
+        QCOMPARE(m_dm->ttRendiconto.field("Impegni").asFloat(), 175.0);
+    }
+
+    void registeringAnEmptyStatement()
+    {
+        addYear(*m_dm, 2017, 500.0);
+        addStatement(*m_dm);
+        auto window = statementWindow();
+        QVERIFY(registerWith(*window, "1", "20/03/2017"));
+        QCOMPARE(m_dm->ttRendiconto.field("Dispon").asFloat(), 500.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Cassa").asFloat(), 500.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Impegni").asFloat(), 0.0);
+        QCOMPARE(m_dm->ttRendiconto.field("Pagato").asFloat(), 0.0);
+        QVERIFY(reimbursements().isEmpty());
+    }
+
+    void registrationAbandoned_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // to the warning, then to the missing data
+        QTest::addColumn<bool>("dialogShown");
+        QTest::addColumn<bool>("cancelDialog");
+        QTest::newRow("No to the warning") << QList<int> {QMessageBox::No} << false << false;
+        QTest::newRow("dialog cancelled") << QList<int> {QMessageBox::Yes} << true << true;
+        QTest::newRow("No to the missing data")
+            << QList<int> {QMessageBox::Yes, QMessageBox::No} << true << false;
+    }
+    void registrationAbandoned()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, dialogShown);
+        QFETCH(bool, cancelDialog);
+        threeVouchers();
+        auto window = statementWindow();
+        for (int answer : answers)
+            MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+        std::shared_ptr<bool> done;
+        if (dialogShown)
+            done = ModalDriver::onNextModal([=](QWidget *dlg) {
+                ModalDriver::fill(dlg, "edtDeterminazione", "   ");
+                ModalDriver::click(dlg, cancelDialog ? "CancelBtn" : "OKBtn");
+            });
+        QVERIFY(!window->Registra1Click());
+        QVERIFY(!done || *done);
+        QCOMPARE(statement("Registrato"), QStringLiteral("0"));
+        QCOMPARE(statement("N_Determinazione"), QString());
+        QVERIFY(reimbursements().isEmpty());
+        if (answers.size() == 2) {
+            const MessageBox::Shown &missing = MessageBox::shown().last();
+            QCOMPARE(missing.caption, QStringLiteral("Fornitori"));
+            QCOMPARE(missing.text,
+                     QStringLiteral("Attenzione mancano  seguenti dati:\n"
+                                    " Determinazione N.;\n data.;\n\nVuoi continuare ?"));
+            QCOMPARE(missing.icon, QMessageBox::Warning);
+        }
+    }
+
+    void missingDischargeDataCanBeAccepted()
+    {
+        threeVouchers();
+        auto window = statementWindow();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtDeterminazione", "7");
+            ModalDriver::click(dlg, "OKBtn");
+        });
+        QVERIFY(window->Registra1Click());
+        QVERIFY(*done);
+        QCOMPARE(
+            MessageBox::shown().last().text,
+            QStringLiteral("Attenzione mancano  seguenti dati:\n data.;\n\nVuoi continuare ?"));
+        QCOMPARE(statement("Registrato"), QStringLiteral("1"));
+        QCOMPARE(statement("N_Determinazione"), QStringLiteral("7"));
+        QVERIFY(!m_dm->ttRendiconto.field("Data_Determ").asDate().isSet());
+    }
+
+    void failedRegistrationLeavesEverythingAsItWas()
+    {
+        threeVouchers();
+        m_discarico.reset();
+        m_fattura.reset();
+        m_dm.reset();
+        // The engine refuses the third reimbursement.
+        QVERIFY(sqlExec(m_dir->dataDir() + "/RIMBORSI.DAT",
+                        "CREATE TRIGGER refuse BEFORE INSERT ON RIMBORSI WHEN NEW.OGGETTO = "
+                        "'Buono N.3' BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+        openDataModule();
+        m_dm->ttEsercizi.first();
+        auto window = statementWindow();
+        QVERIFY(!registerWith(*window, "12/2017", "20/03/2017"));
+        QCOMPARE(MessageBox::shown().last().icon, QMessageBox::Critical);
+        QVERIFY(MessageBox::shown().last().text.contains("disco pieno"));
+        QCOMPARE(statement("Registrato"), QStringLiteral("0"));
+        QCOMPARE(statement("N_Determinazione"), QString());
+        QCOMPARE(m_dm->ttRendiconto.field("Cassa").asFloat(), 0.0);
+        QVERIFY(reimbursements().isEmpty());
+        QVERIFY(window->findChild<QToolButton *>("apri_buono")->property("ruleEnabled").toBool());
+    }
+
+    void reopeningRefusals()
+    {
+        // No statement in the year.
+        addYear(*m_dm, 2017, 500.0);
+        QVERIFY(!m_dm->ReopenStatement());
+        QCOMPARE(m_host.messages.last(), QStringLiteral("Operazione non possibile."));
+        // An open statement.
+        addStatement(*m_dm);
+        QVERIFY(!m_dm->ReopenStatement());
+        QCOMPARE(
+            m_host.messages.last(),
+            QStringLiteral("Operazione non possibile. Il rendiconto selezionato è già aperto."));
+        // A closed year is refused before anything else is looked at.
+        m_dm->ttEsercizi.edit();
+        m_dm->ttEsercizi.field("REVERSALE_REST").setAsInteger(3);
+        m_dm->ttEsercizi.post();
+        m_dm->ttRendiconto.edit();
+        m_dm->ttRendiconto.field("Registrato").setAsString("1");
+        m_dm->ttRendiconto.post();
+        QVERIFY(!m_dm->ReopenStatement());
+        QCOMPARE(m_host.messages.last(),
+                 QStringLiteral("Operazione non possibile. L'Esercizio finanziario selezionato è "
+                                "chiuso. Aprire prima l'Esercizio Finanziario."));
+        QCOMPARE(statement("Registrato"), QStringLiteral("1"));
+    }
+
+    void paidTotalFollowsThePayments()
+    {
+        threeVouchers();
+        auto window = statementWindow();
+        QVERIFY(registerWith(*window, "1", "20/03/2017"));
+        m_dm->ttBuoni.last();
+        setPaid(*m_dm, 25.0);
+        window->RecalcAll();
+        AggiornaPagatoRendiconto(*m_dm);
+        QCOMPARE(m_dm->ttRendiconto.field("Pagato").asFloat(), 75.0);
+        QCOMPARE(statement("Registrato"), QStringLiteral("1"));
+    }
+
+    void invoiceNumberOfAnyVoucher()
+    {
+        threeVouchers();
+        auto window = statementWindow();
+        QVERIFY(registerWith(*window, "1", "20/03/2017"));
+        m_dm->ttBuoni.moveTo(1);
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Inserisci"));
+            ModalDriver::fill(dlg, "edtFattura", "FT 123/A");
+            ModalDriver::click(dlg, "OKBtn");
+        });
+        window->btninsertClick();
+        QVERIFY(*done);
+        QCOMPARE(m_dm->ttBuoni.field("N_fattura").asString(), QStringLiteral("FT 123/A"));
+        done = ModalDriver::onNextModal([](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtFattura", "ALTRO");
+            ModalDriver::click(dlg, "CancelBtn");
+        });
+        window->btninsertClick();
+        QVERIFY(*done);
+        QCOMPARE(m_dm->ttBuoni.field("N_fattura").asString(), QStringLiteral("FT 123/A"));
+        QVERIFY(!m_dm->ttBuoni.isEditing());
+    }
+
+    void registerWindowEditsOnlyRegisteredStatements()
+    {
+        addYear(*m_dm, 2017, 500.0);
+        addStatement(*m_dm);
+        m_dm->ttRendiconto.edit();
+        m_dm->ttRendiconto.field("Registrato").setAsString("1");
+        m_dm->ttRendiconto.post();
+        addStatement(*m_dm);
+        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, m_dir->path(), {});
+        window.show();
+        QVERIFY(!window.findChild<QToolButton *>("btnStampa")->isEnabled());
+        TableModel *model = window.grid()->tableModel();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(window.grid()->bandCount(), 2);
+
+        // Statement 2 is open.
+        emit window.grid()->rowActivated(1);
+        QCOMPARE(MessageBox::shown().last().text,
+                 QStringLiteral(
+                     "Impossibile eseguire questa operazione su un rendiconto non registrato"));
+
+        m_dm->ttRendiconto.first();
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("ESTREMI DEL PROVVEDIMENTO DI DISCARICO"));
+            ModalDriver::fill(dlg, "edtDeterminazione", "44");
+            ModalDriver::fill(dlg, "edtData", "01/04/2017");
+            ModalDriver::click(dlg, "OKBtn");
+        });
+        window.grdRegistroDblClick();
+        QVERIFY(*done);
+        QCOMPARE(model->displayText(0, model->columnOfField("N_Determinazione")),
+                 QStringLiteral("44"));
+        QCOMPARE(model->displayText(0, model->columnOfField("Data_Determ")),
+                 QStringLiteral("01/04/2017"));
+        QCOMPARE(statement("Registrato"), QStringLiteral("1"));
+        QCOMPARE(m_dm->ttRendiconto.field("Impegni").asFloat(), 0.0);
+    }
+};
+
+QTEST_MAIN(TestCash)
+#include "tst_cash.moc"
