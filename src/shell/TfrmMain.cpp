@@ -47,6 +47,7 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
     wireFiscalYearCommands();
+    wireBackupCommands();
 
     // The "?" menu.
     connect(wireCommand("mnuManuale"), &QAction::triggered, this,

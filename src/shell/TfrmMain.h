@@ -95,6 +95,10 @@ private:
     void returnToOpenYear();
     void runOncePerRunSteps();
     void wireSupplierCommands(); // SupplierCommands.cpp
+    void wireBackupCommands(); // BackupCommands.cpp
+    void btnsalvataggioClick();
+    void btnripristinoClick();
+    class TDlgBackup *m_dlgBackup = nullptr;
 
     AppState &m_state;
     TDm *m_dm = nullptr;
