@@ -268,6 +268,26 @@ private slots:
         QCOMPARE(now, saved);
     }
 
+    // A file that cannot be put in place late in the restore: everything already swapped in
+    // goes back, the configuration file included.
+    void aFailedSwapPutsEverythingBack()
+    {
+        writeFile(m_app->dataDir() + "/Ditte.IDX", "indice");
+        backupTo(home("copia.001"));
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
+        }
+        writeFile(m_app->filePath("Ente.ini"), "[ENTE]\nDENOMINAZIONE=Altro\n");
+        // Packed last, and now a folder's name: its move fails after all the tables moved.
+        QVERIFY(QFile::remove(m_app->dataDir() + "/Ditte.IDX"));
+        QVERIFY(QDir().mkpath(m_app->dataDir() + "/Ditte.IDX"));
+        expectRestoreRefused(home("copia.001"));
+        QCOMPARE(readFile(m_app->filePath("Ente.ini")),
+                 QByteArray("[ENTE]\nDENOMINAZIONE=Altro\n"));
+    }
+
     void restoreRefusesBadArchives_data()
     {
         QTest::addColumn<int>("damage");
