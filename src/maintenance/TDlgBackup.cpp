@@ -231,13 +231,17 @@ void TDlgBackup::backup1Progress(const QString &, int percent)
 
 void TDlgBackup::NeedDiskPrompt(int disk)
 {
+    // The prompt comes in the middle of the work: the user must see a pointer to press OK with.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     MessageBox::message(this, QStringLiteral("Inserire il disco n. ") + QString::number(disk));
+    QGuiApplication::restoreOverrideCursor();
 }
 
 bool TDlgBackup::volumeMissing(int disk, const QString &path)
 {
     // The disk prompt has only OK: without this way out a missing disk would be asked for
     // for ever.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto answer = MessageBox::show(
         this, windowTitle(),
         QStringLiteral("Il disco inserito non contiene il volume n. %1 dell'archivio (%2).\n"
