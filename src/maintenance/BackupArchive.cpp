@@ -43,6 +43,30 @@ public:
 
     bool write(const char *data, qint64 size)
     {
+        if (m_abandoned)
+            return false;
+        if (!writeAll(data, size)) {
+            m_abandoned = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool finish() { return commit(); }
+
+    // After a failure the archive is freed, which flushes what it still holds: nothing more may
+    // reach the disk, and no further disk may be asked for.
+    void abandon() { m_abandoned = true; }
+    void cancel()
+    {
+        if (m_file)
+            m_file->cancelWriting();
+    }
+    QString error() const { return m_error; }
+
+private:
+    bool writeAll(const char *data, qint64 size)
+    {
         while (size > 0) {
             if (m_volumeSize > 0 && m_inVolume >= m_volumeSize) {
                 if (!commit())
@@ -67,15 +91,6 @@ public:
         return true;
     }
 
-    bool finish() { return commit(); }
-    void cancel()
-    {
-        if (m_file)
-            m_file->cancelWriting();
-    }
-    QString error() const { return m_error; }
-
-private:
     bool openVolume()
     {
         m_file = std::make_unique<QSaveFile>(volumeName(m_first, m_number));
@@ -106,6 +121,7 @@ private:
     qint64 m_inVolume = 0;
     std::unique_ptr<QSaveFile> m_file;
     QString m_error;
+    bool m_abandoned = false;
 };
 
 la_ssize_t writeCallback(struct archive *, void *client, const void *buffer, size_t length)
@@ -259,6 +275,7 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
     }
     struct archive *a = archive_write_new();
     auto fail = [&](const QString &text) {
+        writer.abandon();
         archive_write_free(a);
         writer.cancel();
         result.error = !writer.error().isEmpty() ? writer.error() : text;

@@ -425,6 +425,23 @@ private slots:
         QCOMPARE(texts().count("Inserire il disco n. 3"), 2);
     }
 
+    // A volume that cannot be written ends the backup there: the cause, the failure, and no
+    // prompt for a further disk; no temporary file stays behind.
+    void aBackupThatCannotWriteStops()
+    {
+        writeFile(m_app->dataDir() + "/Allegati.BLB", randomBytes(70000, 5));
+        TDlgBackup::setFloppyVolumeSize(20000);
+        QVERIFY(QDir().mkpath(home("backup/VIZIRI.002"))); // a folder where disk 2's file goes
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Backup, "backup/VIZIRI.001");
+        const QStringList shown = texts();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(1), QStringLiteral("Inserire il disco n. 2"));
+        QVERIFY(shown.at(2).startsWith(QStringLiteral("Impossibile creare il file")));
+        QCOMPARE(shown.at(3), QStringLiteral("Errore durante il Salvataggio."));
+        QCOMPARE(QDir(home("backup")).entryList(QDir::Files), QStringList({"VIZIRI.001"}));
+    }
+
     void questionsThatStopABackup_data()
     {
         QTest::addColumn<QString>("name");
