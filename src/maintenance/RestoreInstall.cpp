@@ -1,5 +1,6 @@
 #include "maintenance/RestoreInstall.h"
 
+#include "core/IniFile.h"
 #include "data/TableDefs.h"
 
 #include <QDir>
@@ -75,6 +76,30 @@ QStringList occupants(const QDir &dir, const QString &name, bool withJournals)
         }
     }
     return found;
+}
+
+// The restored configuration brings back the entity and the year in use, but not the
+// credentials: a password changed since the backup (it must change every three months) is the
+// one the user knows now, and the old one may be long forgotten.
+bool keepCurrentCredentials(const QString &current, const QString &restored)
+{
+    IniFile now(current);
+    IniFile incoming(restored);
+    if (!now.load() || !incoming.load())
+        return false;
+    const QString login = QStringLiteral("LOGIN");
+    for (const char *key :
+         {"PASSWORD", "LAST_PASSWORD_CHANGE", "LAST_LOGIN", "CONSERVA_PASSWORD"}) {
+        const QString name = QString::fromLatin1(key);
+        if (now.hasKey(login, name))
+            incoming.writeString(login, name, now.readString(login, name));
+    }
+    // Without the first-run marker the next start would reset the password to the initial one.
+    const QString setup = QStringLiteral("SETUP");
+    const QString marker = QStringLiteral("INTERNALVERSION");
+    if (now.hasKey(setup, marker))
+        incoming.writeString(setup, marker, now.readString(setup, marker));
+    return incoming.save();
 }
 
 struct Move
@@ -160,6 +185,14 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
         // The configuration file keeps the spelling the program already reads it under.
         const QString finalName
             = configuration ? (old.isEmpty() ? kConfigurationName : old.first()) : name;
+        if (configuration && !old.isEmpty()
+            && !keepCurrentCredentials(target.filePath(old.first()),
+                                       QDir(staging).filePath(name))) {
+            outcome.error
+                = QStringLiteral("Impossibile aggiornare il file %1 ripristinato.").arg(name);
+            undo(moves);
+            return outcome;
+        }
         for (const QString &entry : old) {
             const QString aside
                 = QDir(keep.path()).filePath(QString::number(++kept) + QLatin1Char('-') + entry);

@@ -17,7 +17,8 @@ QString stagingTemplate(const QString &applicationDir);
 bool verify(const QString &staging, const QStringList &files, QString *error);
 
 // Moves the unpacked files into the data directory; the entity configuration file (found by
-// name without regard to case) replaces the one in the application directory. All or nothing.
+// name without regard to case) replaces the one in the application directory, keeping the
+// current password and its dates. All or nothing.
 struct Outcome
 {
     bool ok = false;

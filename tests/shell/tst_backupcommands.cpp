@@ -110,6 +110,7 @@ private slots:
         addSupplier(*m_program->dm, "BIANCHI SPA");
         m_state.config.entityName = "COMUNE DI LUCCA";
         m_state.config.openYearId = 1;
+        m_state.config.password = EncodePassword("Nuova.Parola9");
         QVERIFY(SaveConfiguration(m_state));
 
         MessageBox::clearShown();
@@ -121,11 +122,14 @@ private slots:
         QCOMPARE(suppliers(), QStringList({"ROSSI SRL"}));
         QCOMPARE(m_state.config.entityName, QStringLiteral("COMUNE DI PISA"));
         QCOMPARE(m_program->dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), m_year2017);
+        // The password changed since the backup is the one the user knows: it stays.
+        QCOMPARE(DecodePassword(m_state.config.password), QStringLiteral("Nuova.Parola9"));
         // The end of the run keeps the restored configuration.
         QVERIFY(SaveConfiguration(m_state));
         IniFile ini(configurationPath(m_dir->path()));
         ini.load();
         QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI PISA"));
+        QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")), QStringLiteral("Nuova.Parola9"));
 
         // The restored table is a plain file anyone can read with the engine's own shell.
         QProcess shell;
