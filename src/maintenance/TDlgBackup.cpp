@@ -260,8 +260,10 @@ void TDlgBackup::RunBackup()
 {
     const QString name = txtFileName->text();
     const QString path = resolveArchivePath(name);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        MessageBox::message(this, QStringLiteral("Indicare il nome del file di backup."));
         return;
+    }
     if (QFileInfo::exists(path)
         && MessageBox::question(
                this, QStringLiteral("ATTENZIONE"),
