@@ -48,6 +48,7 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
     wireFiscalYearCommands();
     wireStatementCommands();
+    wireBackupCommands();
 
     // The "?" menu.
     connect(wireCommand("mnuManuale"), &QAction::triggered, this,

@@ -96,6 +96,10 @@ private:
     void runOncePerRunSteps();
     void wireSupplierCommands(); // SupplierCommands.cpp
     void wireStatementCommands(); // StatementCommands.cpp
+    void wireBackupCommands(); // BackupCommands.cpp
+    void btnsalvataggioClick();
+    void btnripristinoClick();
+    class TDlgBackup *m_dlgBackup = nullptr;
 
     AppState &m_state;
     TDm *m_dm = nullptr;

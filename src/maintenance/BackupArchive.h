@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The backup archive: a ZIP stream (deflate at level 9) of bare file names, cut into volumes of
+// a given size when it must fit removable disks. A single-volume archive is an ordinary ZIP file
+// that any archive program opens; the volumes of a split one, joined end to end, are one too.
+// Further volumes are named after the first: "VIZIRI.001", "VIZIRI.002", ...
+namespace BackupArchive {
+
+struct Hooks
+{
+    // The file being worked on and the percentage done (0 to 100).
+    std::function<void(const QString &file, int percent)> progress;
+    // Volume `number` (2 for the first change) is wanted: the user swaps the disk.
+    std::function<void(int number)> needDisk;
+    // Volume `number` is not at `path` after the prompt: true to look again, false to give up.
+    std::function<bool(int number, const QString &path)> volumeMissing;
+};
+
+struct Result
+{
+    bool ok = false;
+    QString error; // in Italian, for the user
+    QStringList files; // the bare names packed or unpacked, in archive order
+};
+
+// The name of volume `number` (1-based) of the archive whose first volume is `first`.
+QString volumeName(const QString &first, int number);
+
+// The files an archive list names: each entry is a folder followed by a file name or a mask
+// ("*.DAT"), matched without regard to letter case. Files that do not exist are left out.
+QStringList expandFileList(const QStringList &entries);
+
+// Packs every file of the expanded list into `archive`; volumeSize 0 writes one file of any
+// size. A volume is written under a temporary name and takes its own name only when complete,
+// so an archive of the same name is replaced only by a whole new one.
+Result pack(const QStringList &entries, const QString &archive, qint64 volumeSize,
+            const Hooks &hooks);
+
+// Unpacks `archive` into `folder` under the bare names of its entries; only regular files are
+// written, and no name from the archive can lead out of `folder`. Reads further volumes as
+// the stream needs them.
+Result unpack(const QString &archive, const QString &folder, const Hooks &hooks);
+
+} // namespace BackupArchive

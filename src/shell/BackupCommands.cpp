@@ -1,0 +1,66 @@
+// "Salvataggio Archivi" and "Ripristino Archivi" in the main window: both work on closed table
+// files, and both come back to the year the user had open.
+#include "data/TDm.h"
+#include "maintenance/TDlgBackup.h"
+#include "shell/Configuration.h"
+#include "shell/TfrmMain.h"
+#include "widgets/MessageBox.h"
+
+#include <QAction>
+
+namespace {
+const QString kArchiveName = QStringLiteral("VIZIRI.001");
+}
+
+void TfrmMain::wireBackupCommands()
+{
+    if (!m_dm)
+        return;
+    m_dlgBackup = new TDlgBackup(this);
+    connect(wireCommand("mnuSalvataggio"), &QAction::triggered, this,
+            &TfrmMain::btnsalvataggioClick);
+    connect(wireCommand("mnuRipristino"), &QAction::triggered, this, &TfrmMain::btnripristinoClick);
+}
+
+void TfrmMain::btnsalvataggioClick()
+{
+    const QString app = m_state.applicationDir;
+    try {
+        m_dm->runMaintenance([&] {
+            m_dlgBackup->FileList.clear();
+            m_dlgBackup->FileList << app + QStringLiteral("ENTE.INI")
+                                  << app + QStringLiteral("DATI/*.DAT")
+                                  << app + QStringLiteral("DATI/*.IDX")
+                                  << app + QStringLiteral("DATI/*.BLB");
+            m_dlgBackup->ExecuteBackup(kArchiveName);
+        });
+    } catch (const DbError &error) {
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    }
+    returnToOpenYear();
+}
+
+void TfrmMain::btnripristinoClick()
+{
+    try {
+        m_dm->runMaintenance([&] {
+            try {
+                m_dlgBackup->ExecuteRestore(kArchiveName, m_dm->dataDirectory() + QLatin1Char('/'));
+            } catch (...) {
+                MessageBox::message(
+                    this,
+                    QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
+                throw;
+            }
+            MessageBox::message(
+                this, QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
+        });
+    } catch (const DbError &error) {
+        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    }
+    // The restored configuration file holds the entity and the year that belong with the
+    // restored tables; read it now, or the end of this run would write the old values over it.
+    if (m_dlgBackup->configurationRestored())
+        LoadConfiguration(m_state);
+    returnToOpenYear();
+}

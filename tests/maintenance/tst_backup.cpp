@@ -1,0 +1,527 @@
+#include "data/TDm.h"
+#include "maintenance/BackupArchive.h"
+#include "maintenance/TDlgBackup.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under `folder`, with its contents, by path relative to it.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        files[name] = readFile(dir.filePath(name));
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (auto [name, bytes] : snapshot(dir.filePath(sub)).asKeyValueRange())
+            files[sub + "/" + name] = bytes;
+    return files;
+}
+
+struct ZipEntry
+{
+    ZipEntry(const QByteArray &n, const QByteArray &d = {}, unsigned t = AE_IFREG,
+             const QByteArray &l = {})
+        : name(n), data(d), type(t), link(l)
+    {
+    }
+    QByteArray name;
+    QByteArray data;
+    unsigned type;
+    QByteArray link;
+};
+
+// A ZIP written the way another program might, to feed the restore what ours never writes.
+void makeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    QVERIFY(archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK);
+    for (const ZipEntry &e : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.constData());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (e.type == AE_IFLNK)
+            archive_entry_set_symlink(entry, e.link.constData());
+        archive_entry_set_size(entry, e.type == AE_IFREG ? e.data.size() : 0);
+        QVERIFY(archive_write_header(a, entry) == ARCHIVE_OK);
+        if (e.type == AE_IFREG)
+            archive_write_data(a, e.data.constData(), size_t(e.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+QStringList texts()
+{
+    QStringList out;
+    for (const MessageBox::Shown &box : MessageBox::shown())
+        out << box.text;
+    return out;
+}
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_app;
+    std::unique_ptr<QTemporaryDir> m_home; // where names without a folder go
+    std::unique_ptr<TDlgBackup> m_dialog;
+
+    QString home(const QString &name) const { return QDir(m_home->path()).filePath(name); }
+    QStringList fileList() const
+    {
+        const QString app = m_app->path();
+        return {app + "ENTE.INI", app + "DATI\\*.DAT", app + "DATI\\*.IDX", app + "DATI\\*.BLB"};
+    }
+
+    // Opens the dialog, types the archive name, presses the action button (unless told not to)
+    // and then closes the dialog.
+    void run(TDlgBackup::Mode mode, const QString &name,
+             const std::function<void(QWidget *)> &extra = {})
+    {
+        auto done = ModalDriver::onNextModal([&](QWidget *dlg) {
+            ModalDriver::fill(dlg, "txtFileName", name);
+            if (extra)
+                extra(dlg);
+            else
+                ModalDriver::click(dlg, "OKBtn");
+            ModalDriver::click(dlg, "CancelBtn");
+        });
+        if (mode == TDlgBackup::Mode::Backup) {
+            m_dialog->FileList = fileList();
+            m_dialog->ExecuteBackup("VIZIRI.001");
+        } else {
+            m_dialog->ExecuteRestore("VIZIRI.001", m_app->dataDir() + "/");
+        }
+        QVERIFY(*done);
+    }
+
+    void backupTo(const QString &name)
+    {
+        MessageBox::setNextAnswer(QMessageBox::Yes); // the floppy question, when asked
+        run(TDlgBackup::Mode::Backup, name);
+        MessageBox::clearShown();
+    }
+
+    void expectRestoreRefused(const QString &archive)
+    {
+        const auto before = snapshot(m_app->path());
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, archive);
+        QVERIFY(!m_dialog->restored());
+        const QStringList shown = texts();
+        QCOMPARE(shown.last(), QStringLiteral("Errore nel Ripristino."));
+        QVERIFY(!shown.contains(QStringLiteral("Ripristino completato con successo")));
+        // Nothing half restored, nothing left behind beside DATI.
+        QCOMPARE(snapshot(m_app->path()), before);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pinTestEnvironment();
+        MessageBox::startScripting();
+    }
+    void init()
+    {
+        m_app = std::make_unique<TempAppDir>();
+        m_home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", QFile::encodeName(m_home->path()));
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addYear(dm, 2017);
+            LedgerBuilder::addStatement(dm);
+            LedgerBuilder::addSupplier(dm, "ROSSI SRL");
+            LedgerBuilder::addVoucher(dm, 120.0);
+        }
+        writeFile(m_app->filePath("Ente.ini"), "[ENTE]\nDENOMINAZIONE=Comune di Prova\n");
+        m_dialog = std::make_unique<TDlgBackup>();
+        MessageBox::startScripting();
+        TDlgBackup::setFloppyVolumeSize(0);
+    }
+    void cleanup()
+    {
+        m_dialog.reset();
+        TDlgBackup::setFileChooser({});
+    }
+
+    void volumeNames_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("numbered") << "/m/VIZIRI.001" << 2 << "/m/VIZIRI.002";
+        QTest::newRow("tenth") << "/m/VIZIRI.001" << 10 << "/m/VIZIRI.010";
+        QTest::newRow("first stays") << "/m/copia.zip" << 1 << "/m/copia.zip";
+        QTest::newRow("other suffix") << "/m/copia.zip" << 2 << "/m/copia.zip.002";
+        QTest::newRow("dot in folder") << "/m.001/copia" << 3 << "/m.001/copia.003";
+    }
+    void volumeNames()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, number);
+        QFETCH(QString, expected);
+        QCOMPARE(BackupArchive::volumeName(first, number), expected);
+    }
+
+    // Where a typed name goes, and whether it is cut into disks.
+    void archiveNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("file"); // relative to the home folder
+        QTest::addColumn<bool>("floppy");
+        QTest::newRow("proposed") << "a:\\VIZIRI.001"
+                                  << "VIZIRI.001" << true;
+        QTest::newRow("drive B") << "B:\\copia.001"
+                                 << "copia.001" << true;
+        QTest::newRow("folder named backup") << "backup\\VIZIRI.001"
+                                             << "backup/VIZIRI.001" << true;
+        QTest::newRow("other letter") << "copie/VIZIRI.001"
+                                      << "copie/VIZIRI.001" << false;
+    }
+    void archiveNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, file);
+        QFETCH(bool, floppy);
+        QCOMPARE(TDlgBackup::resolveArchivePath(typed), home(file));
+        QCOMPARE(TDlgBackup::isFloppyName(typed), floppy);
+        QVERIFY(!TDlgBackup::isFloppyName("/srv/a.001"));
+    }
+
+    // The whole data directory and the configuration file come back as they were saved;
+    // files the archive does not hold stay, journals of replaced tables do not.
+    void restoreBringsBackTheSavedFiles()
+    {
+        writeFile(m_app->dataDir() + "/Ditte.IDX", "indice");
+        const auto saved = snapshot(m_app->path());
+        backupTo(home("copia.001"));
+        QVERIFY(QFile::exists(home("copia.001")));
+
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
+        }
+        writeFile(m_app->filePath("Ente.ini"), "[ENTE]\nDENOMINAZIONE=Altro\n");
+        writeFile(m_app->dataDir() + "/Nuova.DAT", "non nell'archivio");
+        writeFile(m_app->dataDir() + "/Ditte.DAT-journal", "giornale vecchio");
+        QFile::remove(m_app->dataDir() + "/Ditte.IDX");
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("copia.001"));
+        QCOMPARE(texts(),
+                 QStringList({"Attenzione tutti i dati dell'archivio\n"
+                              "corrente saranno sostituiti con i dati di backup.\n"
+                              "Continuare con l'operazione di ripristino?",
+                              "Ripristino completato con successo"}));
+        QCOMPARE(MessageBox::shown().first().caption,
+                 QStringLiteral("Ripristino archivio di Backup"));
+        QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
+        QVERIFY(m_dialog->restored());
+        QVERIFY(m_dialog->configurationRestored());
+
+        auto now = snapshot(m_app->path());
+        QCOMPARE(now.take("DATI/Nuova.DAT"), QByteArray("non nell'archivio"));
+        QCOMPARE(now, saved);
+    }
+
+    // A file that cannot be put in place late in the restore: everything already swapped in
+    // goes back, the configuration file included.
+    void aFailedSwapPutsEverythingBack()
+    {
+        writeFile(m_app->dataDir() + "/Ditte.IDX", "indice");
+        backupTo(home("copia.001"));
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
+        }
+        writeFile(m_app->filePath("Ente.ini"), "[ENTE]\nDENOMINAZIONE=Altro\n");
+        // Packed last, and now a folder's name: its move fails after all the tables moved.
+        QVERIFY(QFile::remove(m_app->dataDir() + "/Ditte.IDX"));
+        QVERIFY(QDir().mkpath(m_app->dataDir() + "/Ditte.IDX"));
+        expectRestoreRefused(home("copia.001"));
+        QCOMPARE(readFile(m_app->filePath("Ente.ini")),
+                 QByteArray("[ENTE]\nDENOMINAZIONE=Altro\n"));
+    }
+
+    void restoreRefusesBadArchives_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("not an archive") << 0;
+        QTest::newRow("cut short") << 1;
+        QTest::newRow("a flipped byte") << 2;
+        QTest::newRow("no tables of ours") << 3;
+        QTest::newRow("a damaged table inside") << 4;
+        QTest::newRow("empty file") << 5;
+    }
+    void restoreRefusesBadArchives()
+    {
+        QFETCH(int, damage);
+        const QString archive = home("copia.001");
+        backupTo(archive);
+        QByteArray bytes = readFile(archive);
+        switch (damage) {
+        case 0:
+            bytes = "Questo non è un archivio di backup, solo un testo qualunque.\n";
+            break;
+        case 1:
+            bytes.truncate(bytes.size() / 2);
+            break;
+        case 2:
+            bytes[bytes.size() / 3] = char(bytes.at(bytes.size() / 3) ^ 0x55);
+            break;
+        case 3:
+            makeZip(archive,
+                    {{"foto.jpg", randomBytes(2000, 3)}, {"lettera.txt", "Gentile Sindaco"}});
+            break;
+        case 4: {
+            QByteArray table = readFile(m_app->dataDir() + "/Ditte.DAT");
+            table.replace(0, 100, QByteArray(100, '\x7f')); // the engine's file header
+            makeZip(archive, {{"Ditte.DAT", table}, {"Ente.ini", "[ENTE]\n"}});
+            break;
+        }
+        case 5:
+            bytes.clear();
+            break;
+        }
+        if (damage != 3 && damage != 4)
+            writeFile(archive, bytes);
+        // A cut archive reads like a first disk: the user is asked for the next one and gives up.
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Cancel);
+        expectRestoreRefused(archive);
+    }
+
+    // Names in the archive can neither leave the destination nor make anything but plain files.
+    void entryNamesStayInsideTheFolder()
+    {
+        QTemporaryDir root;
+        const QString archive = root.filePath("estraneo.zip");
+        makeZip(archive,
+                {{"../fuori.DAT", "a"},
+                 {"/tmp/assoluto.DAT", "b"},
+                 {"C:\\\\Windows\\\\win.ini", "c"},
+                 {"sotto/cartella/Ditte.DAT", "d"},
+                 {"..", "e"},
+                 {"collegamento", {}, AE_IFLNK, "/etc/passwd"},
+                 {"cartella/", {}, AE_IFDIR}});
+        const QString inner = root.filePath("dentro/DATI");
+        QDir().mkpath(inner);
+        const BackupArchive::Result result = BackupArchive::unpack(archive, inner, {});
+        QVERIFY2(result.ok, qPrintable(result.error));
+        // A link read from the stream is at most a plain file holding the link's text.
+        QCOMPARE(
+            result.files,
+            QStringList({"fuori.DAT", "assoluto.DAT", "win.ini", "Ditte.DAT", "collegamento"}));
+        QVERIFY(!QFileInfo(QDir(inner).filePath("collegamento")).isSymLink());
+        auto all = snapshot(root.path());
+        all.remove("estraneo.zip");
+        QCOMPARE(all.keys(),
+                 QStringList({"dentro/DATI/Ditte.DAT", "dentro/DATI/assoluto.DAT",
+                              "dentro/DATI/collegamento", "dentro/DATI/fuori.DAT",
+                              "dentro/DATI/win.ini"}));
+        QCOMPARE(all.value("dentro/DATI/fuori.DAT"), QByteArray("a"));
+        QVERIFY(!QFile::exists("/tmp/assoluto.DAT") || readFile("/tmp/assoluto.DAT") != "b");
+    }
+
+    // The proposed name on drive A: the floppy question, disks of the given size, one prompt
+    // per further disk; the restore asks for them again and joins them.
+    void volumesSplitAndJoin()
+    {
+        writeFile(m_app->dataDir() + "/Allegati.BLB", randomBytes(70000, 7)); // does not compress
+        const auto saved = snapshot(m_app->path());
+        TDlgBackup::setFloppyVolumeSize(20000);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Backup, "a:\\VIZIRI.001");
+        const QStringList shown = texts();
+        QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Salvataggio archivi"));
+        QCOMPARE(shown.first(),
+                 QStringLiteral("Attenzione assicurarsi che il dischetto(i) sia formattato.\n"
+                                "Inserire un dischetto nel drive A.\nContinuare?"));
+        QCOMPARE(shown.last(), QStringLiteral("Salvataggio completato con successo"));
+        QVERIFY(shown.contains("Inserire il disco n. 2"));
+        int volumes = 1;
+        while (QFile::exists(home(QStringLiteral("VIZIRI.%1").arg(volumes + 1, 3, 10, QChar('0')))))
+            ++volumes;
+        QVERIFY(volumes >= 4);
+        QCOMPARE(shown.size(), volumes + 1);
+        QCOMPARE(shown.at(volumes - 1), QStringLiteral("Inserire il disco n. %1").arg(volumes));
+        for (int n = 1; n <= volumes; ++n) {
+            const qint64 size
+                = QFileInfo(home(QStringLiteral("VIZIRI.%1").arg(n, 3, 10, QChar('0')))).size();
+            QVERIFY(size <= 20000);
+            QVERIFY(n == volumes || size == 20000);
+        }
+        const QDir homeDir(m_home->path());
+        QCOMPARE(homeDir.entryList(QDir::Files).size(), volumes); // no temporary left behind
+
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
+        }
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, "a:\\VIZIRI.001");
+        QCOMPARE(texts().last(), QStringLiteral("Ripristino completato con successo"));
+        QCOMPARE(texts().count(QStringLiteral("Inserire il disco n. %1").arg(volumes)), 1);
+        QCOMPARE(snapshot(m_app->path()), saved);
+
+        // A disk that is not there: asked again, and given up.
+        QVERIFY(QFile::remove(home("VIZIRI.003")));
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes); // restore?
+        MessageBox::setNextAnswer(QMessageBox::Ok); // disk 2
+        MessageBox::setNextAnswer(QMessageBox::Ok); // disk 3
+        MessageBox::setNextAnswer(QMessageBox::Retry); // not found: once more
+        MessageBox::setNextAnswer(QMessageBox::Ok); // disk 3 again
+        MessageBox::setNextAnswer(QMessageBox::Cancel); // still not found
+        expectRestoreRefused("a:\\VIZIRI.001");
+        QCOMPARE(texts().count("Inserire il disco n. 3"), 2);
+    }
+
+    // A volume that cannot be written ends the backup there: the cause, the failure, and no
+    // prompt for a further disk; no temporary file stays behind.
+    void aBackupThatCannotWriteStops()
+    {
+        writeFile(m_app->dataDir() + "/Allegati.BLB", randomBytes(70000, 5));
+        TDlgBackup::setFloppyVolumeSize(20000);
+        QVERIFY(QDir().mkpath(home("backup/VIZIRI.002"))); // a folder where disk 2's file goes
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Backup, "backup/VIZIRI.001");
+        const QStringList shown = texts();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(1), QStringLiteral("Inserire il disco n. 2"));
+        QVERIFY(shown.at(2).startsWith(QStringLiteral("Impossibile creare il file")));
+        QCOMPARE(shown.at(3), QStringLiteral("Errore durante il Salvataggio."));
+        QCOMPARE(QDir(home("backup")).entryList(QDir::Files), QStringList({"VIZIRI.001"}));
+    }
+
+    void questionsThatStopABackup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("overwrite refused") << "copia.001"
+                                           << "ATTENZIONE";
+        QTest::newRow("floppy refused") << "b:\\nuova.001"
+                                        << "Salvataggio archivi";
+    }
+    void questionsThatStopABackup()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        writeFile(home("copia.001"), "copia precedente");
+        const auto before = snapshot(m_home->path());
+        run(TDlgBackup::Mode::Backup, name); // the questions answered by their default, No
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().caption, caption);
+        QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
+        if (caption == "ATTENZIONE")
+            QCOMPARE(texts().first(),
+                     QStringLiteral("Attenzione il file selezionato già eseiste.\n"
+                                    "Sovrascrivere il file?"));
+        QCOMPARE(snapshot(m_home->path()), before);
+    }
+
+    void restoreOfAMissingFile()
+    {
+        const auto before = snapshot(m_app->path());
+        run(TDlgBackup::Mode::Restore, "c:\\manca.001");
+        QCOMPARE(
+            texts(),
+            QStringList(
+                {"Il file di ripristino c:\\manca.001\nnon esiste. Selezionare un file valido."}));
+        QCOMPARE(snapshot(m_app->path()), before);
+    }
+
+    // "&Chiudi" pressed while the backup runs is ignored; afterwards it closes. The dialog
+    // shows its mode, and the browse button fills the name.
+    void dialogDuringAndAfterARun()
+    {
+        writeFile(m_app->dataDir() + "/Allegati.BLB", randomBytes(300000, 9));
+        TDlgBackup::setFileChooser([this](QWidget *, const QString &proposed) {
+            [&] { QCOMPARE(proposed, home("VIZIRI.001")); }();
+            return home("scelto.001");
+        });
+        bool visibleDuringRun = false;
+        bool visibleAfterRun = false;
+        run(TDlgBackup::Mode::Backup, "x", [&](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Salvataggio archivi"));
+            QCOMPARE(ModalDriver::find<QPushButton>(dlg, "OKBtn")->text(),
+                     QStringLiteral("&Salvataggio"));
+            QCOMPARE(ModalDriver::find<QPushButton>(dlg, "CancelBtn")->text(),
+                     QStringLiteral("&Chiudi"));
+            QVERIFY(!ModalDriver::find<QProgressBar>(dlg, "prog")->isVisible());
+            ModalDriver::fill(dlg, "txtFileName", "a:\\VIZIRI.001");
+            ModalDriver::click(dlg, "SpeedButton1");
+            QTimer::singleShot(0, dlg, [&, dlg] {
+                ModalDriver::click(dlg, "CancelBtn");
+                visibleDuringRun = dlg->isVisible() && m_dialog->running();
+            });
+            ModalDriver::click(dlg, "OKBtn");
+            visibleAfterRun = dlg->isVisible();
+            QVERIFY(!ModalDriver::find<QProgressBar>(dlg, "prog")->isVisible());
+        });
+        QVERIFY(visibleDuringRun);
+        QVERIFY(visibleAfterRun);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(texts(), QStringList({"Salvataggio completato con successo"}));
+        QVERIFY(QFile::exists(home("scelto.001")));
+
+        MessageBox::clearShown();
+        run(TDlgBackup::Mode::Restore, "x", [](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Ripristino archivi"));
+            QCOMPARE(ModalDriver::find<QPushButton>(dlg, "OKBtn")->text(),
+                     QStringLiteral("&Ripristino"));
+        });
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
