@@ -312,6 +312,16 @@ void TfrmRendiconto::applyStatementState()
     PageControl1->setTabVisible(ReimbursementPage, registered);
 }
 
+void TfrmRendiconto::showCurrentStatement()
+{
+    lblNumero->setText(QStringLiteral("RENDICONTO N: ")
+                       + QString::number(m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
+                                             ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
+                                             : 0));
+    applyStatementState();
+    RecalcAll();
+}
+
 void TfrmRendiconto::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -55,6 +55,8 @@ public:
 
     // The enabling rules of an open or a registered statement.
     void applyStatementState();
+    // Shows the current statement again, after a voucher has moved the window to a new one.
+    void showCurrentStatement();
 
     QTabWidget *pages() const { return PageControl1; }
     DataGrid *voucherGrid() const { return grdBuoni; }

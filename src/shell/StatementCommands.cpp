@@ -1,10 +1,12 @@
 // The statements in the main window: the register and statement nodes of the index, and the
 // "&Rendiconto" commands with the reopening of a statement.
 #include "cash/Statements.h"
+#include "cash/TFrmBuoni.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
+#include "cash/Vouchers.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
@@ -17,16 +19,32 @@ void TfrmMain::wireStatementCommands()
         return;
     m_dlgDiscarico = new TdlgDiscarico(m_dm->ttRendiconto, this);
     m_dlgFattura = new TdlgFattura(m_dm->ttBuoni, this);
+    // The voucher editor lives for the whole run, like the other data dialogs.
+    auto *frmBuoni = new TFrmBuoni(*m_dm, m_dlgDitte, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
         // The register's printout plugs in here when it exists; until then "Stampa" is off.
         return new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
                                 parent);
     });
-    setNodeWindow(IndexTree::Statement, [this](QWidget *parent) -> QWidget * {
-        // The voucher editor, payments, annulment and printouts plug in here as they come;
-        // their buttons stay disabled until then.
+    setNodeWindow(IndexTree::Statement, [this, frmBuoni](QWidget *parent) -> QWidget * {
+        // Payments, annulment and printouts plug in here as they come; their buttons stay
+        // disabled until then.
         StatementHooks hooks;
+        hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
+            Vouchers::nuovo_buonoClick(window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
+                // The statement window already shows the new statement: selecting its node
+                // must not open it a second time.
+                QTreeWidgetItem *node = m_index->addStatementNode(number, bookmark);
+                if (!node)
+                    return;
+                m_openNode = node;
+                m_index->setCurrentItem(node);
+            });
+        };
+        hooks.openVoucher = [this, frmBuoni](TfrmRendiconto &window) {
+            Vouchers::apri_buonoClick(window, *m_dm, *frmBuoni);
+        };
         return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
                                   std::move(hooks), parent);
     });

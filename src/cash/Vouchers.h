@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/DataSet.h"
+
+#include <functional>
+
+class TDm;
+class TFrmBuoni;
+class TfrmRendiconto;
+
+// "Nuovo Buono" and "Apri Buono" of the statement window. Each voucher is created or changed
+// inside one database transaction, so a cancelled editor or a failed commit leaves no trace:
+// neither the voucher, nor its items, nor its number.
+namespace Vouchers {
+
+// Told when a voucher that did not fit has closed the statement and opened a new one, after
+// the change has been committed: the main window adds the new statement to its index.
+using StatementAdded = std::function<void(int number, Bookmark bookmark)>;
+
+void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
+                      const StatementAdded &statementAdded);
+void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor);
+
+} // namespace Vouchers

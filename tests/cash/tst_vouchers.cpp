@@ -1,0 +1,469 @@
+#include "cash/TfrmRendiconto.h"
+#include "cash/VoucherMath.h"
+#include "core/IniFile.h"
+#include "core/Password.h"
+#include "data/TDm.h"
+#include "shell/IndexTree.h"
+#include "shell/ProgramFixture.h"
+#include "shell/TfrmMain.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace LedgerBuilder;
+using namespace VoucherMath;
+
+namespace {
+const QString kWarningsHead
+    = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
+
+// Fills the item dialog and saves it.
+ModalDriver::Step item(const QString &product, const QString &price, const QString &qty,
+                       const char *treatment, const char *document = nullptr,
+                       const QString &vat = QString())
+{
+    return [=](QWidget *dlg) {
+        ModalDriver::fill(dlg, "edtProdotto", product);
+        ModalDriver::fill(dlg, "edtImp_Un", price);
+        ModalDriver::fill(dlg, "edtQuantita", qty);
+        ModalDriver::find<QRadioButton>(dlg, treatment)->click();
+        if (document)
+            ModalDriver::find<QRadioButton>(dlg, document)->click();
+        if (!vat.isEmpty())
+            ModalDriver::fill(dlg, "edtIVA", vat);
+        ModalDriver::click(dlg, "btnSalva");
+    };
+}
+
+// The mandatory fields of the editor, then the items one by one, then "Salva".
+ModalDriver::Step voucher(QList<ModalDriver::Step> items,
+                          const QString &impegno = QStringLiteral("7"))
+{
+    return [=](QWidget *dlg) {
+        ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/12"));
+        ModalDriver::fill(dlg, "edtN_Impegno", impegno);
+        for (const ModalDriver::Step &step : items) {
+            auto done = ModalDriver::onNextModal(step);
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+        }
+        ModalDriver::click(dlg, "btnsalva");
+    };
+}
+} // namespace
+
+class TestVouchers : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    AppState m_state;
+    std::unique_ptr<ProgramFixture> m_program;
+    TfrmMain *m_main = nullptr;
+    TDm *m_dm = nullptr;
+
+    void start(const std::function<void(TDm &)> &ledger)
+    {
+        {
+            TDm dm(m_dir->path(), m_host);
+            ledger(dm);
+        }
+        IniFile ini(m_dir->filePath("Ente.ini"));
+        ini.load();
+        ini.writeString("SETUP", "INTERNALVERSION", "1");
+        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
+        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
+        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
+        ini.writeString("ENTE", "HISTORY13.00", "0");
+        QVERIFY(ini.save());
+        m_state = AppState();
+        m_state.applicationDir = m_dir->path();
+        m_program = std::make_unique<ProgramFixture>(m_state, m_host);
+        m_main = m_program->main.get();
+        m_dm = m_program->dm.get();
+        QVERIFY(m_program->showAndLogIn());
+        QVERIFY(window());
+        MessageBox::clearShown();
+    }
+    TfrmRendiconto *window() const
+    {
+        return qobject_cast<TfrmRendiconto *>(m_main->embeddedWindow());
+    }
+    // Runs a voucher command with the editor driven by `step`; the editor must have been shown.
+    void run(const char *command, const ModalDriver::Step &step)
+    {
+        auto done = ModalDriver::onNextModal(step);
+        window()->findChild<QToolButton *>(QString::fromLatin1(command))->click();
+        QVERIFY(*done);
+    }
+    qint64 count(const char *sql)
+    {
+        Query q(m_dm->DataBase);
+        q.setSql({QString::fromLatin1(sql)});
+        q.open();
+        return q.field(0).asInteger();
+    }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const MessageBox::Shown &shown : MessageBox::shown())
+            all << shown.text;
+        return all;
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+    void init()
+    {
+        MessageBox::startScripting();
+        m_dir = std::make_unique<TempAppDir>();
+    }
+    void cleanup()
+    {
+        m_program.reset();
+        m_dir.reset();
+        MessageBox::stopScripting();
+    }
+
+    void itemAmounts_data()
+    {
+        QTest::addColumn<QString>("datiIva");
+        QTest::addColumn<QString>("soggetto");
+        QTest::addColumn<qint64>("qty");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("tot");
+        QTest::addColumn<double>("iva");
+        QTest::addColumn<double>("ivato");
+        QTest::newRow("invoice") << "I"
+                                 << "F" << qint64(3) << 10.0 << 22.0 << 30.0 << 6.6 << 36.6;
+        QTest::newRow("receipt") << "I"
+                                 << "C" << qint64(1) << 12.2 << 22.0 << 10.0 << 2.2 << 12.2;
+        QTest::newRow("exempt") << "E"
+                                << "" << qint64(2) << 5.0 << 0.0 << 0.0 << 0.0 << 10.0;
+        QTest::newRow("out of scope") << "F"
+                                      << "" << qint64(4) << 2.5 << 0.0 << 0.0 << 0.0 << 10.0;
+        QTest::newRow("discount line")
+            << "I"
+            << "F" << qint64(-1) << 10.0 << 10.0 << -10.0 << -1.0 << -11.0;
+        QTest::newRow("taxable at 0 %") << "I"
+                                        << "C" << qint64(2) << 7.0 << 0.0 << 14.0 << 0.0 << 14.0;
+    }
+    void itemAmounts()
+    {
+        QFETCH(QString, datiIva);
+        QFETCH(QString, soggetto);
+        QFETCH(qint64, qty);
+        QFETCH(double, price);
+        QFETCH(double, vat);
+        const ItemAmounts a = VoucherMath::itemAmounts(datiIva, soggetto, qty, price, vat);
+        QTEST(a.impTot, "tot");
+        QTEST(a.impIva, "iva");
+        QTEST(a.impIvato, "ivato");
+    }
+
+    void receiptAtMinusHundredPercentIsRefused()
+    {
+        QVERIFY(!vatPercentUsable("I", "C", -100.0));
+        QVERIFY(vatPercentUsable("I", "F", -100.0));
+        QVERIFY(vatPercentUsable("I", "C", 0.0));
+    }
+
+    void roundToCents_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("below half") << 100.004 << 100.0;
+        QTest::newRow("half, double just below") << 100.005 << 100.01;
+        QTest::newRow("1,005") << 1.005 << 1.01;
+        QTest::newRow("negative half") << -0.005 << -0.01;
+        QTest::newRow("sum of tenths") << (0.1 + 0.2) << 0.3;
+        QTest::newRow("whole") << 250.0 << 250.0;
+    }
+    void roundToCents()
+    {
+        QFETCH(double, amount);
+        QTEST(VoucherMath::roundToCents(amount), "rounded");
+    }
+
+    void limitAndAvailability()
+    {
+        QVERIFY(!exceedsLimit(500.0, 500.0));
+        QVERIFY(exceedsLimit(500.0, 500.01));
+        QVERIFY(exceedsLimit(0.0, 0.01));
+        QVERIFY(!exceedsLimit(0.0, 0.0));
+
+        QVERIFY(increaseFits(100.004, 0.0, 100.0));
+        QVERIFY(!increaseFits(100.01, 0.0, 100.0));
+        QVERIFY(!increaseFits(80.0, 50.0, 20.0)); // raised by 30 with 20 left
+        QVERIFY(increaseFits(30.0, 50.0, 0.0)); // lowered
+        QVERIFY(!increaseFits(30.0, 50.0, -25.0)); // lowered, but the statement is overdrawn
+    }
+
+    void warningsInReadingOrder()
+    {
+        QCOMPARE(
+            voucherWarnings({}),
+            QStringList({"Campo Data Lì mancante;", "Campo Data Rendiconto mancante;",
+                         "Campo Protocollo Servizio mancante;", "Campo Data Servizio mancante;",
+                         "Campo Fornitore mancante;", "Campo Titolo mancante;",
+                         "Campo Funzione mancante;", "Campo Servizio mancante;",
+                         "Campo Intervento mancante;", "Campo Capitolo mancante;",
+                         "Campo N. Impegno mancante;", "Inserire almeno un prodotto;"}));
+        VoucherFields full {true, true, "12", true, true, "1", "2", "3", "4", "5", true, 1};
+        QVERIFY(voucherWarnings(full).isEmpty());
+        full.capitolo = QStringLiteral("   ");
+        QCOMPARE(voucherWarnings(full), QStringList({"Campo Capitolo mancante;"}));
+    }
+
+    void newVoucherWithItemsIsStored()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
+        run("nuovo_buono",
+            voucher({item("CARTA A4", "10,00", "3", "rbImponibile", "rbFattura", "22"),
+                     item("TIMBRO", "12,20", "1", "rbImponibile", "rbScontrino", "22"),
+                     item("BOLLI", "5,00", "2", "rbEsente")}));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Dettaglio buono"));
+        QVERIFY(MessageBox::shown().first().text.startsWith(kWarningsHead));
+        QVERIFY(MessageBox::shown().first().text.endsWith(
+            QStringLiteral("Campo Capitolo mancante;\n\nSi vuole comunque salvare?")));
+        QVERIFY(!MessageBox::shown().first().text.contains(QStringLiteral("prodotto")));
+
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 3);
+        Table &v = m_dm->ttBuoni;
+        QCOMPARE(v.field("N_Buono").asInteger(), 1);
+        QCOMPARE(v.field("Prot_B").asString(), QStringLiteral("P/12"));
+        QCOMPARE(v.field("N_Impegno").asInteger(), 7);
+        QCOMPARE(v.field("Totale").asFloat(), 40.0);
+        QCOMPARE(v.field("Iva_tot").asFloat(), 8.8);
+        QCOMPARE(v.field("Totale1").asFloat(), 58.8);
+        QCOMPARE(window()->findChild<QLabel *>("pnlDisponibile")->text(),
+                 QStringLiteral("Disponibile: 941,20"));
+    }
+
+    void cancelledNewVoucherLeavesNoTrace()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 10.0);
+        });
+        run("nuovo_buono", [](QWidget *dlg) {
+            auto done = ModalDriver::onNextModal(item("CARTA", "1,00", "1", "rbFuoriCampo"));
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
+        QCOMPARE(m_dm->ttBuoni.recordCount(), 1);
+        QCOMPARE(m_dm->NextVoucherNumber(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger()), 2);
+    }
+
+    void refusalsKeepTheEditorOpen()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        // Each refusal leaves the editor open; the last step cancels it.
+        run("nuovo_buono", [](QWidget *dlg) {
+            ModalDriver::click(dlg, "btnsalva");
+            ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/1"));
+            ModalDriver::click(dlg, "btnsalva");
+            ModalDriver::fill(dlg, "edtN_Impegno", QStringLiteral("3"));
+            auto done = ModalDriver::onNextModal(item("PC", "500,01", "1", "rbFuoriCampo"));
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            ModalDriver::click(dlg, "btnsalva");
+            QVERIFY(dlg->isVisible());
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        const QStringList shown = texts();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(0), QStringLiteral("Campo Protocollo obbligatorio"));
+        QCOMPARE(shown.at(1), QStringLiteral("Campo \"N. Impegno\" obbligatorio"));
+        QVERIFY(shown.at(2).startsWith(kWarningsHead));
+        QCOMPARE(shown.at(3),
+                 QStringLiteral("Attenzione non è possibile emettere un buono con "
+                                "tale importo.\nSi supera il limite massimo per "
+                                "singola spesa."));
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 0);
+    }
+
+    void itemDialogChecks()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        run("nuovo_buono", [](QWidget *dlg) {
+            auto done = ModalDriver::onNextModal([](QWidget *item) {
+                ModalDriver::click(item, "btnSalva");
+                ModalDriver::fill(item, "edtProdotto", QStringLiteral("CARTA"));
+                ModalDriver::fill(item, "edtImp_Un", QStringLiteral("2,00"));
+                ModalDriver::fill(item, "edtQuantita", QStringLiteral("1"));
+                ModalDriver::find<QRadioButton>(item, "rbImponibile")->click();
+                ModalDriver::click(item, "btnSalva"); // no "Soggetto a:"
+                ModalDriver::find<QRadioButton>(item, "rbScontrino")->click();
+                ModalDriver::fill(item, "edtIVA", QStringLiteral("-100"));
+                ModalDriver::click(item, "btnSalva");
+                // Exempt clears the document and the percentage and locks them.
+                ModalDriver::find<QRadioButton>(item, "rbEsente")->click();
+                QVERIFY(!ModalDriver::find<QRadioButton>(item, "rbScontrino")->isChecked());
+                QVERIFY(!ModalDriver::find<QWidget>(item, "rgSoggetto")->isEnabled());
+                ModalDriver::click(item, "btnSalva");
+            });
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        const QStringList shown = texts();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(0),
+                 kWarningsHead
+                     + QStringLiteral("Campo Prodotto obbligatorio;\nCampo "
+                                      "Prezzo Unitario obbligatorio;\n"
+                                      "Campo Quantità obbligatorio;\n"));
+        QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Critical);
+        QCOMPARE(shown.at(1), QStringLiteral("Completare l'Inserimento dei dati."));
+        QCOMPARE(shown.at(2), QStringLiteral("Percentuale IVA non valida."));
+    }
+
+    void overflowingVoucherOpensANewStatement()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 100.0, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 60.0);
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes); // warnings
+        MessageBox::setNextAnswer(QMessageBox::Yes); // new statement
+        run("nuovo_buono", voucher({item("SEDIA", "80,00", "1", "rbFuoriCampo")}));
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::shown().at(1).caption, MessageBox::applicationCaption());
+
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT COUNT(*) FROM Rendiconto"), 2);
+        QCOMPARE(count("SELECT Registrato FROM Rendiconto WHERE N_Rendiconto = 1"), 1);
+        QCOMPARE(count("SELECT Impegni FROM Rendiconto WHERE N_Rendiconto = 1"), 60);
+        QCOMPARE(count("SELECT COUNT(*) FROM RIMBORSI"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI b JOIN Rendiconto r "
+                       "ON b.id_rendiconto = r.ID_RENDICONTO WHERE r.N_Rendiconto = 2"),
+                 1);
+        QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 2);
+        QCOMPARE(m_dm->ttBuoni.recordCount(), 1);
+        QCOMPARE(m_dm->ttBuoni.field("Totale1").asFloat(), 80.0);
+        QCOMPARE(window()->findChild<QLabel *>("lblNumero")->text(),
+                 QStringLiteral("RENDICONTO N: 2"));
+        QCOMPARE(window()->findChild<QLabel *>("pnlDisponibile")->text(),
+                 QStringLiteral("Disponibile: 20,00"));
+        QTreeWidgetItem *node = m_main->index()->FindRend(2);
+        QVERIFY(node);
+        QCOMPARE(m_main->openNode(), node);
+        QCOMPARE(m_main->index()->currentItem(), node);
+    }
+
+    void overflowAnsweredNoStays()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 100.0, 500.0);
+            addStatement(dm);
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::No);
+        run("nuovo_buono", [](QWidget *dlg) {
+            voucher({item("SEDIA", "150,00", "1", "rbFuoriCampo")})(dlg);
+            QVERIFY(dlg->isVisible());
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        QCOMPARE(count("SELECT COUNT(*) FROM Rendiconto"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 0);
+    }
+
+    void changedVoucherBeyondTheAvailability()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 70.0, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 50.0);
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run("apri_buono", [](QWidget *dlg) {
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtDisponibilita")->text(),
+                     QStringLiteral("70,00"));
+            voucher({item("SEDIA", "80,00", "1", "rbFuoriCampo")})(dlg);
+            QVERIFY(dlg->isVisible());
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        QCOMPARE(texts().last(),
+                 QStringLiteral("Non è possibile modificare il buono!\nIl Totale "
+                                "della somma impegnata supera la disponibilità."));
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT Totale1 FROM ARCHIVIO_BUONI"), 50);
+        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
+    }
+
+    void supplierAddedOnTheSpotIsChosen()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addSupplier(dm, "BIANCHI SPA");
+            addStatement(dm);
+            addVoucher(dm, 0.0, 1);
+        });
+        run("apri_buono", [](QWidget *dlg) {
+            auto *list = ModalDriver::find<QComboBox>(dlg, "lkDitte");
+            QCOMPARE(list->currentText(), QStringLiteral("BIANCHI SPA"));
+            auto done = ModalDriver::onNextModal([](QWidget *ditta) {
+                MessageBox::setNextAnswer(QMessageBox::Yes); // the supplier's missing fields
+                ModalDriver::fill(ditta, "dbRagSoc", QStringLiteral("ROSSI SRL"));
+                ModalDriver::click(ditta, "btnSalva");
+            });
+            ModalDriver::click(dlg, "btnNuovaDitta");
+            QVERIFY(*done);
+            QCOMPARE(list->currentText(), QStringLiteral("ROSSI SRL"));
+            MessageBox::setNextAnswer(QMessageBox::Yes); // the voucher's warnings
+            voucher({})(dlg);
+        });
+        QCOMPARE(count("SELECT d.RagSoc = 'ROSSI SRL' FROM ARCHIVIO_BUONI b "
+                       "JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"),
+                 1);
+    }
+
+    void paidVoucherCannotBeOpened()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 50.0);
+            dm.ttBuoni.edit();
+            dm.ttBuoni.field("flag").setAsString("E");
+            dm.ttBuoni.post();
+        });
+        window()->findChild<QToolButton *>("apri_buono")->click();
+        QCOMPARE(texts(), QStringList({"Questa operazione non è consentita su un Buono Pagato."}));
+        QVERIFY(!m_dm->DataBase.inTransaction());
+    }
+};
+
+QTEST_MAIN(TestVouchers)
+#include "tst_vouchers.moc"
