@@ -449,6 +449,37 @@ private slots:
                  1);
     }
 
+    void removedItemLeavesTheTotals()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        run("nuovo_buono", [this](QWidget *dlg) {
+            for (const ModalDriver::Step &step :
+                 {item("CARTA", "10,00", "3", "rbImponibile", "rbFattura", "22"),
+                  item("BOLLI", "5,00", "2", "rbEsente")}) {
+                auto done = ModalDriver::onNextModal(step);
+                ModalDriver::click(dlg, "btnAggiungi");
+                QVERIFY(*done);
+            }
+            QVERIFY(m_dm->ttBuoni_Items.locate("Prodotto", "CARTA"));
+            MessageBox::setNextAnswer(QMessageBox::No);
+            ModalDriver::click(dlg, "btnElimina");
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtTotale1")->text(),
+                     QStringLiteral("46,60"));
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            ModalDriver::click(dlg, "btnElimina");
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtTotale")->text(),
+                     QStringLiteral("0,00"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtTotale1")->text(),
+                     QStringLiteral("10,00"));
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        // The removal went with the cancelled voucher: nothing of it is stored.
+        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
+    }
+
     void paidVoucherCannotBeOpened()
     {
         start([](TDm &dm) {
