@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace LedgerBuilder;
 using namespace VoucherMath;
@@ -380,6 +381,40 @@ private slots:
         QVERIFY(node);
         QCOMPARE(m_main->openNode(), node);
         QCOMPARE(m_main->index()->currentItem(), node);
+    }
+
+    void failedCommitUndoesTheWholeOverflow()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 100.0, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 60.0);
+        });
+        // Another reader of the voucher file keeps the commit from taking its lock.
+        sqlite3 *reader = nullptr;
+        QCOMPARE(
+            sqlite3_open(m_dir->filePath("DATI/ARCHIVIO_BUONI.DAT").toUtf8().constData(), &reader),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM ARCHIVIO_BUONI;", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run("nuovo_buono", voucher({item("SEDIA", "80,00", "1", "rbFuoriCampo")}));
+        sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+
+        QCOMPARE(MessageBox::shown().size(), 2); // the two questions, no error
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT COUNT(*) FROM Rendiconto"), 1);
+        QCOMPARE(count("SELECT Registrato FROM Rendiconto"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM RIMBORSI"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
+        QVERIFY(!m_main->index()->FindRend(2));
+        QCOMPARE(m_dm->ttBuoni.recordCount(), 1);
+        QCOMPARE(window()->findChild<QLabel *>("lblNumero")->text(),
+                 QStringLiteral("RENDICONTO N: 1"));
     }
 
     void overflowAnsweredNoStays()
