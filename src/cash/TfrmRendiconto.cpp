@@ -314,10 +314,11 @@ void TfrmRendiconto::applyStatementState()
 
 void TfrmRendiconto::showCurrentStatement()
 {
-    lblNumero->setText(QStringLiteral("RENDICONTO N: ")
-                       + QString::number(m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
-                                             ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
-                                             : 0));
+    lblNumero->setText(
+        QStringLiteral("RENDICONTO N: ")
+        + QString::number(m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
+                              ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
+                              : 0));
     applyStatementState();
     RecalcAll();
 }

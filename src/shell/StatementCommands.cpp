@@ -32,15 +32,16 @@ void TfrmMain::wireStatementCommands()
         // disabled until then.
         StatementHooks hooks;
         hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
-            Vouchers::nuovo_buonoClick(window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
-                // The statement window already shows the new statement: selecting its node
-                // must not open it a second time.
-                QTreeWidgetItem *node = m_index->addStatementNode(number, bookmark);
-                if (!node)
-                    return;
-                m_openNode = node;
-                m_index->setCurrentItem(node);
-            });
+            Vouchers::nuovo_buonoClick(
+                window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
+                    // The statement window already shows the new statement: selecting its node
+                    // must not open it a second time.
+                    QTreeWidgetItem *node = m_index->addStatementNode(number, bookmark);
+                    if (!node)
+                        return;
+                    m_openNode = node;
+                    m_index->setCurrentItem(node);
+                });
         };
         hooks.openVoucher = [this, frmBuoni](TfrmRendiconto &window) {
             Vouchers::apri_buonoClick(window, *m_dm, *frmBuoni);
