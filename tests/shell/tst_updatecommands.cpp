@@ -51,7 +51,7 @@ private slots:
     void menuCommand()
     {
         writeConfig("15/03/2017");
-        ProgramFixture p(m_state, m_host);
+        ProgramFixture p(m_state, m_host, true);
         QVERIFY(p.showAndLogIn());
         QAction *command = p.main->action("mnuAggiornamento");
         QVERIFY(command->isEnabled());
@@ -90,7 +90,7 @@ private slots:
         QFETCH(bool, reminded);
         QFETCH(bool, yes);
         writeConfig(spotDate);
-        ProgramFixture p(m_state, m_host);
+        ProgramFixture p(m_state, m_host, true);
         QString reminderTitle;
         QString updateTitle;
         std::shared_ptr<bool> updateShown;
