@@ -49,6 +49,7 @@ void TfrmMain::createDialogs()
     wireFiscalYearCommands();
     wireStatementCommands();
     wireBackupCommands();
+    wireUpdateCommands();
 
     // The "?" menu.
     connect(wireCommand("mnuManuale"), &QAction::triggered, this,

@@ -97,6 +97,7 @@ private:
     void wireSupplierCommands(); // SupplierCommands.cpp
     void wireStatementCommands(); // StatementCommands.cpp
     void wireBackupCommands(); // BackupCommands.cpp
+    void wireUpdateCommands(); // UpdateCommands.cpp
     void btnsalvataggioClick();
     void btnripristinoClick();
     class TDlgBackup *m_dlgBackup = nullptr;

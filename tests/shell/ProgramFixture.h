@@ -10,12 +10,16 @@
 // that live for the whole run. Destroyed in the order the program destroys them.
 struct ProgramFixture
 {
-    ProgramFixture(AppState &state, DataModuleHost &host)
+    // The update reminder would wait for an answer at every start with an old date; only the
+    // tests of the reminder itself keep it.
+    ProgramFixture(AppState &state, DataModuleHost &host, bool updateReminder = false)
     {
         main = std::make_unique<TfrmMain>(state);
         dm = std::make_unique<TDm>(state.applicationDir, host);
         main->setDataModule(dm.get());
         main->createDialogs();
+        if (!updateReminder)
+            main->setUpdateReminder({});
     }
     ~ProgramFixture()
     {

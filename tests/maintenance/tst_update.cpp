@@ -1,0 +1,393 @@
+#include "maintenance/AutoUpgrader.h"
+#include "maintenance/UrlOpener.h"
+#include "maintenance/WebUpdate.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "support/TinyHttpServer.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QString kInfoPath = QStringLiteral("/Update/SwDownload/Ordavo/release.inf");
+const QString kDir = QStringLiteral("/Update/SwDownload/Ordavo/");
+const QString kDialUpWarning = QStringLiteral(
+    "Si avverte che se si dispone di una connessione diretta ad Internet\n"
+    "tramite Modem, tale connessione non sarà automaticamente chiusa  al\n"
+    "termine della procedura di aggiornamento. Quindi la connessione dovrà\n"
+    "essere chiusa manualmente");
+const QString kNoUpdate = QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
+                                         "usando la versione più recente di questo programma.");
+const QString kConnectionLost = QStringLiteral(
+    "Connessione con il server remoto persa.\n\nPer favore ripristina la connessione e prova ad\n"
+    "aggiornare questo software più tardi.");
+
+QByteArray sha(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (const auto &m : MessageBox::shown())
+        texts << m.text;
+    return texts;
+}
+} // namespace
+
+class TestUpdate : public QObject
+{
+    Q_OBJECT
+private:
+    int m_restarts = 0;
+
+    // Presses "Avvia Aggiornamento" and waits until the check has ended, however it ends.
+    static void runCheck(TdlgWWWUpdate &dialog)
+    {
+        dialog.OKBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.upgrader()->isBusy(), 10000);
+        QTest::qWait(20); // the last events of the transfer
+    }
+
+    static QString caption(const TdlgWWWUpdate &d) { return d.windowTitle(); }
+    static int progress(TdlgWWWUpdate &d)
+    {
+        return ModalDriver::find<QProgressBar>(&d, "ProgressBar1")->value();
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+    void init()
+    {
+        MessageBox::startScripting();
+        m_restarts = 0;
+        AutoUpgrader::setRestarter([this] { ++m_restarts; });
+    }
+    void cleanup()
+    {
+        setUpdateServer({});
+        setUrlOpener({});
+        AutoUpgrader::setRestarter({});
+        MessageBox::stopScripting();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void defaultAddress()
+    {
+        QCOMPARE(updateInfoUrl().toString(),
+                 QStringLiteral("http://www.ordavo.it/Update/SwDownload/Ordavo/release.inf"));
+    }
+
+    void versionComparison_data()
+    {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<int>("expected"); // 1 newer, 0 not newer, -1 no number
+        QTest::newRow("higher") << "13.10" << 1;
+        QTest::newRow("next edition") << "14" << 1;
+        QTest::newRow("same") << "13.00" << 0;
+        QTest::newRow("same, written short") << "13" << 0;
+        QTest::newRow("lower") << "12.99" << 0;
+        QTest::newRow("by number, not by text") << "13.0001" << 1;
+        QTest::newRow("no number") << "tredici" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void versionComparison()
+    {
+        QFETCH(QString, announced);
+        QFETCH(int, expected);
+        const auto newer = isNewerVersion(announced, QStringLiteral("13.00"));
+        QCOMPARE(newer ? int(*newer) : -1, expected);
+    }
+
+    void informationFile()
+    {
+        const QByteArray hash(64, 'a');
+        const auto info = parseUpdateInfo("; comment\r\nVersion=13.10\r\nMessage=Prima riga\r\n"
+                                          "Message=Seconda riga\r\n\r\nFile=ordavo;"
+                                          + hash.toUpper() + "\r\nFile=manuale.html;" + hash + "\r\n");
+        QVERIFY(info);
+        QCOMPARE(info->version, QStringLiteral("13.10"));
+        QCOMPARE(info->message, QStringList({"Prima riga", "Seconda riga"}));
+        QCOMPARE(info->files.size(), 2);
+        QCOMPARE(info->files.at(0).name, QStringLiteral("ordavo"));
+        QCOMPARE(info->files.at(0).sha256, hash);
+    }
+
+    // What a server could send that must not be trusted.
+    void unusableInformationFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray hash(64, 'a');
+        QTest::newRow("web page") << QByteArray("<html><body>Pagina non trovata</body></html>");
+        QTest::newRow("no version") << QByteArray("Message=ciao\nFile=ordavo;" + hash);
+        QTest::newRow("version no number") << QByteArray("Version=nuova");
+        QTest::newRow("file without checksum") << QByteArray("Version=14\nFile=ordavo");
+        QTest::newRow("short checksum") << QByteArray("Version=14\nFile=ordavo;abc123");
+        QTest::newRow("parent folder") << QByteArray("Version=14\nFile=../ordavo;" + hash);
+        QTest::newRow("sub folder") << QByteArray("Version=14\nFile=DATI/Esercizi.DAT;" + hash);
+        QTest::newRow("absolute") << QByteArray("Version=14\nFile=/usr/bin/ordavo;" + hash);
+        QTest::newRow("other server") << QByteArray("Version=14\nFile=http://x.example/a;" + hash);
+    }
+    void unusableInformationFile()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!parseUpdateInfo(text));
+    }
+
+    // No newer version: the dialog says so in its caption, which stays for the rest of the run,
+    // and it can be closed with "Non Aggiornare".
+    void noUpdate()
+    {
+        TinyHttpServer server;
+        server.serve(kInfoPath, QByteArray("Version=13.00\nMessage=Niente di nuovo\n"));
+        setUpdateServer(server.url());
+        TempAppDir app;
+        TdlgWWWUpdate dialog(app.path());
+        runCheck(dialog);
+        QCOMPARE(shownTexts(), QStringList({kDialUpWarning, kNoUpdate}));
+        QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento non disponibile"));
+        QCOMPARE(progress(dialog), 100);
+        QCOMPARE(server.requests, QStringList({kInfoPath}));
+
+        auto closed = ModalDriver::onNextModal([](QWidget *d) { ModalDriver::click(d, "esciagg"); });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(*closed);
+        QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento non disponibile"));
+    }
+
+    // A failing check says why, ends as broken off, and the check can be started again.
+    void failingCheck_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 not found, 1 refused, 2 garbage, 3 silent server
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not found") << 0
+            << "Il file che contiene le informazioni di aggiornamento non è stato trovato sul sito "
+               "del programmatore.";
+        QTest::newRow("refused") << 1
+            << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
+               "Internet e\nprovare ad aggiornare questo software più tardi.";
+        QTest::newRow("garbage") << 2
+            << "Il file che contiene le informazioni di aggiornamento sul sito del programmatore "
+               "non è leggibile.";
+        QTest::newRow("too slow") << 3
+            << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
+               "Internet e\nprovare ad aggiornare questo software più tardi.";
+    }
+    void failingCheck()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TinyHttpServer server;
+        if (kind == 2)
+            server.serve(kInfoPath, QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 17));
+        if (kind == 3)
+            server.serve(kInfoPath, TinyHttpServer::Answer{200, "Version=14\n", 3000});
+        setUpdateServer(kind == 1 ? TinyHttpServer::refusingUrl() : server.url());
+        TempAppDir app;
+        TdlgWWWUpdate dialog(app.path());
+        dialog.upgrader()->TimeoutMs = 300;
+        runCheck(dialog);
+        QCOMPARE(shownTexts(), QStringList({kDialUpWarning, message}));
+        QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento annullato"));
+        QCOMPARE(progress(dialog), 0);
+        QVERIFY(ModalDriver::find<QPushButton>(&dialog, "avviaagg")->isEnabled());
+        QVERIFY(!QDir(app.path() + "Aggiornamento").exists());
+
+        MessageBox::clearShown();
+        runCheck(dialog);
+        QCOMPARE(shownTexts(), QStringList({kDialUpWarning, message}));
+    }
+
+    // A newer version: after "Sì" every listed file is downloaded, checked and put in the
+    // program's folder, and the program restarts.
+    void update()
+    {
+        const QByteArray program = "nuovo programma";
+        const QByteArray manual = "<html>nuovo manuale</html>";
+        TinyHttpServer server;
+        server.serve(kInfoPath, "Version=13.10\nMessage=Esercizio 2018.\nFile=ordavo;" + sha(program)
+                                    + "\nFile=manuale.html;" + sha(manual) + "\n");
+        server.serve(kDir + "ordavo", program);
+        server.serve(kDir + "manuale.html", manual);
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("ordavo"), "vecchio programma");
+        QFile(app.filePath("ordavo")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TdlgWWWUpdate dialog(app.path());
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        runCheck(dialog);
+
+        const QStringList texts = shownTexts();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(1), QStringLiteral("Una nuova versione di ORDAVO è stata rilasciata.\n"
+                                             "Esercizio 2018.\n"
+                                             "Vuoi aggiornare la tua versione con la più recente?"));
+        QCOMPARE(readFile(app.filePath("ordavo")), program);
+        QVERIFY(QFile(app.filePath("ordavo")).permissions() & QFile::ExeOwner);
+        QCOMPARE(readFile(app.filePath("manuale.html")), manual);
+        QVERIFY(!QFile::exists(app.filePath("ordavo.old")));
+        QVERIFY(!QDir(app.path() + "Aggiornamento").exists());
+        QCOMPARE(progress(dialog), 100);
+        QCOMPARE(m_restarts, 1);
+    }
+
+    // Whatever goes wrong on the way, the program's folder stays as it was and nothing restarts.
+    void brokenDownload_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 altered file, 1 connection lost, 2 user says No
+        QTest::addColumn<QString>("message"); // the last message shown
+        QTest::newRow("altered on the way") << 0
+            << "Il file ordavo non è arrivato integro.\n\nL'aggiornamento è stato interrotto: "
+               "nessun file è stato modificato.";
+        QTest::newRow("connection lost") << 1 << kConnectionLost;
+        QTest::newRow("update declined") << 2 << QString();
+    }
+    void brokenDownload()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        const QByteArray program = "nuovo programma, abbastanza lungo da essere spezzato";
+        const QByteArray manual = "nuovo manuale";
+        TinyHttpServer server;
+        server.serve(kInfoPath, "Version=14\nFile=manuale.html;" + sha(manual) + "\nFile=ordavo;"
+                                    + sha(program) + "\n");
+        server.serve(kDir + "manuale.html", manual);
+        if (kind == 0)
+            server.serve(kDir + "ordavo", "nuovo programma, ma non quello annunciato");
+        else
+            server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, program, 0, kind == 1});
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("ordavo"), "vecchio programma");
+        writeFile(app.filePath("manuale.html"), "vecchio manuale");
+        TdlgWWWUpdate dialog(app.path());
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(kind == 2 ? QMessageBox::No : QMessageBox::Yes);
+        runCheck(dialog);
+
+        if (!message.isEmpty())
+            QCOMPARE(shownTexts().constLast(), message);
+        else
+            QCOMPARE(server.requests, QStringList({kInfoPath}));
+        QCOMPARE(readFile(app.filePath("ordavo")), QByteArray("vecchio programma"));
+        QCOMPARE(readFile(app.filePath("manuale.html")), QByteArray("vecchio manuale"));
+        QCOMPARE(QDir(app.path()).entryList(QDir::Files), QStringList({"manuale.html", "ordavo"}));
+        QVERIFY(!QDir(app.path() + "Aggiornamento").exists());
+        QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento annullato"));
+        QCOMPARE(progress(dialog), 0);
+        QCOMPARE(m_restarts, 0);
+    }
+
+    // A file missing on the server: the user chooses between skipping it and giving up.
+    void missingFile_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("skip it") << true;
+        QTest::newRow("give up") << false;
+    }
+    void missingFile()
+    {
+        QFETCH(bool, skip);
+        const QByteArray manual = "nuovo manuale";
+        TinyHttpServer server;
+        server.serve(kInfoPath, "Version=14\nFile=extra.dat;" + QByteArray(64, 'b')
+                                    + "\nFile=manuale.html;" + sha(manual) + "\n");
+        server.serve(kDir + "manuale.html", manual);
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("manuale.html"), "vecchio manuale");
+        TdlgWWWUpdate dialog(app.path());
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(skip ? QMessageBox::Yes : QMessageBox::No);
+        runCheck(dialog);
+
+        QVERIFY(shownTexts().contains(
+            "File extra.dat non presente o inaccessibile.\n\nVuoi provare a saltare questo file e "
+            "continuare l' aggiornamento?"));
+        QCOMPARE(readFile(app.filePath("manuale.html")),
+                 skip ? manual : QByteArray("vecchio manuale"));
+        QVERIFY(!QFile::exists(app.filePath("extra.dat")));
+        QCOMPARE(m_restarts, skip ? 1 : 0);
+    }
+
+    // Closing the dialog in the middle of a download breaks it off without a message.
+    void closeWhileDownloading()
+    {
+        TinyHttpServer server;
+        server.serve(kInfoPath, "Version=14\nFile=ordavo;" + sha("x") + "\n");
+        server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, "x", 3000});
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("ordavo"), "vecchio programma");
+        TdlgWWWUpdate dialog(app.path());
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        dialog.OKBtnClick();
+        QTRY_VERIFY(server.requests.size() == 2);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QVERIFY(!ModalDriver::find<QPushButton>(&dialog, "avviaagg")->isEnabled());
+        dialog.reject();
+        QTRY_VERIFY(!dialog.upgrader()->isBusy());
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(readFile(app.filePath("ordavo")), QByteArray("vecchio programma"));
+        QVERIFY(!QDir(app.path() + "Aggiornamento").exists());
+    }
+
+    // The reminder: the address text opens the mail composer and the reminder stays on screen;
+    // "&Si" accepts.
+    void reminder()
+    {
+        QList<QUrl> opened;
+        setUrlOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        TdlgSpotBox spot;
+        spot.entityName = QStringLiteral("COMUNE DI VALLEVERDE");
+        bool stillOpen = false;
+        auto done = ModalDriver::onNextModal([&](QWidget *d) {
+            QTest::mouseClick(ModalDriver::find<QLabel>(d, "Label3"), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            ModalDriver::click(d, "Si");
+        });
+        QCOMPARE(spot.exec(), int(QDialog::Accepted));
+        QVERIFY(*done);
+        QVERIFY(stillOpen);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opened.at(0).path(), QStringLiteral("informazioni@ordavo.it"));
+        QCOMPARE(ModalDriver::find<QLabel>(&spot, "Label3")->text(),
+                 QStringLiteral("Scrivi a informazioni@ordavo.it"));
+
+        auto no = ModalDriver::onNextModal([](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); });
+        QCOMPARE(spot.exec(), int(QDialog::Rejected));
+        QVERIFY(*no);
+    }
+};
+
+QTEST_MAIN(TestUpdate)
+#include "tst_update.moc"
