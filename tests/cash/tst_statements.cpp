@@ -49,15 +49,8 @@ private:
             TDm dm(m_dir->path(), m_host);
             ledger(dm);
         }
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.load();
-        ini.writeString("SETUP", "INTERNALVERSION", "1");
-        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
-        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
-        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
-        ini.writeString("ENTE", "DENOMINAZIONE", "COMUNE DI PISA");
-        ini.writeString("ENTE", "HISTORY13.00", "0");
-        QVERIFY(ini.save());
+        QVERIFY(writeLoggedInConfig(m_dir->path(),
+                                    {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")}}));
         m_state = AppState();
         m_state.applicationDir = m_dir->path();
         m_program = std::make_unique<ProgramFixture>(m_state, m_host);

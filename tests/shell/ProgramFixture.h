@@ -1,10 +1,39 @@
 #pragma once
 
+#include "core/IniFile.h"
+#include "core/Password.h"
 #include "data/TDm.h"
 #include "shell/TfrmMain.h"
 #include "support/ModalDriver.h"
 
+#include <QDir>
+#include <initializer_list>
 #include <memory>
+
+// A value of Ente.ini a test sets beside those of writeLoggedInConfig().
+struct IniValue
+{
+    const char *section;
+    const char *key;
+    QString value;
+};
+
+// Ente.ini of an office whose password "Segreto.2017" was changed today and is kept filled in,
+// and that has seen this version's history: the program starts logged in at the first OK.
+// `extra` adds values or replaces these. Returns whether the file was written.
+inline bool writeLoggedInConfig(const QString &appDir, std::initializer_list<IniValue> extra = {})
+{
+    IniFile ini(QDir(appDir).filePath(QStringLiteral("Ente.ini")));
+    ini.load();
+    ini.writeString("SETUP", "INTERNALVERSION", "1");
+    ini.writeString("LOGIN", "PASSWORD", EncodePassword(QStringLiteral("Segreto.2017")));
+    ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
+    ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
+    ini.writeString("ENTE", "HISTORY13.00", "0");
+    for (const IniValue &v : extra)
+        ini.writeString(v.section, v.key, v.value);
+    return ini.save();
+}
 
 // The program as its entry builds it: the main window, then the data module, then the dialogs
 // that live for the whole run. Destroyed in the order the program destroys them.
@@ -29,7 +58,8 @@ struct ProgramFixture
 
     // Shows the window and runs its first activation; `login` answers the login dialog.
     // Returns whether the login dialog was shown.
-    bool showAndLogIn(const ModalDriver::Step &login = [](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); })
+    bool showAndLogIn(const ModalDriver::Step &login
+                      = [](QWidget *dlg) { ModalDriver::click(dlg, "OKBtn"); })
     {
         auto shown = ModalDriver::onNextModal(login);
         main->show();

@@ -37,21 +37,15 @@ private:
             if (ledger)
                 ledger(dm);
         }
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.writeString("SETUP", "INTERNALVERSION", "1");
-        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
-        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
-        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
-        ini.writeString("ENTE", "DENOMINAZIONE", "COMUNE DI PISA");
-        ini.writeString("ENTE", "RESPONSABILE", "ROSSI MARIO");
-        ini.writeString("ENTE", "HISTORY13.00", "0");
-        QVERIFY(ini.save());
+        QVERIFY(writeLoggedInConfig(m_dir->path(),
+                                    {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")},
+                                     {"ENTE", "RESPONSABILE", QStringLiteral("ROSSI MARIO")}}));
         m_program = std::make_unique<ProgramFixture>(m_state, m_host);
         m_main = m_program->main.get();
         m_dm = m_program->dm.get();
         // Every node that has a window gets a stand-in that names what it shows.
-        for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register), int(IndexTree::Statement),
-                         int(IndexTree::General)})
+        for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register),
+                         int(IndexTree::Statement), int(IndexTree::General)})
             m_main->setNodeWindow(kind, [this](QWidget *parent) {
                 ++m_windowsMade;
                 return new QLabel(QStringLiteral("finestra %1").arg(m_windowsMade), parent);
@@ -96,9 +90,11 @@ private slots:
     void withoutAYearOnlyTheEntity()
     {
         start();
-        QCOMPARE(texts(), QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO", "  Dirigente: ",
-                                       "  Archivio Fornitori"}));
-        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(), QStringLiteral("COMUNE DI PISA"));
+        QCOMPARE(texts(),
+                 QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO",
+                              "  Dirigente: ", "  Archivio Fornitori"}));
+        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(),
+                 QStringLiteral("COMUNE DI PISA"));
         QVERIFY(!m_main->embeddedWindow());
         QVERIFY(m_state.openLastStatement); // nothing to open yet
     }
@@ -110,14 +106,17 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 addStatement(dm);
         });
-        QCOMPARE(texts(), QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO", "  Dirigente: ",
-                                       "  Archivio Fornitori", "  Esercizio Finanziario: 2017",
-                                       "    Numero Mandato: 17", "    Data Mandato: ??/??/????",
-                                       "    Anticipazione: 1.234,50", "    Limite Singola sp.: 500,00",
-                                       "    Registro", "      Rendiconto N. 1", "      Rendiconto N. 2",
-                                       "      Rendiconto N. 3", "    Rendiconto Generale"}));
-        const QList<int> icons{10, 6, 6, 1, 5, 6, 6, 6, 6, 5, 3, 3, 3, 8};
-        const QList<bool> bold{true, false, false, true, true, false, false, false, false, true, false, false, false, true};
+        QCOMPARE(
+            texts(),
+            QStringList({"Ente: COMUNE DI PISA", "  Responsabile: ROSSI MARIO",
+                         "  Dirigente: ", "  Archivio Fornitori", "  Esercizio Finanziario: 2017",
+                         "    Numero Mandato: 17", "    Data Mandato: ??/??/????",
+                         "    Anticipazione: 1.234,50", "    Limite Singola sp.: 500,00",
+                         "    Registro", "      Rendiconto N. 1", "      Rendiconto N. 2",
+                         "      Rendiconto N. 3", "    Rendiconto Generale"}));
+        const QList<int> icons {10, 6, 6, 1, 5, 6, 6, 6, 6, 5, 3, 3, 3, 8};
+        const QList<bool> bold {true,  false, false, true,  true,  false, false,
+                                false, false, true,  false, false, false, true};
         int i = 0;
         for (QTreeWidgetItemIterator it(tree()); *it; ++it, ++i) {
             QCOMPARE(IndexTree::iconNumber(*it), icons.at(i));
@@ -153,7 +152,8 @@ private slots:
         QCOMPARE(m_windowsMade, 2);
         QCOMPARE(registra->property("ruleEnabled").toBool(), false);
         QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 1);
-        QCOMPARE(qobject_cast<QLabel *>(m_main->embeddedWindow())->text(), QStringLiteral("finestra 2"));
+        QCOMPARE(qobject_cast<QLabel *>(m_main->embeddedWindow())->text(),
+                 QStringLiteral("finestra 2"));
         QCOMPARE(m_main->embeddedWindow()->geometry(), m_main->workArea()->rect());
         // The entity node closes the window and shows the empty work area.
         doubleClick(tree()->node(IndexTree::Entity));
@@ -197,8 +197,10 @@ private slots:
         });
         doubleClick(tree()->node(IndexTree::Responsible));
         QVERIFY(*done);
-        QCOMPARE(tree()->node(IndexTree::Responsible)->text(0), QStringLiteral("Responsabile: VERDI ANNA"));
-        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(), QStringLiteral("COMUNE DI LUCCA"));
+        QCOMPARE(tree()->node(IndexTree::Responsible)->text(0),
+                 QStringLiteral("Responsabile: VERDI ANNA"));
+        QCOMPARE(m_main->findChild<StatusPanel *>("stbEnte")->text(),
+                 QStringLiteral("COMUNE DI LUCCA"));
         QCOMPARE(m_main->embeddedWindow(), embedded); // the window stays
     }
 };

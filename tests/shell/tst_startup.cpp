@@ -10,12 +10,12 @@
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
 
-#include <QLocale>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -33,15 +33,9 @@ private:
     // Ente.ini of an office that has changed its password today and keeps it filled in.
     void writeConfig(qint64 escorrente = 0)
     {
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.load();
-        ini.writeString("SETUP", "INTERNALVERSION", "2004567");
-        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
-        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
-        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
-        ini.writeString("ENTE", "HISTORY13.00", "0");
-        ini.writeString("CONFIG", "ESCORRENTE", QString::number(escorrente));
-        QVERIFY(ini.save());
+        QVERIFY(writeLoggedInConfig(m_dir->path(),
+                                    {{"SETUP", "INTERNALVERSION", QStringLiteral("2004567")},
+                                     {"CONFIG", "ESCORRENTE", QString::number(escorrente)}}));
     }
 
     // The program as it starts, logged in with the password kept from the previous run.
@@ -79,8 +73,9 @@ private slots:
     void titleAndEmptyWorkArea()
     {
         auto p = launch();
-        QCOMPARE(p->main->windowTitle(),
-                 QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario 2017"));
+        QCOMPARE(
+            p->main->windowTitle(),
+            QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario 2017"));
         QCOMPARE(p->main->workArea()->caption(), QStringLiteral("Esercizio Finanziario 2017"));
         // The logo sits in the middle of the work area at any size.
         WorkArea *area = p->main->workArea();
@@ -174,13 +169,20 @@ private slots:
         QTest::addColumn<QString>("spotDate");
         QTest::addColumn<int>("histories");
         QTest::addColumn<int>("reminders");
-        QTest::newRow("first run of the version") << "1" << "01/01/2017" << 1 << 0;
-        QTest::newRow("history key missing") << "" << "15/03/2017" << 1 << 0;
-        QTest::newRow("second start of the day") << "0" << "15/03/2017" << 0 << 0;
-        QTest::newRow("six days later") << "0" << "09/03/2017" << 0 << 0;
-        QTest::newRow("eight days later") << "0" << "07/03/2017" << 0 << 1;
-        QTest::newRow("one month and zero days later") << "0" << "15/02/2017" << 0 << 1;
-        QTest::newRow("never started") << "0" << "" << 0 << 1;
+        QTest::newRow("first run of the version") << "1"
+                                                  << "01/01/2017" << 1 << 0;
+        QTest::newRow("history key missing") << ""
+                                             << "15/03/2017" << 1 << 0;
+        QTest::newRow("second start of the day") << "0"
+                                                 << "15/03/2017" << 0 << 0;
+        QTest::newRow("six days later") << "0"
+                                        << "09/03/2017" << 0 << 0;
+        QTest::newRow("eight days later") << "0"
+                                          << "07/03/2017" << 0 << 1;
+        QTest::newRow("one month and zero days later") << "0"
+                                                       << "15/02/2017" << 0 << 1;
+        QTest::newRow("never started") << "0"
+                                       << "" << 0 << 1;
     }
     void oncePerRunSteps()
     {
@@ -246,7 +248,8 @@ private slots:
                 buttonTexts << b->text();
             ModalDriver::click(box, QStringLiteral("No"));
         });
-        const auto answer = MessageBox::question(nullptr, QStringLiteral("Domanda"), QStringLiteral("Procedo?"));
+        const auto answer
+            = MessageBox::question(nullptr, QStringLiteral("Domanda"), QStringLiteral("Procedo?"));
         QVERIFY(*done);
         QCOMPARE(answer, QMessageBox::No);
         buttonTexts.sort();

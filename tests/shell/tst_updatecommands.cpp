@@ -20,16 +20,10 @@ private:
 
     void writeConfig(const QString &spotDate)
     {
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.load();
-        ini.writeString("SETUP", "INTERNALVERSION", "2004567");
-        ini.writeString("CONFIG", "ESCORRENTE", "0");
-        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
-        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
-        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
-        ini.writeString("ENTE", "HISTORY13.00", "0");
-        ini.writeString("ENTE", "SPOT_DATE", spotDate);
-        QVERIFY(ini.save());
+        QVERIFY(writeLoggedInConfig(m_dir->path(),
+                                    {{"SETUP", "INTERNALVERSION", QStringLiteral("2004567")},
+                                     {"CONFIG", "ESCORRENTE", QStringLiteral("0")},
+                                     {"ENTE", "SPOT_DATE", spotDate}}));
     }
 
 private slots:
@@ -97,16 +91,18 @@ private slots:
         std::shared_ptr<bool> reminder;
         // The login comes first; the reminder is the next dialog after it.
         const bool loggedIn = p.showAndLogIn([&](QWidget *login) {
-            reminder = ModalDriver::onNextModal([&](QWidget *dlg) {
-                reminderTitle = dlg->windowTitle();
-                if (yes) {
-                    updateShown = ModalDriver::onNextModal([&](QWidget *update) {
-                        updateTitle = update->windowTitle();
-                        ModalDriver::click(update, "esciagg");
-                    });
-                }
-                ModalDriver::click(dlg, yes ? "OKBtn" : "CancelBtn");
-            }, 1500);
+            reminder = ModalDriver::onNextModal(
+                [&](QWidget *dlg) {
+                    reminderTitle = dlg->windowTitle();
+                    if (yes) {
+                        updateShown = ModalDriver::onNextModal([&](QWidget *update) {
+                            updateTitle = update->windowTitle();
+                            ModalDriver::click(update, "esciagg");
+                        });
+                    }
+                    ModalDriver::click(dlg, yes ? "OKBtn" : "CancelBtn");
+                },
+                1500);
             ModalDriver::click(login, "OKBtn");
         });
         QVERIFY(loggedIn);

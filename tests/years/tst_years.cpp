@@ -78,16 +78,9 @@ private:
 
     void writeConfig(qint64 escorrente)
     {
-        IniFile ini(m_dir->filePath("Ente.ini"));
-        ini.load();
-        ini.writeString("SETUP", "INTERNALVERSION", "1");
-        ini.writeString("LOGIN", "PASSWORD", EncodePassword("Segreto.2017"));
-        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "15/03/2017");
-        ini.writeString("LOGIN", "CONSERVA_PASSWORD", "1");
-        ini.writeString("ENTE", "DENOMINAZIONE", "COMUNE DI PISA");
-        ini.writeString("ENTE", "HISTORY13.00", "0");
-        ini.writeString("CONFIG", "ESCORRENTE", QString::number(escorrente));
-        QVERIFY(ini.save());
+        QVERIFY(writeLoggedInConfig(m_dir->path(),
+                                    {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")},
+                                     {"CONFIG", "ESCORRENTE", QString::number(escorrente)}}));
     }
 
     // The program started on a ledger, logged in; the general statement's node gets a stand-in
