@@ -176,3 +176,16 @@ private:
 
     friend class Field;
 };
+
+// Display updates of a data set suspended for a scope, and resumed however the scope ends.
+class SuspendedDisplay
+{
+public:
+    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.disableControls(); }
+    ~SuspendedDisplay() { m_dataSet.enableControls(); }
+    SuspendedDisplay(const SuspendedDisplay &) = delete;
+    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
+
+private:
+    DataSet &m_dataSet;
+};

@@ -7,23 +7,6 @@
 
 namespace {
 
-// Display updates stay suspended while the registration walks and appends, and resume however
-// it ends.
-class SuspendedDisplay
-{
-public:
-    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet)
-    {
-        m_dataSet.disableControls();
-    }
-    ~SuspendedDisplay() { m_dataSet.enableControls(); }
-    SuspendedDisplay(const SuspendedDisplay &) = delete;
-    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
-
-private:
-    DataSet &m_dataSet;
-};
-
 QVariant valueOf(const DataSet &dataSet, int row, const char *field)
 {
     return dataSet.rowValue(row, dataSet.fieldIndex(QString::fromLatin1(field)));

@@ -15,27 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Display updates of the supplier table stay suspended while the list is printed, and resume
-// however the printing ends.
-class SuspendedDisplay
-{
-public:
-    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet)
-    {
-        m_dataSet.disableControls();
-    }
-    ~SuspendedDisplay() { m_dataSet.enableControls(); }
-    SuspendedDisplay(const SuspendedDisplay &) = delete;
-    SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;
-
-private:
-    DataSet &m_dataSet;
-};
-
-} // namespace
-
 TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
                      ReportVariables &variables, const QString &applicationDir,
                      std::function<QString()> entityName, QWidget *parent)
@@ -179,6 +158,7 @@ void TfrmDitte::btnStampaClick()
     m_variables.setText(QStringLiteral("CDENOM"), m_entityName ? m_entityName() : QString());
     m_variables.setInteger(QStringLiteral("NUMDIT"), m_suppliers.recordCount());
     m_report.loadTemplate(QStringLiteral("fornitori.frf"));
+    // The list is read while it is printed: the grid is not redrawn row by row meanwhile.
     SuspendedDisplay suspended(m_suppliers);
     m_report.show(this);
 }
