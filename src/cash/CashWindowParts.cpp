@@ -43,13 +43,4 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
     return button;
 }
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&error))
-        return db->message();
-    if (const auto *ds = dynamic_cast<const DataSetError *>(&error))
-        return ds->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace CashWindowParts

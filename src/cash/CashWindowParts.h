@@ -14,6 +14,4 @@ namespace CashWindowParts {
 QLabel *titleLabel(const QString &text, QWidget *parent);
 QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
                            const char *themeIcon, int standardPixmap, const QString &hint);
-// What the user reads of a failure: the engine's own message, or the data layer's.
-QString errorText(const std::exception &error);
 } // namespace CashWindowParts

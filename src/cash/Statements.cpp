@@ -1,7 +1,9 @@
 #include "cash/Statements.h"
 
+#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
 #include "data/TDm.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 bool mnuRendicontoNuovoClick(TDm &dm, QWidget *parent)
@@ -17,27 +19,20 @@ bool mnuRendicontoNuovoClick(TDm &dm, QWidget *parent)
     }
     // One open statement at a time: the vouchers of the period go to the open one.
     Table &statements = dm.ttRendiconto;
-    const int registered = statements.fieldIndex(QStringLiteral("Registrato"));
-    const int number = statements.fieldIndex(QStringLiteral("N_Rendiconto"));
-    for (int row = 0; row < statements.recordCount(); ++row) {
-        if (statements.rowValue(row, registered).toString() == QLatin1String("0")) {
-            MessageBox::message(parent,
-                                QStringLiteral("Il Rendiconto N.%1 non è stato "
-                                               "registrato.\nImpossibile eseguire "
-                                               "questa operazione")
-                                    .arg(statements.rowValue(row, number).toLongLong()));
-            return false;
-        }
-    }
-    try {
-        statements.append(); // numbered and left open by the data module
-        statements.post();
-    } catch (const std::exception &error) {
-        if (statements.isEditing())
-            statements.cancel();
-        MessageBox::error(parent, MessageBox::applicationCaption(),
-                          CashWindowParts::errorText(error));
+    if (const int open = Codes::firstOpenStatement(statements); open >= 0) {
+        const int number = statements.fieldIndex(QStringLiteral("N_Rendiconto"));
+        MessageBox::message(parent,
+                            QStringLiteral("Il Rendiconto N.%1 non è stato "
+                                           "registrato.\nImpossibile eseguire "
+                                           "questa operazione")
+                                    .arg(statements.rowValue(open, number).toLongLong()));
         return false;
     }
-    return true;
+    return CommandGuard::run(parent, [&] {
+        statements.append(); // numbered and left open by the data module
+        statements.post();
+    }, [&] {
+        if (statements.isEditing())
+            statements.cancel();
+    });
 }

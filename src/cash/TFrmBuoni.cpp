@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "years/FieldBinding.h"
@@ -407,26 +408,20 @@ void TFrmBuoni::RecalcVoucherTotals()
 void TFrmBuoni::editItem(bool inserting)
 {
     Table &items = m_dm.ttBuoni_Items;
-    try {
-        if (inserting) {
-            items.append();
-            items.field(QStringLiteral("IVA")).setAsFloat(0.0);
-        } else {
-            items.edit();
-        }
-        m_dettaglio->setWindowTitle(inserting ? QStringLiteral("Nuovo") : kItemsCaption);
-        if (m_dettaglio->execOnRecord() == QDialog::Accepted) {
-            items.post();
-            RecalcVoucherTotals();
-        } else {
-            items.cancel();
-        }
-    } catch (const std::exception &error) {
-        if (items.isEditing())
-            items.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(),
-                          CashWindowParts::errorText(error));
-    }
+    const bool stored = CommandGuard::editInDialog(
+            this, items,
+            [&] {
+                if (inserting) {
+                    items.append();
+                    items.field(QStringLiteral("IVA")).setAsFloat(0.0);
+                } else {
+                    items.edit();
+                }
+                m_dettaglio->setWindowTitle(inserting ? QStringLiteral("Nuovo") : kItemsCaption);
+            },
+            [&] { return m_dettaglio->execOnRecord() == QDialog::Accepted; });
+    if (stored)
+        RecalcVoucherTotals();
 }
 
 void TFrmBuoni::btnAggiungiClick()
@@ -452,12 +447,7 @@ void TFrmBuoni::btnEliminaClick()
                QStringLiteral("Eliminare il prodotto \"%1\"?")
                    .arg(items.field(QStringLiteral("Prodotto")).asString().trimmed()))
             == QMessageBox::Yes) {
-        try {
-            items.remove();
-        } catch (const std::exception &error) {
-            MessageBox::error(this, MessageBox::applicationCaption(),
-                              CashWindowParts::errorText(error));
-        }
+        CommandGuard::run(this, [&] { items.remove(); });
     }
     RecalcVoucherTotals();
 }
@@ -467,20 +457,14 @@ void TFrmBuoni::btnNuovaDittaClick()
     if (!m_suppliers)
         return;
     Table &suppliers = m_dm.ttDitte;
-    try {
-        suppliers.append();
-        if (m_suppliers->execOnRecord() != QDialog::Accepted) {
-            suppliers.cancel();
-            return;
-        }
-        suppliers.post();
-    } catch (const std::exception &error) {
-        if (suppliers.isEditing())
-            suppliers.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(),
-                          CashWindowParts::errorText(error));
+    // The supplier is the user's own record, not part of the voucher: it stays when the
+    // voucher is cancelled.
+    const bool stored = CommandGuard::editInDialog(
+            this, suppliers, [&] { suppliers.append(); },
+            [&] { return m_suppliers->execOnRecord() == QDialog::Accepted; },
+            [&] { suppliers.postKept(); });
+    if (!stored)
         return;
-    }
     const qint64 id = suppliers.field(QStringLiteral("Id_Ditta")).asInteger();
     loadSuppliers();
     lkDitte->setCurrentIndex(lkDitte->findData(id));

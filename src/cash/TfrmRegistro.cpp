@@ -1,10 +1,12 @@
 #include "cash/TfrmRegistro.h"
 
+#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "data/Table.h"
 #include "maintenance/HelpViewer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QLabel>
@@ -79,24 +81,14 @@ void TfrmRegistro::grdRegistroDblClick()
 {
     if (!m_statements.isActive() || m_statements.isEmpty())
         return;
-    if (m_statements.field(QStringLiteral("Registrato")).asString() != QLatin1String("1")) {
+    if (!Codes::statementRegistered(m_statements)) {
         MessageBox::message(this,
                             QStringLiteral("Impossibile eseguire questa operazione su un "
                                            "rendiconto non registrato"));
         return;
     }
-    try {
-        m_statements.edit();
-        if (m_discarico.exec() == QDialog::Accepted)
-            m_statements.post();
-        else
-            m_statements.cancel();
-    } catch (const std::exception &error) {
-        if (m_statements.isEditing())
-            m_statements.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(),
-                          CashWindowParts::errorText(error));
-    }
+    CommandGuard::editInDialog(this, m_statements, [&] { m_statements.edit(); },
+                               [&] { return m_discarico.exec() == QDialog::Accepted; });
 }
 
 void TfrmRegistro::btnStampaClick()

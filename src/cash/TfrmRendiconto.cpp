@@ -1,5 +1,6 @@
 #include "cash/TfrmRendiconto.h"
 
+#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
@@ -7,6 +8,7 @@
 #include "data/TDm.h"
 #include "maintenance/HelpViewer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
@@ -23,15 +25,13 @@
 #include <QVBoxLayout>
 
 using CashWindowParts::addToolButton;
-using CashWindowParts::errorText;
 
 namespace {
 enum Page { VoucherPage, CashPage, TotalsPage, ReimbursementPage };
 
 bool isRegistered(TDm &dm)
 {
-    return dm.ttRendiconto.isActive() && !dm.ttRendiconto.isEmpty()
-        && dm.ttRendiconto.field(QStringLiteral("Registrato")).asString() == QLatin1String("1");
+    return Codes::statementRegistered(dm.ttRendiconto);
 }
 
 QLabel *statusPanel(QStatusBar *bar, const char *name)
@@ -374,24 +374,20 @@ bool TfrmRendiconto::Registra1Click()
         return false;
 
     Table &statements = m_dm.ttRendiconto;
-    try {
-        statements.edit();
-        if (m_discarico.exec() != QDialog::Accepted) {
-            statements.cancel();
-            return false;
-        }
-        // The discharge act, the totals and the reimbursements are stored together or not at
-        // all: a statement half registered would be closed without its reimbursements.
-        Transaction transaction(m_dm.DataBase);
-        statements.post();
-        m_dm.RegisterStatement();
-        transaction.commit();
-    } catch (const std::exception &error) {
-        if (statements.isEditing())
-            statements.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(), errorText(error));
+    const bool registered = CommandGuard::editInDialog(
+            this, statements, [&] { statements.edit(); },
+            [&] { return m_discarico.exec() == QDialog::Accepted; },
+            [&] {
+                // The discharge act, the totals and the reimbursements are stored together or
+                // not at all: a statement half registered would be closed without its
+                // reimbursements.
+                Transaction transaction(m_dm.DataBase);
+                statements.post();
+                m_dm.RegisterStatement();
+                transaction.commit();
+            });
+    if (!registered)
         return false;
-    }
     applyStatementState();
     return true;
 }
@@ -401,17 +397,8 @@ void TfrmRendiconto::btninsertClick()
     Table &vouchers = m_dm.ttBuoni;
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
-    try {
-        vouchers.edit();
-        if (m_fattura.exec() == QDialog::Accepted)
-            vouchers.post();
-        else
-            vouchers.cancel();
-    } catch (const std::exception &error) {
-        if (vouchers.isEditing())
-            vouchers.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(), errorText(error));
-    }
+    CommandGuard::editInDialog(this, vouchers, [&] { vouchers.edit(); },
+                               [&] { return m_fattura.exec() == QDialog::Accepted; });
 }
 
 void TfrmRendiconto::btnhelpClick()

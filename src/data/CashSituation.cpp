@@ -1,13 +1,15 @@
 #include "data/CashSituation.h"
 
+#include "data/Codes.h"
+
 bool paidAfterRegistration(const VoucherAmounts &voucher)
 {
-    return voucher.flag == QLatin1String("E") && voucher.flag2 == QLatin1String("D");
+    return Codes::voucherPaid(voucher.flag) && voucher.flag2 == QLatin1String("D");
 }
 
 double countedPayment(const VoucherAmounts &voucher)
 {
-    if (voucher.flag != QLatin1String("E") || paidAfterRegistration(voucher))
+    if (!Codes::voucherPaid(voucher.flag) || paidAfterRegistration(voucher))
         return 0.0;
     return voucher.impPag;
 }

@@ -1,5 +1,7 @@
 #include "data/DataSet.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // Field
 
@@ -124,6 +126,7 @@ void DataSet::currentMoved() { }
 void DataSet::setRows(QVector<Row> rows)
 {
     m_rows = std::move(rows);
+    m_rowOfKeyValid = false;
     m_current = 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
@@ -135,6 +138,7 @@ void DataSet::replaceRows(QVector<Row> rows, Bookmark keep)
 {
     const int previous = m_current;
     m_rows = std::move(rows);
+    m_rowOfKeyValid = false;
     const int found = rowOfBookmark(keep);
     if (found >= 0)
         m_current = found;
@@ -149,6 +153,7 @@ void DataSet::replaceRows(QVector<Row> rows, Bookmark keep)
 void DataSet::clearAll()
 {
     m_rows.clear();
+    m_rowOfKeyValid = false;
     m_current = 0;
     m_bof = m_eof = true;
     m_buffer = Row();
@@ -236,10 +241,22 @@ int DataSet::rowOfBookmark(Bookmark bookmark) const
     // Most bookmarks point near where they were taken: look there first.
     if (m_current < m_rows.size() && m_rows.at(m_current).key == bookmark)
         return m_current;
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).key == bookmark)
-            return i;
-    return -1;
+    // A short list is walked; a long one is indexed once, so that going back and forth
+    // between records (a registration, a report) does not walk it at every step.
+    if (m_rows.size() <= 32) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_rows.at(i).key == bookmark)
+                return i;
+        return -1;
+    }
+    if (!m_rowOfKeyValid) {
+        m_rowOfKey.clear();
+        m_rowOfKey.reserve(m_rows.size());
+        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+            m_rowOfKey.insert(m_rows.at(i).key, i);
+        m_rowOfKeyValid = true;
+    }
+    return m_rowOfKey.value(bookmark, -1);
 }
 
 bool DataSet::bookmarkValid(Bookmark bookmark) const
@@ -390,14 +407,75 @@ void DataSet::post()
 
 void DataSet::rowStored(const Row &row, bool inserted)
 {
+    placeStoredRow(row, inserted);
+}
+
+int DataSet::insertPosition(const Row &row) const
+{
+    // After every row that does not come after it: a record whose place ties with others
+    // goes last among them, as a new record of the engine's indexes did.
+    const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row,
+                                     [this](const Row &a, const Row &b) { return rowLess(a, b); });
+    return int(at - m_rows.cbegin());
+}
+
+void DataSet::insertRow(int at, Row row)
+{
+    const bool notify = !controlsDisabled();
+    if (notify)
+        emit rowAboutToBeInserted(at);
+    const Bookmark key = row.key;
+    m_rows.insert(at, std::move(row));
+    if (m_rowOfKeyValid && at == m_rows.size() - 1)
+        m_rowOfKey.insert(key, at);
+    else
+        m_rowOfKeyValid = false;
+    if (notify)
+        emit rowInserted(at);
+}
+
+void DataSet::removeRow(int at)
+{
+    const bool notify = !controlsDisabled();
+    if (notify)
+        emit rowAboutToBeRemoved(at);
+    m_rows.remove(at);
+    m_rowOfKeyValid = false;
+    if (notify)
+        emit rowRemoved(at);
+}
+
+void DataSet::placeStoredRow(Row row, bool inserted)
+{
     if (inserted) {
-        m_rows.append(row);
-        m_current = int(m_rows.size()) - 1;
-    } else {
-        m_rows[m_current] = row;
+        const int at = insertPosition(row);
+        insertRow(at, std::move(row));
+        m_current = at;
+    } else if (m_current < m_rows.size()) {
+        const int at = m_current;
+        const bool inPlace = (at == 0 || !rowLess(row, m_rows.at(at - 1)))
+                && (at + 1 >= m_rows.size() || !rowLess(m_rows.at(at + 1), row));
+        if (inPlace) {
+            m_rows[at] = std::move(row);
+            if (!controlsDisabled())
+                emit rowChanged(at);
+        } else {
+            removeRow(at);
+            const int to = insertPosition(row);
+            insertRow(to, std::move(row));
+            m_current = to;
+        }
     }
     m_bof = m_eof = false;
-    notifyReset();
+    notifyCurrent();
+}
+
+void DataSet::dropCurrentRow()
+{
+    if (m_current < m_rows.size())
+        removeRow(m_current);
+    m_current = qBound(0, m_current, qMax(0, int(m_rows.size()) - 1));
+    m_bof = m_eof = m_rows.isEmpty();
     notifyCurrent();
 }
 
@@ -425,11 +503,7 @@ void DataSet::remove()
     if (m_rows.isEmpty())
         throw DataSetError(QStringLiteral("%1: nessun record da eliminare").arg(objectName()));
     deleteRow(m_rows.at(m_current));
-    m_rows.remove(m_current);
-    m_current = qBound(0, m_current, qMax(0, int(m_rows.size()) - 1));
-    m_bof = m_eof = m_rows.isEmpty();
-    notifyReset();
-    notifyCurrent();
+    dropCurrentRow();
 }
 
 void DataSet::disableControls()

@@ -30,6 +30,7 @@ class Field
 public:
     Field(DataSet *dataSet, int index) : m_dataSet(dataSet), m_index(index) { }
 
+    int index() const { return m_index; }
     const FieldInfo &info() const;
     QString name() const { return info().name; }
     QVariant value() const;
@@ -95,6 +96,10 @@ public:
     void moveTo(int row);
 
     Bookmark bookmark() const;
+    Bookmark bookmarkAt(int row) const
+    {
+        return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : kNoBookmark;
+    }
     bool bookmarkValid(Bookmark bookmark) const;
     bool gotoBookmark(Bookmark bookmark); // false when the record is gone
     int rowOfBookmark(Bookmark bookmark) const;
@@ -129,6 +134,14 @@ signals:
     void stateChanged();
     void currentChanged(); // another record became current
     void rowsReset(); // the rows were read again
+    // Finer changes, so that views keep their scroll position and selection: a stored record
+    // changed in place, or one record came into or left the rows (an edit that moves a record
+    // in the index order does both).
+    void rowChanged(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
     void valuesChanged(); // a field of the current record changed
     void afterInsert(DataSet *dataSet); // a record was appended; defaults go here
 
@@ -144,8 +157,17 @@ protected:
     virtual void deleteRow(const Row &row) = 0;
     virtual void valueSet(int /*field*/) { } // lookups follow their key in the edit buffer
     virtual void initNewRow(Row & /*row*/) { } // a detail writes its master's key here
-    // After a successful store: the memory tables keep the row, the stored tables read again.
+    // After a successful store: the record takes its place among the rows (see placeStoredRow).
     virtual void rowStored(const Row &row, bool inserted);
+    // The order of the rows: true when `a` comes before `b`. The rows are kept in it, and a
+    // stored record is placed by it. By default the order of insertion.
+    virtual bool rowLess(const Row & /*a*/, const Row & /*b*/) const { return false; }
+    // Puts a stored record where the order wants it, in place of the current record when it
+    // was an edit, and makes it current; views hear of that one row only.
+    void placeStoredRow(Row row, bool inserted);
+    // The current record, just stored, no longer belongs to the rows (it left the filter or
+    // the master's selection): it is dropped and the next one becomes current.
+    void dropCurrentRow();
 
     void setFields(QVector<FieldInfo> fields);
     void setRows(QVector<Row> rows); // keeps nothing of the old position
@@ -172,7 +194,14 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     Row m_buffer;
     int m_disableCount = 0;
+    // Row of each bookmark, built when first needed and dropped when rows move.
+    mutable QHash<Bookmark, int> m_rowOfKey;
+    mutable bool m_rowOfKeyValid = false;
     std::function<void(DataSet &)> m_afterInsert;
+
+    void insertRow(int at, Row row);
+    void removeRow(int at);
+    int insertPosition(const Row &row) const;
 
     friend class Field;
 };

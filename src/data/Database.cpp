@@ -236,9 +236,11 @@ void Database::close()
     if (!m_db)
         return;
     emit closing();
-    if (m_inTransaction) {
+    if (m_depth > 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTransaction = false;
+        m_depth = 0;
+        m_aborted = false;
+        m_keptOnRollback.clear();
     }
     finalizeStatements();
     sqlite3_close_v2(m_db);
@@ -371,11 +373,6 @@ void Database::exec(const QString &sql)
 void Database::execScript(const QString &script)
 {
     const QStringList statements = SqlDialect::splitScript(script);
-    if (m_inTransaction) {
-        for (const QString &sql : statements)
-            exec(sql);
-        return;
-    }
     Transaction transaction(*this);
     for (const QString &sql : statements)
         exec(sql);
@@ -385,18 +382,28 @@ void Database::execScript(const QString &script)
 void Database::startTransaction()
 {
     ensureOpen();
-    if (m_inTransaction)
-        throw DataSetError(QStringLiteral("Una transazione è già in corso"));
-    const int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        raise(rc);
-    m_inTransaction = true;
+    if (m_depth == 0) {
+        const int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            raise(rc);
+        m_aborted = false;
+    }
+    ++m_depth;
 }
 
 void Database::commit()
 {
-    if (!m_inTransaction)
+    if (m_depth == 0)
         return;
+    if (m_depth > 1) {
+        --m_depth; // the outermost level writes
+        return;
+    }
+    if (m_aborted) {
+        rollback();
+        throw DbError(SQLITE_ABORT, SQLITE_ABORT,
+                      QStringLiteral("La modifica non è stata salvata: una sua parte non è riuscita."));
+    }
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A failed COMMIT leaves the transaction open; undo it so nothing half-written remains.
@@ -404,16 +411,50 @@ void Database::commit()
         rollback();
         throw error;
     }
-    m_inTransaction = false;
+    m_depth = 0;
+    m_keptOnRollback.clear();
 }
 
 void Database::rollback()
 {
-    if (!m_inTransaction || !m_db)
+    if (m_depth == 0 || !m_db)
         return;
-    m_inTransaction = false;
+    --m_depth;
     const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    writeKeptChanges();
+    if (m_depth > 0) {
+        // The outer levels go on unwinding, or on writing: what they write stays uncommitted,
+        // in a transaction that can only end in a rollback.
+        m_aborted = true;
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    } else {
+        m_aborted = false;
+    }
     emit rolledBack();
     if (rc != SQLITE_OK)
         raise(rc);
+}
+
+void Database::keepOnRollback(std::function<void(Database &)> redo)
+{
+    if (m_depth > 0)
+        m_keptOnRollback.append(std::move(redo));
+}
+
+void Database::writeKeptChanges()
+{
+    const QList<std::function<void(Database &)>> kept = std::exchange(m_keptOnRollback, {});
+    if (kept.isEmpty())
+        return;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    try {
+        for (const auto &redo : kept)
+            redo(*this);
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return;
+    } catch (const std::exception &error) {
+        qWarning("a change kept across a rollback could not be written again: %s", error.what());
+    }
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

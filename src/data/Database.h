@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QVariant>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 class Database;
@@ -79,10 +81,18 @@ public:
     void exec(const QString &sql); // a statement without rows, parameters bound by the caller
     void execScript(const QString &script); // every statement in turn, all or nothing
 
+    // Transactions join: a start inside a running transaction only counts a level, the commit
+    // of the outermost level writes, and a rollback at any level undoes the whole change (an
+    // outer level that goes on afterwards can only roll back; its commit throws).
     void startTransaction();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    bool inTransaction() const { return m_depth > 0; }
+
+    // A change the user made on its own while a larger one is open (a supplier saved from inside
+    // the voucher editor): `redo` writes it again, in a transaction of its own, if the larger
+    // change is rolled back. Forgotten when the outermost transaction commits.
+    void keepOnRollback(std::function<void(Database &)> redo);
 
     sqlite3 *handle() const { return m_db; }
     // Throws the connection's current error, with `rc` as its code.
@@ -98,6 +108,7 @@ private:
     void createTableIfMissing(const TableDef &def);
     void ensureIndexes(const TableDef &def);
     void finalizeStatements();
+    void writeKeptChanges();
 
     QString m_name;
     QString m_directory;
@@ -105,13 +116,16 @@ private:
     QList<const TableDef *> m_defs;
     QSet<QString> m_attached; // schema names
     QHash<QString, sqlite3_stmt *> m_statements;
-    bool m_inTransaction = false;
+    int m_depth = 0; // joined levels of the running transaction
+    bool m_aborted = false; // an inner level rolled back: the outer one cannot commit
+    QList<std::function<void(Database &)>> m_keptOnRollback;
 
     friend class Statement;
 };
 
 // A multi-record change: rolls back unless commit() was called, so an exception or an early
-// return leaves every table file as it was.
+// return leaves every table file as it was. Inside another one it joins it: only the outermost
+// commit writes, and a rollback here undoes the outer work too.
 class Transaction
 {
 public:

@@ -28,6 +28,18 @@ void MemoryTable::emptyTable()
     setRows({});
 }
 
+void MemoryTable::setRecords(QVector<QVector<QVariant>> records)
+{
+    cancel();
+    QVector<Row> rows;
+    rows.reserve(records.size());
+    for (QVector<QVariant> &values : records) {
+        values.resize(fieldCount());
+        rows.append(Row{m_nextKey++, std::move(values)});
+    }
+    setRows(std::move(rows));
+}
+
 void MemoryTable::storeRow(Row &row, bool inserting)
 {
     if (inserting)

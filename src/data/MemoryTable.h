@@ -14,6 +14,9 @@ public:
     void open();
     void close();
     void emptyTable();
+    // Replaces every record at once, each given as the values of the fields in their order:
+    // what a computed table needs, without a store and a notification per record.
+    void setRecords(QVector<QVector<QVariant>> records);
 
 protected:
     void storeRow(Row &row, bool inserting) override;

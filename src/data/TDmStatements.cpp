@@ -1,18 +1,8 @@
 // The data module's operations on statements: the cash situation of the current statement, its
 // registration and its reopening.
 #include "data/DataModuleHost.h"
+#include "data/Codes.h"
 #include "data/TDm.h"
-
-#include <optional>
-
-namespace {
-
-QVariant valueOf(const DataSet &dataSet, int row, const char *field)
-{
-    return dataSet.rowValue(row, dataSet.fieldIndex(QString::fromLatin1(field)));
-}
-
-} // namespace
 
 void TDm::ComputeCashSituation()
 {
@@ -21,39 +11,49 @@ void TDm::ComputeCashSituation()
         : 0.0;
 
     // Read by row rather than by moving the cursor: the voucher the user has selected, and the
-    // items that follow it, stay where they are.
+    // items that follow it, stay where they are. The fields are found once, not per voucher.
     QVector<VoucherAmounts> vouchers;
     if (ttBuoni.isActive()) {
-        vouchers.reserve(ttBuoni.recordCount());
-        for (int row = 0; row < ttBuoni.recordCount(); ++row) {
+        const int totale1 = ttBuoni.field(QStringLiteral("Totale1")).index();
+        const int impPag = ttBuoni.field(QStringLiteral("Imp_Pag")).index();
+        const int flag = ttBuoni.field(QStringLiteral("flag")).index();
+        const int flag2 = ttBuoni.field(QStringLiteral("flag2")).index();
+        const int count = ttBuoni.recordCount();
+        vouchers.reserve(count);
+        for (int row = 0; row < count; ++row) {
             VoucherAmounts v;
-            v.totale1 = valueOf(ttBuoni, row, "Totale1").toDouble();
-            v.impPag = valueOf(ttBuoni, row, "Imp_Pag").toDouble();
-            v.flag = valueOf(ttBuoni, row, "flag").toString();
-            v.flag2 = valueOf(ttBuoni, row, "flag2").toString();
-            vouchers.append(v);
+            v.totale1 = ttBuoni.rowValue(row, totale1).toDouble();
+            v.impPag = ttBuoni.rowValue(row, impPag).toDouble();
+            v.flag = ttBuoni.rowValue(row, flag).toString();
+            v.flag2 = ttBuoni.rowValue(row, flag2).toString();
+            vouchers.append(std::move(v));
         }
     }
     const CashSituation situation = computeCashSituation(advance, vouchers);
 
+    // The grid's table is filled in one step, each figure in its field.
     mtSitEco.close();
     mtSitEco.open();
-    {
-        SuspendedDisplay suspended(mtSitEco);
-        for (const CashRow &row : situation.rows) {
-            mtSitEco.append();
-            mtSitEco.field(QStringLiteral("Disponibilita")).setAsFloat(row.disponibilita);
-            mtSitEco.field(QStringLiteral("ImpPag")).setAsFloat(row.impPag);
-            mtSitEco.field(QStringLiteral("Residuo")).setAsFloat(row.residuo);
-            mtSitEco.field(QStringLiteral("TotImpegni")).setAsFloat(row.totImpegni);
-            mtSitEco.field(QStringLiteral("DiffPagImp")).setAsFloat(row.diffPagImp);
-            mtSitEco.field(QStringLiteral("Cassa")).setAsFloat(row.cassa);
-            mtSitEco.field(QStringLiteral("Rendicontate")).setAsFloat(row.rendicontate);
-            mtSitEco.post();
-        }
-        if (!mtSitEco.isEmpty())
-            mtSitEco.first();
+    const int columns[] = {
+        mtSitEco.field(QStringLiteral("Disponibilita")).index(),
+        mtSitEco.field(QStringLiteral("ImpPag")).index(),
+        mtSitEco.field(QStringLiteral("Residuo")).index(),
+        mtSitEco.field(QStringLiteral("TotImpegni")).index(),
+        mtSitEco.field(QStringLiteral("DiffPagImp")).index(),
+        mtSitEco.field(QStringLiteral("Cassa")).index(),
+        mtSitEco.field(QStringLiteral("Rendicontate")).index(),
+    };
+    QVector<QVector<QVariant>> records;
+    records.reserve(situation.rows.size());
+    for (const CashRow &row : situation.rows) {
+        QVector<QVariant> values(mtSitEco.fieldCount());
+        const double figures[] = {row.disponibilita, row.impPag, row.residuo, row.totImpegni,
+                                  row.diffPagImp, row.cassa, row.rendicontate};
+        for (int c = 0; c < 7; ++c)
+            values[columns[c]] = QVariant(figures[c]);
+        records.append(std::move(values));
     }
+    mtSitEco.setRecords(std::move(records));
     cashTotals = situation.totals;
     cashTotalsStatementId = ttRendiconto.isActive() && !ttRendiconto.isEmpty()
         ? ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger()
@@ -64,9 +64,7 @@ void TDm::RegisterStatement()
 {
     if (!ttRendiconto.isActive() || ttRendiconto.isEmpty())
         return;
-    std::optional<Transaction> transaction;
-    if (!DataBase.inTransaction())
-        transaction.emplace(DataBase);
+    Transaction transaction(DataBase);
 
     // The stored totals must be those of this statement: when the last computation was made
     // for another one (a report that walked the year), it is made again here.
@@ -74,48 +72,55 @@ void TDm::RegisterStatement()
     if (cashTotalsStatementId != statementId)
         ComputeCashSituation();
 
-    try {
-        if (!ttRendiconto.isEditing())
-            ttRendiconto.edit();
-        ttRendiconto.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("1"));
-        ttRendiconto.field(QStringLiteral("Dispon")).setAsFloat(cashTotals.Disponibile);
-        ttRendiconto.field(QStringLiteral("Impegni")).setAsFloat(cashTotals.Impegnato);
-        ttRendiconto.field(QStringLiteral("Pagato")).setAsFloat(cashTotals.PagatoTot);
-        ttRendiconto.field(QStringLiteral("Cassa")).setAsFloat(cashTotals.Giacenza);
-        ttRendiconto.post();
+    if (!ttRendiconto.isEditing())
+        ttRendiconto.edit();
+    ttRendiconto.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("1"));
+    ttRendiconto.field(QStringLiteral("Dispon")).setAsFloat(cashTotals.Disponibile);
+    ttRendiconto.field(QStringLiteral("Impegni")).setAsFloat(cashTotals.Impegnato);
+    ttRendiconto.field(QStringLiteral("Pagato")).setAsFloat(cashTotals.PagatoTot);
+    ttRendiconto.field(QStringLiteral("Cassa")).setAsFloat(cashTotals.Giacenza);
+    ttRendiconto.post();
 
-        SuspendedDisplay vouchers(ttBuoni);
-        SuspendedDisplay reimbursements(ttRimborsi);
-        for (int row = 0; row < ttBuoni.recordCount(); ++row) {
-            const qint64 voucherId = valueOf(ttBuoni, row, "ID_BUONO").toLongLong();
-            const QString subject = QStringLiteral("Buono N.")
-                + QString::number(valueOf(ttBuoni, row, "N_Buono").toLongLong());
-            const double amount = valueOf(ttBuoni, row, "Totale1").toDouble();
-            // A statement registered again after a reopening keeps the reimbursements of its
-            // first registration: one per voucher, never two. A reimbursement already collected
-            // stays as the treasury recorded it; one still to collect follows the voucher.
-            if (ttRimborsi.locate(QStringLiteral("ID_BUONO"), voucherId)) {
-                if (ttRimborsi.field(QStringLiteral("INCASSATO")).asString() == QLatin1String("1"))
-                    continue;
-                ttRimborsi.edit();
-            } else {
-                ttRimborsi.append();
-                ttRimborsi.field(QStringLiteral("ID_BUONO")).setAsInteger(voucherId);
-                ttRimborsi.field(QStringLiteral("INCASSATO")).setAsString(QStringLiteral("0"));
-            }
-            ttRimborsi.field(QStringLiteral("OGGETTO")).setAsString(subject);
-            ttRimborsi.field(QStringLiteral("IMPORTO")).setAsFloat(amount);
-            ttRimborsi.post();
-        }
-    } catch (...) {
-        if (ttRendiconto.isEditing())
-            ttRendiconto.cancel();
-        if (ttRimborsi.isEditing())
-            ttRimborsi.cancel();
-        throw;
+    SuspendedDisplay vouchers(ttBuoni);
+    SuspendedDisplay reimbursements(ttRimborsi);
+    const int voucherId = ttBuoni.field(QStringLiteral("ID_BUONO")).index();
+    const int voucherNumber = ttBuoni.field(QStringLiteral("N_Buono")).index();
+    const int voucherTotal = ttBuoni.field(QStringLiteral("Totale1")).index();
+    Field refundVoucher = ttRimborsi.field(QStringLiteral("ID_BUONO"));
+    Field refundCollected = ttRimborsi.field(QStringLiteral("INCASSATO"));
+    Field refundSubject = ttRimborsi.field(QStringLiteral("OGGETTO"));
+    Field refundAmount = ttRimborsi.field(QStringLiteral("IMPORTO"));
+
+    // The reimbursements the statement already has, by voucher: one lookup each instead of a
+    // walk of the list per voucher. The first one of a voucher is the one that counts.
+    QHash<qint64, Bookmark> existing;
+    for (int row = 0; row < ttRimborsi.recordCount(); ++row) {
+        const qint64 id = ttRimborsi.rowValue(row, refundVoucher.index()).toLongLong();
+        if (!existing.contains(id))
+            existing.insert(id, ttRimborsi.bookmarkAt(row));
     }
-    if (transaction)
-        transaction->commit();
+
+    for (int row = 0; row < ttBuoni.recordCount(); ++row) {
+        const qint64 id = ttBuoni.rowValue(row, voucherId).toLongLong();
+        // A statement registered again after a reopening keeps the reimbursements of its
+        // first registration: one per voucher, never two. A reimbursement already collected
+        // stays as the treasury recorded it; one still to collect follows the voucher.
+        const auto found = existing.constFind(id);
+        if (found != existing.constEnd() && ttRimborsi.gotoBookmark(found.value())) {
+            if (refundCollected.asString() == QLatin1String("1"))
+                continue;
+            ttRimborsi.edit();
+        } else {
+            ttRimborsi.append();
+            refundVoucher.setAsInteger(id);
+            refundCollected.setAsString(QStringLiteral("0"));
+        }
+        refundSubject.setAsString(QStringLiteral("Buono N.")
+                                  + QString::number(ttBuoni.rowValue(row, voucherNumber).toLongLong()));
+        refundAmount.setAsFloat(ttBuoni.rowValue(row, voucherTotal).toDouble());
+        ttRimborsi.post();
+    }
+    transaction.commit();
 }
 
 bool TDm::ReopenStatement()
@@ -130,7 +135,7 @@ bool TDm::ReopenStatement()
         m_host.showMessage(QStringLiteral("Operazione non possibile."));
         return false;
     }
-    if (ttRendiconto.field(QStringLiteral("Registrato")).asString() == QLatin1String("0")) {
+    if (!Codes::statementRegistered(ttRendiconto)) {
         m_host.showMessage(
             QStringLiteral("Operazione non possibile. Il rendiconto selezionato è già aperto."));
         return false;
@@ -139,10 +144,10 @@ bool TDm::ReopenStatement()
         ttRendiconto.edit();
         ttRendiconto.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("0"));
         ttRendiconto.post();
-    } catch (const DbError &error) {
+    } catch (const Error &error) {
         // Nothing was stored: the statement stays registered, and the user is told why.
         ttRendiconto.cancel();
-        reportEngineError(error);
+        m_host.showEngineError(error.message());
         return false;
     }
     m_host.showMessage(QStringLiteral("Operazione eseguita con successo."));

@@ -45,7 +45,7 @@ void Table::setIndexName(const QString &indexName)
 {
     m_indexName = indexName;
     if (isActive()) {
-        m_select = selectSql();
+        rebuildSelects();
         load(bookmark());
     }
 }
@@ -71,7 +71,7 @@ void Table::setFilter(const QString &expression)
 {
     m_filter = expression;
     if (isActive() && m_filtered) {
-        m_select = selectSql();
+        rebuildSelects();
         load(kNoBookmark);
     }
 }
@@ -82,7 +82,7 @@ void Table::setFiltered(bool filtered)
         return;
     m_filtered = filtered;
     if (isActive()) {
-        m_select = selectSql();
+        rebuildSelects();
         load(kNoBookmark);
     }
 }
@@ -121,7 +121,15 @@ void Table::readStructure()
     }
 }
 
-QString Table::selectSql() const
+void Table::rebuildSelects()
+{
+    m_select = selectSql();
+    m_selectRecord = selectSql(true);
+    const IndexDef *index = m_def.findIndex(m_indexName);
+    m_orderIndex = index ? fieldIndex(index->field) : -1;
+}
+
+QString Table::selectSql(bool oneRecord) const
 {
     QStringList columns{QStringLiteral("t.rowid")};
     for (int i = 0; i < m_storedFieldCount; ++i)
@@ -138,6 +146,8 @@ QString Table::selectSql() const
         conditions << QStringLiteral("t.%1 = ?1").arg(quoted(fieldInfo(m_linkIndex).name));
     if (m_filtered && !m_filter.trimmed().isEmpty())
         conditions << QStringLiteral("(%1)").arg(m_filter);
+    if (oneRecord)
+        conditions << QStringLiteral("t.rowid = ?2");
 
     QString sql = QStringLiteral("SELECT %1 FROM %2.%3 t")
                           .arg(columns.join(QStringLiteral(", ")), quoted(m_def.schemaName()),
@@ -159,7 +169,7 @@ void Table::open()
         return;
     m_db.attach(m_def);
     readStructure();
-    m_select = selectSql();
+    rebuildSelects();
     setState(DataSetState::Browse);
     try {
         load(kNoBookmark);
@@ -190,7 +200,7 @@ void Table::databaseRolledBack()
     cancel();
     try {
         refresh();
-    } catch (const DbError &) {
+    } catch (const Error &) {
         // The rows stay as they were; the next refresh or move reads them again.
     }
 }
@@ -311,10 +321,126 @@ void Table::storeRow(Row &row, bool inserting)
     }
 }
 
-void Table::rowStored(const Row &row, bool /*inserted*/)
+bool Table::readRecord(Bookmark key, Row &row)
 {
-    // Read again, so the record takes its place in the index order and its lookups are fresh.
-    load(row.key);
+    const QVariant master = masterKey();
+    const bool linked = m_master && m_linkIndex >= 0;
+    if (linked && (!master.isValid() || master.isNull()))
+        return false;
+    Statement stmt = m_db.prepare(m_selectRecord);
+    if (linked)
+        stmt.bind(1, master);
+    stmt.bind(2, QVariant(qint64(key)));
+    if (!stmt.step())
+        return false;
+    const int columns = stmt.columnCount();
+    row.key = stmt.column(0).toLongLong();
+    row.values.clear();
+    row.values.reserve(columns - 1);
+    for (int c = 1; c < columns; ++c)
+        row.values << stmt.column(c);
+    return true;
+}
+
+void Table::rowStored(const Row &row, bool inserted)
+{
+    // Only the stored record is read again, as the file now holds it (its values as the engine
+    // keeps them, its lookups fresh); it takes its place in the index order. A record that no
+    // longer belongs to the selection (it left the filter or the master) leaves the rows.
+    Row stored;
+    if (readRecord(row.key, stored))
+        placeStoredRow(std::move(stored), inserted);
+    else if (!inserted)
+        dropCurrentRow();
+    else
+        notifyCurrent();
+}
+
+namespace {
+// SQLite's order of values: NULL, then numbers by value, then text by its bytes, then blobs.
+int storageClass(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const int ca = storageClass(a);
+    const int cb = storageClass(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    switch (ca) {
+    case 0:
+        return 0;
+    case 1:
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        } else {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    case 2: {
+        // Code point order, which is the byte order of UTF-8.
+        const QString x = a.toString(), y = b.toString();
+        return x.compare(y, Qt::CaseSensitive) == 0 ? 0 : (x.toUcs4() < y.toUcs4() ? -1 : 1);
+    }
+    default: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+} // namespace
+
+bool Table::rowLess(const Row &a, const Row &b) const
+{
+    // The order of the select: the active index's field, then the order of creation.
+    if (m_orderIndex >= 0) {
+        const int c = compareValues(a.values.value(m_orderIndex), b.values.value(m_orderIndex));
+        if (c != 0)
+            return c < 0;
+    }
+    return a.key < b.key;
+}
+
+void Table::postKept()
+{
+    if (!isEditing())
+        return;
+    post();
+    if (!m_db.inTransaction() || isEmpty())
+        return;
+    QStringList names;
+    QList<QVariant> values;
+    for (int i = 0; i < m_storedFieldCount; ++i) {
+        names << quoted(fieldInfo(i).name);
+        values << currentValue(i);
+    }
+    QStringList placeholders;
+    for (int i = 1; i <= names.size(); ++i)
+        placeholders << QStringLiteral("?%1").arg(i);
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) VALUES (%4)")
+                                .arg(quoted(m_def.schemaName()), quoted(m_def.tableName),
+                                     names.join(QStringLiteral(", ")),
+                                     placeholders.join(QStringLiteral(", ")));
+    m_db.keepOnRollback([sql, values](Database &db) {
+        Statement stmt = db.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            stmt.bind(i + 1, values.at(i));
+        stmt.step();
+    });
 }
 
 void Table::deleteRow(const Row &row)

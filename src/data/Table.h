@@ -43,6 +43,11 @@ public:
     void addLookupField(const QString &name, const QString &keyField, const TableDef &lookupTable,
                         const QString &lookupKey, const QString &resultField, int size);
 
+    // Stores the record being edited as a change of its own: when a larger change is open
+    // around it (a supplier saved from inside the voucher editor), the record outlives that
+    // change's rollback.
+    void postKept();
+
     void setFilter(const QString &expression);
     QString filter() const { return m_filter; }
     void setFiltered(bool filtered);
@@ -54,6 +59,7 @@ protected:
     void valueSet(int field) override;
     void initNewRow(Row &row) override;
     void rowStored(const Row &row, bool inserted) override;
+    bool rowLess(const Row &a, const Row &b) const override;
     void currentMoved() override;
 
 private:
@@ -70,7 +76,11 @@ private:
     };
 
     void readStructure();
-    QString selectSql() const;
+    // The select of the rows; with `oneRecord`, of the one record whose rowid is bound to ?2,
+    // if it belongs to the rows.
+    QString selectSql(bool oneRecord = false) const;
+    void rebuildSelects();
+    bool readRecord(Bookmark key, Row &row);
     QVariant masterKey() const;
     void load(Bookmark keep);
     void followMaster();
@@ -93,4 +103,6 @@ private:
     int m_keyIndex = -1; // the auto-increment key
     int m_storedFieldCount = 0; // lookups follow the stored fields
     QString m_select;
+    QString m_selectRecord;
+    int m_orderIndex = -1; // the field of the active index, in our field list
 };

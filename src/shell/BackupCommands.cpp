@@ -4,6 +4,7 @@
 #include "maintenance/TDlgBackup.h"
 #include "shell/Configuration.h"
 #include "shell/TfrmMain.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@ void TfrmMain::wireBackupCommands()
 void TfrmMain::btnsalvataggioClick()
 {
     const QString app = m_state.applicationDir;
-    try {
+    CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             m_dlgBackup->FileList.clear();
             m_dlgBackup->FileList << app + QStringLiteral("ENTE.INI")
@@ -34,15 +35,13 @@ void TfrmMain::btnsalvataggioClick()
                                   << app + QStringLiteral("DATI/*.BLB");
             m_dlgBackup->ExecuteBackup(kArchiveName);
         });
-    } catch (const DbError &error) {
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    }
+    });
     returnToOpenYear();
 }
 
 void TfrmMain::btnripristinoClick()
 {
-    try {
+    CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             try {
                 m_dlgBackup->ExecuteRestore(kArchiveName, m_dm->dataDirectory() + QLatin1Char('/'));
@@ -55,9 +54,7 @@ void TfrmMain::btnripristinoClick()
             MessageBox::message(
                 this, QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
         });
-    } catch (const DbError &error) {
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    }
+    });
     // The restored configuration file holds the entity and the year that belong with the
     // restored tables; read it now, or the end of this run would write the old values over it.
     if (m_dlgBackup->configurationRestored())

@@ -1,10 +1,12 @@
 // The index of the main window: its panel and tool bar, its build, and the opening of its nodes
 // in the work area.
 #include "data/TDm.h"
+#include "data/Codes.h"
 #include "shell/IndexTree.h"
 #include "shell/StatusPanel.h"
 #include "shell/TfrmMain.h"
 #include "shell/WorkArea.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -131,7 +133,7 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node)
     setRuleEnabled(m_registra, false);
 
     const IndexTree::NodeKind kind = IndexTree::kind(node);
-    try {
+    CommandGuard::run(this, [&] {
         switch (kind) {
         case IndexTree::Suppliers:
             m_dm->ttDitte.refresh();
@@ -142,15 +144,12 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node)
         case IndexTree::Statement:
             m_dm->ttBuoni.refresh();
             // An open statement can be registered from the menu.
-            setRuleEnabled(m_registra, m_dm->ttRendiconto.field(QStringLiteral("Registrato")).asString()
-                                               != QLatin1String("1"));
+            setRuleEnabled(m_registra, !Codes::statementRegistered(m_dm->ttRendiconto));
             break;
         default:
             break;
         }
-    } catch (const DbError &error) {
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    }
+    });
 
     const auto factory = m_nodeWindows.constFind(kind);
     if (factory == m_nodeWindows.constEnd())

@@ -12,6 +12,7 @@
 #include "shell/TdlgUserChangePwd.h"
 #include "shell/TdlgUserLogin.h"
 #include "shell/WorkArea.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -79,11 +80,9 @@ void TfrmMain::editEntityData()
 void TfrmMain::btnriparazioniClick()
 {
     TDlgUtils dialog(this);
-    try {
+    CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] { dialog.ExecuteRepair(m_dm->dataDirectory() + QLatin1Char('/')); });
-    } catch (const DbError &error) {
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    }
+    });
     returnToOpenYear();
 }
 
@@ -164,11 +163,7 @@ void TfrmMain::FormShow()
         m_btnMostra->setChecked(true);
     } else {
         // The year last used; when it is gone the tables stay on the earliest year.
-        try {
-            years->locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId);
-        } catch (const DbError &error) {
-            MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-        }
+        CommandGuard::run(this, [&] { years->locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId); });
         // The year actually open is the one remembered from now on, also when the one recorded
         // no longer exists.
         m_state.config.openYearId = years->field(QStringLiteral("ID_ESERCIZIO")).asInteger();

@@ -1,9 +1,9 @@
 #include "shell/Startup.h"
 
-#include <QApplication>
+#include "widgets/CommandGuard.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     return runProgram(app);
 }

@@ -6,6 +6,7 @@
 #include "suppliers/TdlgDitte.h"
 #include "suppliers/Tdlgfind.h"
 #include "widgets/DataGrid.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -105,21 +106,8 @@ TfrmDitte::~TfrmDitte() = default;
 
 void TfrmDitte::editRecord(const std::function<void()> &startEditing)
 {
-    try {
-        startEditing();
-        if (m_detail.execOnRecord() == QDialog::Accepted)
-            m_suppliers.post();
-        else
-            m_suppliers.cancel();
-    } catch (const DbError &error) {
-        if (m_suppliers.isEditing())
-            m_suppliers.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    } catch (const DataSetError &error) {
-        if (m_suppliers.isEditing())
-            m_suppliers.cancel();
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
-    }
+    CommandGuard::editInDialog(this, m_suppliers, startEditing,
+                               [this] { return m_detail.execOnRecord() == QDialog::Accepted; });
 }
 
 void TfrmDitte::btnNuovoClick()

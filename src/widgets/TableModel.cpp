@@ -35,6 +35,21 @@ void TableModel::setDataSet(DataSet *dataSet)
     m_dataSet = dataSet;
     if (dataSet) {
         m_connections << connect(dataSet, &DataSet::rowsReset, this, &TableModel::reread)
+                      << connect(dataSet, &DataSet::rowChanged, this, &TableModel::storedRowChanged)
+                      << connect(dataSet, &DataSet::rowAboutToBeInserted, this,
+                                 [this](int row) { beginInsertRows({}, row, row); })
+                      << connect(dataSet, &DataSet::rowInserted, this,
+                                 [this] {
+                                     ++m_rowCount;
+                                     endInsertRows();
+                                 })
+                      << connect(dataSet, &DataSet::rowAboutToBeRemoved, this,
+                                 [this](int row) { beginRemoveRows({}, row, row); })
+                      << connect(dataSet, &DataSet::rowRemoved, this,
+                                 [this] {
+                                     --m_rowCount;
+                                     endRemoveRows();
+                                 })
                       << connect(dataSet, &DataSet::valuesChanged, this,
                                  &TableModel::currentValuesChanged)
                       << connect(dataSet, &DataSet::currentChanged, this,
@@ -110,6 +125,13 @@ void TableModel::reread()
     endResetModel();
 }
 
+void TableModel::storedRowChanged(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_columns.isEmpty())
+        return;
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
 void TableModel::currentValuesChanged()
 {
     const int row = currentRow();
@@ -132,9 +154,7 @@ void TableModel::setCurrentRow(int row)
         return;
     try {
         m_dataSet->moveTo(row);
-    } catch (const DbError &e) {
-        emit editFailed(e.message());
-    } catch (const DataSetError &e) {
+    } catch (const Error &e) {
         emit editFailed(e.message());
     }
 }
@@ -276,10 +296,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             return false;
         m_dataSet->edit();
         m_dataSet->setCurrentValue(f, stored);
-    } catch (const DbError &e) {
-        emit editFailed(e.message());
-        return false;
-    } catch (const DataSetError &e) {
+    } catch (const Error &e) {
         emit editFailed(e.message());
         return false;
     }

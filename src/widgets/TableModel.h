@@ -80,6 +80,7 @@ signals:
 private:
     void reread();
     void currentValuesChanged();
+    void storedRowChanged(int row);
     void resolveFields();
     QVariant rawValue(int row, int column) const;
     bool isValidIndex(const QModelIndex &index) const;

@@ -1,6 +1,8 @@
 #include "years/FiscalYears.h"
 
+#include "data/Codes.h"
 #include "data/TDm.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "years/RestitutionDialogs.h"
 #include "years/TdlgEsercizio.h"
@@ -36,53 +38,29 @@ void FiscalYears::returnToYear(qint64 yearId)
         years.locate(QStringLiteral("ID_ESERCIZIO"), yearId);
 }
 
-void FiscalYears::showError(const std::exception &error)
-{
-    MessageBox::error(m_parent, MessageBox::applicationCaption(), QString::fromUtf8(error.what()));
-}
-
-bool FiscalYears::storeYear()
-{
-    try {
-        m_dm.ttEsercizi.post();
-        return true;
-    } catch (const std::exception &error) {
-        m_dm.ttEsercizi.cancel();
-        showError(error);
-        return false;
-    }
-}
-
 void FiscalYears::NewYear()
 {
     Table &years = m_dm.ttEsercizi;
     const qint64 previous = currentYearId();
     if (m_dlgImpostAnno->exec() != QDialog::Accepted)
         return;
-    try {
-        years.append();
-        years.field(QStringLiteral("ANNO")).setAsInteger(m_dlgImpostAnno->anno());
-    } catch (const std::exception &error) {
-        showError(error);
-        returnToYear(previous);
-        return;
-    }
-    if (m_dlgEsercizio->exec() != QDialog::Accepted) {
-        returnToYear(previous);
-        return;
-    }
-    try {
-        // A year without its first statement would have nowhere to put a voucher: both are
-        // stored, or neither.
-        Transaction transaction(m_dm.DataBase);
-        years.post();
-        m_dm.ttRendiconto.append();
-        m_dm.ttRendiconto.post();
-        transaction.commit();
-    } catch (const std::exception &error) {
-        // The rollback has reloaded the tables without the new year.
-        m_dm.ttRendiconto.cancel();
-        showError(error);
+    const bool stored = CommandGuard::editInDialog(
+            m_parent, years,
+            [&] {
+                years.append();
+                years.field(QStringLiteral("ANNO")).setAsInteger(m_dlgImpostAnno->anno());
+            },
+            [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; },
+            [&] {
+                // A year without its first statement would have nowhere to put a voucher: both
+                // are stored, or neither.
+                Transaction transaction(m_dm.DataBase);
+                years.post();
+                m_dm.ttRendiconto.append();
+                m_dm.ttRendiconto.post();
+                transaction.commit();
+            });
+    if (!stored) {
         returnToYear(previous);
         return;
     }
@@ -106,16 +84,8 @@ void FiscalYears::ChooseYear()
         return;
     }
     // The chosen year is opened whether or not its details are changed.
-    try {
-        years.edit();
-    } catch (const std::exception &error) {
-        showError(error);
-        return;
-    }
-    if (m_dlgEsercizio->exec() == QDialog::Accepted)
-        storeYear();
-    else
-        years.cancel();
+    CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
+                               [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
     m_shell.buildIndex();
     m_shell.setOpenYear(currentYearId());
     m_shell.openRegister();
@@ -126,17 +96,8 @@ bool FiscalYears::EditOpenYear()
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return false;
-    try {
-        years.edit();
-    } catch (const std::exception &error) {
-        showError(error);
-        return false;
-    }
-    if (m_dlgEsercizio->exec() != QDialog::Accepted) {
-        years.cancel();
-        return false;
-    }
-    return storeYear();
+    return CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
+                                      [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
 }
 
 bool FiscalYears::refuseWhileStatementOpen()
@@ -146,8 +107,10 @@ bool FiscalYears::refuseWhileStatementOpen()
         return false;
     // The first statement of the year still open becomes the current one, for the user to
     // register.
-    if (!statements.locate(QStringLiteral("Registrato"), QStringLiteral("0")))
+    const int open = Codes::firstOpenStatement(statements);
+    if (open < 0)
         return false;
+    statements.moveTo(open);
     MessageBox::message(
         m_parent,
         QStringLiteral(
@@ -163,17 +126,9 @@ void FiscalYears::restitution(RestitutionDialog &dialog)
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return;
-    try {
-        years.edit();
-    } catch (const std::exception &error) {
-        showError(error);
-        return;
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        years.cancel();
-        return;
-    }
-    if (storeYear() && m_shell.yearEndChanged)
+    const bool stored = CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
+                                                   [&] { return dialog.exec() == QDialog::Accepted; });
+    if (stored && m_shell.yearEndChanged)
         m_shell.yearEndChanged();
 }
 

@@ -55,10 +55,8 @@ private:
     qint64 currentYearId() const;
     void returnToYear(qint64 yearId);
     // Stores the year in edit; an engine error is shown, the edit dropped, and false returned.
-    bool storeYear();
     bool refuseWhileStatementOpen();
     void restitution(RestitutionDialog &dialog);
-    void showError(const std::exception &error);
 
     TDm &m_dm;
     FiscalYearShell m_shell;

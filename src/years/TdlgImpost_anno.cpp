@@ -2,6 +2,7 @@
 
 #include "data/TDm.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "years/WholeNumberEdit.h"
 
@@ -67,14 +68,12 @@ void TdlgImpost_anno::OKBtnClick()
         dxAnno->setFocus();
         return;
     }
-    try {
-        if (yearExists(v)) {
-            MessageBox::message(this, QStringLiteral("Attenzione, Anno Finanziario già esistente"));
-            dxAnno->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        MessageBox::error(this, MessageBox::applicationCaption(), error.message());
+    bool exists = false;
+    if (!CommandGuard::run(this, [&] { exists = yearExists(v); }))
+        return;
+    if (exists) {
+        MessageBox::message(this, QStringLiteral("Attenzione, Anno Finanziario già esistente"));
+        dxAnno->setFocus();
         return;
     }
     accept();

@@ -397,7 +397,9 @@ private slots:
         sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(reader);
 
-        QCOMPARE(MessageBox::shown().size(), 2); // the two questions, no error
+        // The two questions, then the reason the voucher was not stored.
+        QCOMPARE(MessageBox::shown().size(), 3);
+        QCOMPARE(MessageBox::shown().at(2).icon, QMessageBox::Critical);
         QVERIFY(!m_dm->DataBase.inTransaction());
         QCOMPARE(count("SELECT COUNT(*) FROM Rendiconto"), 1);
         QCOMPARE(count("SELECT Registrato FROM Rendiconto"), 0);
@@ -475,6 +477,29 @@ private slots:
         QCOMPARE(count("SELECT d.RagSoc = 'ROSSI SRL' FROM ARCHIVIO_BUONI b "
                        "JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"),
                  1);
+    }
+
+    // The supplier is saved by the user on its own: cancelling the voucher must not take it.
+    void supplierAddedOnTheSpotOutlivesTheCancelledVoucher()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        run("nuovo_buono", [](QWidget *dlg) {
+            auto done = ModalDriver::onNextModal([](QWidget *ditta) {
+                MessageBox::setNextAnswer(QMessageBox::Yes); // the supplier's missing fields
+                ModalDriver::fill(ditta, "dbRagSoc", QStringLiteral("ROSSI SRL"));
+                ModalDriver::click(ditta, "btnSalva");
+            });
+            ModalDriver::click(dlg, "btnNuovaDitta");
+            QVERIFY(*done);
+            ModalDriver::click(dlg, "btnannulla");
+        });
+        QVERIFY(!m_dm->DataBase.inTransaction());
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM Ditte WHERE RagSoc = 'ROSSI SRL'"), 1);
+        QVERIFY(m_dm->ttDitte.locate(QStringLiteral("RagSoc"), QStringLiteral("ROSSI SRL")));
     }
 
     void removedItemLeavesTheTotals()
