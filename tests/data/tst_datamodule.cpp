@@ -50,6 +50,12 @@ QStringList fieldNames(const TableDef &def)
         names << f.name;
     return names;
 }
+
+qint64 scalarOf(TDm &dm, const char *sql)
+{
+    Statement stmt = dm.DataBase.prepare(QString::fromLatin1(sql));
+    return stmt.step() ? stmt.column(0).toLongLong() : -1;
+}
 } // namespace
 
 class TestDataModule : public QObject
@@ -216,6 +222,67 @@ private slots:
         QVERIFY(dm.ttRendiconto.isEmpty());
         RawFile buoni(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
         QCOMPARE(buoni.column("SELECT count(*) FROM ARCHIVIO_BUONI"), QStringList({"0"}));
+    }
+
+    // A transaction opened inside another joins it: only the outermost commit writes, and a
+    // rollback at any level undoes everything, also the outer level's own work.
+    void joinedTransactions()
+    {
+        TDm &dm = start();
+        addYear(dm, 2017);
+        addStatement(dm);
+        const auto vouchers = [&] { return dm.ttBuoni.recordCount(); };
+
+        {
+            Transaction outer(dm.DataBase);
+            addVoucher(dm);
+            {
+                Transaction inner(dm.DataBase);
+                addVoucher(dm);
+                inner.commit();
+            }
+            QVERIFY(dm.DataBase.inTransaction()); // the inner commit wrote nothing yet
+            outer.commit();
+        }
+        QVERIFY(!dm.DataBase.inTransaction());
+        QCOMPARE(vouchers(), 2);
+
+        // An inner level that fails takes the outer work with it, even when the outer level
+        // goes on and tries to commit.
+        bool commitRefused = false;
+        {
+            Transaction outer(dm.DataBase);
+            addVoucher(dm);
+            try {
+                Transaction inner(dm.DataBase);
+                addVoucher(dm);
+                throw std::runtime_error("interrotto");
+            } catch (const std::runtime_error &) {
+            }
+            QCOMPARE(vouchers(), 2); // the tables show the file again
+            addVoucher(dm);
+            try {
+                outer.commit();
+            } catch (const DbError &) {
+                commitRefused = true;
+            }
+        }
+        QVERIFY(commitRefused);
+        QVERIFY(!dm.DataBase.inTransaction());
+        QCOMPARE(vouchers(), 2);
+        QCOMPARE(scalarOf(dm, "SELECT count(*) FROM ARCHIVIO_BUONI"), 2);
+
+        // A record kept on its own outlives the rollback of the change around it.
+        {
+            Transaction outer(dm.DataBase);
+            addVoucher(dm);
+            dm.ttDitte.append();
+            dm.ttDitte.field("RagSoc").setAsString("ROSSI SRL");
+            dm.ttDitte.postKept();
+        }
+        QCOMPARE(vouchers(), 2);
+        QCOMPARE(scalarOf(dm, "SELECT count(*) FROM Ditte WHERE RagSoc = 'ROSSI SRL'"), 1);
+        QVERIFY(dm.ttDitte.locate("RagSoc", "ROSSI SRL"));
     }
 
     void defaultsOfNewRecords()

@@ -273,6 +273,103 @@ private slots:
         dm.ttBuoni.cancel();
     }
 
+    // A stored record takes its place in the index order without the rows being read again:
+    // the other records keep their bookmarks, views hear of the one row.
+    void storedRecordTakesItsPlace_data()
+    {
+        QTest::addColumn<QString>("target"); // empty: a new record
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("order");
+
+        QTest::newRow("edit outside the index") << "D" << "Citta" << "ROMA" << QStringList{"B", "D", "F"};
+        QTest::newRow("edit moves it first") << "D" << "RagSoc" << "A" << QStringList{"A", "B", "F"};
+        QTest::newRow("edit moves it last") << "B" << "RagSoc" << "G" << QStringList{"D", "F", "G"};
+        QTest::newRow("edit moves it one on") << "B" << "RagSoc" << "E" << QStringList{"D", "E", "F"};
+        QTest::newRow("new in the middle") << "" << "RagSoc" << "C" << QStringList{"B", "C", "D", "F"};
+        QTest::newRow("new first") << "" << "RagSoc" << "A" << QStringList{"A", "B", "D", "F"};
+        QTest::newRow("new last") << "" << "RagSoc" << "Z" << QStringList{"B", "D", "F", "Z"};
+        QTest::newRow("new lower case after capitals") << "" << "RagSoc" << "a" << QStringList{"B", "D", "F", "a"};
+        QTest::newRow("new tie goes after") << "" << "RagSoc" << "D" << QStringList{"B", "D", "D", "F"};
+        QTest::newRow("new without a name") << "" << "Citta" << "ROMA" << QStringList{"", "B", "D", "F"};
+    }
+
+    void storedRecordTakesItsPlace()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, order);
+
+        QList<qint64> keys;
+        for (const char *name : {"B", "D", "F"})
+            keys << addSupplier(*m_dm, QString::fromLatin1(name));
+        Table &t = m_dm->ttDitte;
+        QVERIFY(t.locate("RagSoc", "F"));
+        const Bookmark last = t.bookmark();
+        QSignalSpy resets(&t, &DataSet::rowsReset);
+        QSignalSpy changed(&t, &DataSet::rowChanged);
+
+        if (target.isEmpty()) {
+            t.append();
+        } else {
+            QVERIFY(t.locate("RagSoc", target));
+            t.edit();
+        }
+        t.field(field).setAsString(value);
+        t.post();
+
+        QStringList names;
+        for (int row = 0; row < t.recordCount(); ++row)
+            names << t.rowValue(row, t.fieldIndex("RagSoc")).toString();
+        QCOMPARE(names, order);
+        // The stored record is the current one, and it is what the file holds.
+        const QString stored = field == "RagSoc" ? value : (target.isEmpty() ? QString() : target);
+        QCOMPARE(t.field("RagSoc").asString(), stored);
+        QCOMPARE(t.field(field).asString(), value);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Ditte WHERE rowid = %1").arg(t.bookmark())), QVariant(1));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), (!target.isEmpty() && order.size() == 3 && field != "RagSoc") ? 1 : 0);
+        // Another record's bookmark still leads to it.
+        if (target != "F") {
+            QVERIFY(t.gotoBookmark(last));
+            QCOMPARE(t.field("RagSoc").asString(), QStringLiteral("F"));
+        }
+    }
+
+    // A stored record that no longer passes the filter leaves the rows; the next one becomes
+    // current. A rollback reads the rows again and keeps the current record.
+    void storedRecordLeavingTheFilterOrRolledBack()
+    {
+        addYear(*m_dm, 2017);
+        addStatement(*m_dm);
+        Table &t = m_dm->ttRimborsi;
+        for (const char *subject : {"A", "B", "C"}) {
+            t.append();
+            t.field("OGGETTO").setAsString(QString::fromLatin1(subject));
+            t.field("INCASSATO").setAsString("1");
+            t.post();
+        }
+        t.setFilter(QStringLiteral("(INCASSATO = '1')"));
+        t.setFiltered(true);
+        QVERIFY(t.locate("OGGETTO", "B"));
+        t.edit();
+        t.field("INCASSATO").setAsString("0");
+        t.post();
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.field("OGGETTO").asString(), QStringLiteral("C"));
+
+        {
+            Transaction transaction(m_dm->DataBase);
+            t.edit();
+            t.field("OGGETTO").setAsString("X");
+            t.post();
+            QCOMPARE(t.field("OGGETTO").asString(), QStringLiteral("X"));
+        }
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.field("OGGETTO").asString(), QStringLiteral("C"));
+    }
+
     void suspendedDisplayUpdates()
     {
         for (const char *name : {"A", "B", "C"})

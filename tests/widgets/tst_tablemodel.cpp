@@ -1,6 +1,7 @@
 #include "data/TDm.h"
 #include "support/LedgerBuilder.h"
 #include "support/TestSupport.h"
+#include "widgets/GridViewModel.h"
 #include "widgets/TableModel.h"
 
 #include <QAbstractItemModelTester>
@@ -220,6 +221,44 @@ private slots:
         QCOMPARE(sortValue(1, number).typeId(), QMetaType::LongLong);
         QCOMPARE(model.index(0, date).data(Qt::EditRole).toDate(), QDate(2017, 3, 5));
         QVERIFY(!model.index(1, date).data(Qt::EditRole).toDate().isValid());
+    }
+
+    // Stores, moves, inserts and removals reach the models as changes of single rows; both
+    // models stay consistent through them, and the table model is never reset.
+    void singleRowChangesKeepBothModelsConsistent()
+    {
+        for (const char *name : {"BETA SRL", "DELTA SPA", "ZETA SNC"})
+            addSupplier(*m_dm, QString::fromLatin1(name));
+        Table &ditte = m_dm->ttDitte;
+        TableModel model(&ditte);
+        model.addColumn(QStringLiteral("RagSoc"), QStringLiteral("Ragione Sociale"));
+        model.addColumn(QStringLiteral("Citta"), QStringLiteral("Comune"));
+        GridViewModel view(&model);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester viewTester(&view, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        QVERIFY(ditte.locate(QStringLiteral("RagSoc"), QStringLiteral("DELTA SPA")));
+        ditte.edit();
+        ditte.field(QStringLiteral("Citta")).setAsString(QStringLiteral("ROMA"));
+        ditte.post();
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("ROMA"));
+        QVERIFY(changes.count() > 0);
+
+        ditte.edit();
+        ditte.field(QStringLiteral("RagSoc")).setAsString(QStringLiteral("ALFA SRL"));
+        ditte.post();
+        ditte.append();
+        ditte.field(QStringLiteral("RagSoc")).setAsString(QStringLiteral("GAMMA SAS"));
+        ditte.post();
+        QCOMPARE(columnTexts(model, 0),
+                 QStringList({"ALFA SRL", "BETA SRL", "GAMMA SAS", "ZETA SNC"}));
+        QCOMPARE(model.currentRow(), 2);
+        ditte.remove();
+        QCOMPARE(columnTexts(model, 0), QStringList({"ALFA SRL", "BETA SRL", "ZETA SNC"}));
+        QCOMPARE(view.rowCount(), 3);
+        QCOMPARE(resets.count(), 0);
     }
 
     void checkBoxesAndEditsInPlace()
