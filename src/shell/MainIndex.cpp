@@ -120,12 +120,17 @@ void TfrmMain::openSelectedNode()
         return;
     }
     const Bookmark bookmark = IndexTree::bookmark(node);
-    if (bookmark != kNoBookmark && m_dm)
-        m_dm->ttRendiconto.gotoBookmark(bookmark);
-    OpenNode(node);
+    bool vouchersRead = false;
+    if (bookmark != kNoBookmark && m_dm) {
+        // Moving to another statement reads its vouchers: they are fresh, and are not read a
+        // second time when the node opens.
+        const Bookmark before = m_dm->ttRendiconto.bookmark();
+        vouchersRead = m_dm->ttRendiconto.gotoBookmark(bookmark) && before != bookmark;
+    }
+    OpenNode(node, vouchersRead);
 }
 
-void TfrmMain::OpenNode(QTreeWidgetItem *node)
+void TfrmMain::OpenNode(QTreeWidgetItem *node, bool vouchersRead)
 {
     delete m_embedded;
     m_embedded = nullptr;
@@ -142,7 +147,8 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node)
             m_dm->ttRendiconto.refresh();
             break;
         case IndexTree::Statement:
-            m_dm->ttBuoni.refresh();
+            if (!vouchersRead)
+                m_dm->ttBuoni.refresh();
             // An open statement can be registered from the menu.
             setRuleEnabled(m_registra, !Codes::statementRegistered(m_dm->ttRendiconto));
             break;

@@ -45,7 +45,8 @@ public:
     bool FormClose();
     void BuildIndex();
     // Embeds the window of a node in the work area, destroying the one there before.
-    void OpenNode(QTreeWidgetItem *node);
+    // vouchersRead: the statement's vouchers were just read by moving to it.
+    void OpenNode(QTreeWidgetItem *node, bool vouchersRead = false);
     // What a double-click on the selected node does (also "Visualizza l'argomento selezionato").
     void openSelectedNode();
 

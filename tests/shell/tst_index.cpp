@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace LedgerBuilder;
@@ -147,8 +148,11 @@ private slots:
         // The node already open: nothing.
         doubleClick(tree()->FindRend(2));
         QCOMPARE(m_windowsMade, 1);
-        // A registered statement: a new window, "Registra" off, the statement current.
+        // A registered statement: a new window, "Registra" off, the statement current, its
+        // vouchers read once.
+        QSignalSpy voucherReads(&m_dm->ttBuoni, &DataSet::rowsReset);
         doubleClick(tree()->FindRend(1));
+        QCOMPARE(voucherReads.count(), 1);
         QCOMPARE(m_windowsMade, 2);
         QCOMPARE(registra->property("ruleEnabled").toBool(), false);
         QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 1);
