@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,6 +241,155 @@ void checkSameRows(TDm &dm, qint64 first, qint64 second)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Writing: registration, saving a voucher, the cash situation
+
+// A year whose only statement is open and holds `vouchers` vouchers, copied to a folder of its
+// own so that the benchmarks may write to it.
+struct WritableDir
+{
+    WritableDir(const QString &name, int vouchers)
+    {
+        LargeDataOptions opts;
+        opts.years = 1;
+        opts.statementsPerYear = 1;
+        opts.vouchers = vouchers;
+        opts.suppliers = 200;
+        const QString source = preparedAppDir(name, opts) + QStringLiteral("DATI/");
+        const QString target = copy.path() + QStringLiteral("/DATI/");
+        QDir().mkpath(target);
+        for (const QString &file : QDir(source).entryList(QDir::Files))
+            if (!QFile::copy(source + file, target + file))
+                throw std::runtime_error("cannot copy the data directory");
+        dm = std::make_unique<TDm>(copy.path() + QLatin1Char('/'), host);
+        if (!host.errors.isEmpty())
+            throw std::runtime_error(host.errors.join(QLatin1Char('\n')).toStdString());
+        dm->ttEsercizi.last();
+        dm->ttRendiconto.last();
+        if (dm->ttBuoni.recordCount() != vouchers)
+            throw std::runtime_error("the open statement does not hold the vouchers asked for");
+    }
+
+    QTemporaryDir copy;
+    BenchHost host;
+    std::unique_ptr<TDm> dm;
+};
+
+// The registration of the open statement: its totals and one reimbursement per voucher. Each
+// run is rolled back (not timed) so the next one registers the same statement again.
+void registerStatement(benchmark::State &state, TDm &dm)
+{
+    dm.ComputeCashSituation();
+    for (auto _ : state) {
+        {
+            Transaction transaction(dm.DataBase);
+            dm.RegisterStatement();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(dm.ttBuoni.recordCount());
+}
+
+// The same reimbursement rows written with one prepared INSERT, in one transaction.
+void bareReimbursements(benchmark::State &state, TDm &dm)
+{
+    struct Refund
+    {
+        qint64 voucher;
+        QByteArray subject;
+        double amount;
+    };
+    Table &vouchers = dm.ttBuoni;
+    const qint64 statement = dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
+    const int id = vouchers.fieldIndex(QStringLiteral("ID_BUONO"));
+    const int number = vouchers.fieldIndex(QStringLiteral("N_Buono"));
+    const int total = vouchers.fieldIndex(QStringLiteral("Totale1"));
+    std::vector<Refund> refunds;
+    for (int row = 0; row < vouchers.recordCount(); ++row)
+        refunds.push_back({vouchers.rowValue(row, id).toLongLong(),
+                           "Buono N." + QByteArray::number(vouchers.rowValue(row, number).toLongLong()),
+                           vouchers.rowValue(row, total).toDouble()});
+
+    sqlite3 *db = dm.DataBase.handle();
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO RIMBORSI (ID_RENDICONTO, ID_BUONO, OGGETTO, IMPORTO, INCASSATO)"
+                       " VALUES (?1, ?2, ?3, ?4, '0')",
+                       -1, &insert, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const Refund &r : refunds) {
+            sqlite3_bind_int64(insert, 1, statement);
+            sqlite3_bind_int64(insert, 2, r.voucher);
+            sqlite3_bind_text(insert, 3, r.subject.constData(), int(r.subject.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 4, r.amount);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        state.PauseTiming();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(insert);
+    state.counters["rows"] = double(refunds.size());
+}
+
+// One voucher changed and saved as the voucher editor does it, in the middle of the statement.
+void saveVoucher(benchmark::State &state, TDm &dm)
+{
+    Table &vouchers = dm.ttBuoni;
+    vouchers.moveTo(vouchers.recordCount() / 2);
+    Field office = vouchers.field(QStringLiteral("Richiedente"));
+    bool flip = false;
+    for (auto _ : state) {
+        Transaction transaction(dm.DataBase);
+        vouchers.edit();
+        office.setAsString(flip ? QStringLiteral("UFFICIO TECNICO") : QStringLiteral("RAGIONERIA"));
+        vouchers.post();
+        transaction.commit();
+        flip = !flip;
+    }
+}
+
+void computeCashSituation(benchmark::State &state, TDm &dm)
+{
+    for (auto _ : state)
+        dm.ComputeCashSituation();
+    state.counters["rows"] = double(dm.mtSitEco.recordCount());
+}
+
+// What the cash situation reads, read with bare SQLite: the four fields of every voucher of
+// the statement, in the statement's order.
+void bareCashWalk(benchmark::State &state, TDm &dm)
+{
+    const qint64 statement = dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
+    sqlite3_stmt *walk = nullptr;
+    sqlite3_prepare_v2(dm.DataBase.handle(),
+                       "SELECT Totale1, Imp_Pag, flag, flag2 FROM ARCHIVIO_BUONI"
+                       " WHERE id_rendiconto = ?1 ORDER BY id_rendiconto, rowid",
+                       -1, &walk, nullptr);
+    int rows = 0;
+    for (auto _ : state) {
+        double sum = 0;
+        int paid = 0;
+        rows = 0;
+        sqlite3_bind_int64(walk, 1, statement);
+        while (sqlite3_step(walk) == SQLITE_ROW) {
+            sum += sqlite3_column_double(walk, 0) - sqlite3_column_double(walk, 1);
+            const unsigned char *flag = sqlite3_column_text(walk, 2);
+            const unsigned char *flag2 = sqlite3_column_text(walk, 3);
+            paid += (flag && *flag == 'E') + (flag2 && *flag2 == 'D');
+            ++rows;
+        }
+        sqlite3_reset(walk);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(paid);
+    }
+    sqlite3_finalize(walk);
+    state.counters["rows"] = double(rows);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Ratios
 
 } // namespace
@@ -294,6 +446,28 @@ int main(int argc, char **argv)
             bareQuickCheck(s, largeAppDir);
         })->Unit(benchmark::kMillisecond);
 
+        WritableDir five(QStringLiteral("open-5k"), 5000);
+        WritableDir ten(QStringLiteral("open-10k"), 10000);
+        WritableDir few(QStringLiteral("open-10"), 10);
+        benchmark::RegisterBenchmark("RegisterStatement/5k", [&](benchmark::State &s) {
+            registerStatement(s, *five.dm);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("RegisterStatement/bare-inserts", [&](benchmark::State &s) {
+            bareReimbursements(s, *five.dm);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SaveVoucher/10k", [&](benchmark::State &s) {
+            saveVoucher(s, *ten.dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("SaveVoucher/10", [&](benchmark::State &s) {
+            saveVoucher(s, *few.dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("CashSituation/10k", [&](benchmark::State &s) {
+            computeCashSituation(s, *ten.dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("CashSituation/bare-walk", [&](benchmark::State &s) {
+            bareCashWalk(s, *ten.dm);
+        })->Unit(benchmark::kMicrosecond);
+
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
@@ -305,6 +479,11 @@ int main(int argc, char **argv)
                             "StatementMove/bare-sqlite", 3);
         reporter.printRatio("OpenTables checked/bare-quick_check", "OpenTables/checked",
                             "OpenTables/bare-quick_check", 1.5);
+        reporter.printRatio("RegisterStatement 5k tables/bare-inserts", "RegisterStatement/5k",
+                            "RegisterStatement/bare-inserts", 3);
+        reporter.printRatio("SaveVoucher 10k/10", "SaveVoucher/10k", "SaveVoucher/10", 2);
+        reporter.printRatio("CashSituation tables/bare-walk", "CashSituation/10k",
+                            "CashSituation/bare-walk", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_datastore: %s\n", error.what());
         return 1;

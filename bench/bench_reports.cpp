@@ -21,6 +21,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -98,14 +99,22 @@ void engineToPdf(benchmark::State &state, ReportObject &report, const QString &p
 void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFont &font,
                          const QString &path)
 {
+    // The page of the engine: its paper, its margins, its content area laid out without a
+    // document margin. Left to itself, QTextDocument::print() would add 2 cm all round and
+    // print more, smaller pages than the engine does, which flatters the engine.
+    const PageSetup page;
+    const QPageLayout layout(QPageSize(page.paper), page.orientation, page.margins,
+                             QPageLayout::Millimeter);
     int pages = 0;
     for (auto _ : state) {
-        QTextDocument document;
-        document.setDefaultFont(font);
-        document.setHtml(html);
         QPdfWriter writer(path);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
+        writer.setPageLayout(layout);
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font);
+        document.setPageSize(layout.paintRectPixels(writer.resolution()).size());
+        document.setHtml(html);
         document.print(&writer);
         pages = document.pageCount();
     }

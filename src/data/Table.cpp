@@ -12,6 +12,39 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
+// SQLite's column affinity of a declared type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+Affinity affinityOf(const QString &declared)
+{
+    const QString d = declared.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (d.isEmpty() || d.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// The affinity under which a value of the field's type, as the data set holds it, is stored
+// and read back unchanged.
+Affinity affinityKeeping(FieldType type)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return Affinity::Integer;
+    case FieldType::Float:
+        return Affinity::Real;
+    case FieldType::Date:
+    case FieldType::String:
+        return Affinity::Text;
+    }
+    return Affinity::Text;
+}
+
 FieldType typeFromDeclaration(const QString &declared)
 {
     const QString d = declared.toUpper();
@@ -56,6 +89,7 @@ void Table::setMasterSource(Table *master, const QString &masterField, const QSt
         m_master->m_details.removeAll(this);
     m_master = master;
     m_masterField = masterField;
+    m_masterFieldIndex = -1;
     m_linkField = linkField;
     if (m_master)
         m_master->m_details << this;
@@ -94,15 +128,20 @@ void Table::readStructure()
     Statement info = m_db.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
                                           .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
     QVector<FieldInfo> fields;
+    m_storesAsHeld = true;
     while (info.step()) {
         const QString name = info.column(1).toString();
         const QString declared = info.column(2).toString();
+        if (info.column(4).isValid()) // a default value: the file may hold what we did not write
+            m_storesAsHeld = false;
         FieldInfo field;
         if (const FieldDef *def = m_def.findField(name)) {
             field = FieldInfo{def->name, def->type, def->size, false};
         } else {
             field = FieldInfo{name, typeFromDeclaration(declared), 0, false};
         }
+        if (affinityOf(declared) != affinityKeeping(field.type))
+            m_storesAsHeld = false;
         fields << field;
     }
     if (fields.isEmpty())
@@ -115,6 +154,7 @@ void Table::readStructure()
 
     m_keyIndex = fieldIndex(m_def.fields.first().name);
     m_linkIndex = m_linkField.isEmpty() ? -1 : fieldIndex(m_linkField);
+    buildStoreSql();
     for (Lookup &lookup : m_lookups) {
         lookup.fieldIndex = fieldIndex(lookup.name);
         lookup.keyIndex = fieldIndex(lookup.keyField);
@@ -209,8 +249,11 @@ QVariant Table::masterKey() const
 {
     if (!m_master || !m_master->isActive())
         return QVariant();
-    const int index = m_master->fieldIndex(m_masterField);
-    return index < 0 ? QVariant() : m_master->currentValue(index);
+    if (m_masterFieldIndex < 0 || m_master->fieldCount() != m_masterFieldCount) {
+        m_masterFieldIndex = m_master->fieldIndex(m_masterField);
+        m_masterFieldCount = m_master->fieldCount();
+    }
+    return m_masterFieldIndex < 0 ? QVariant() : m_master->currentValue(m_masterFieldIndex);
 }
 
 void Table::load(Bookmark keep)
@@ -280,80 +323,49 @@ void Table::initNewRow(Row &row)
         row.values[m_linkIndex] = masterKey();
 }
 
-void Table::storeRow(Row &row, bool inserting)
+void Table::buildStoreSql()
 {
+    // Made once per structure: a store runs many times in a row (a registration writes one
+    // reimbursement per voucher).
     QStringList names;
-    QList<QVariant> values;
+    m_storedColumns.clear();
     for (int i = 0; i < m_storedFieldCount; ++i) {
         if (i == m_keyIndex)
             continue;
         names << quoted(fieldInfo(i).name);
-        values << row.values.at(i);
+        m_storedColumns << i;
     }
     const QString target = quoted(m_def.schemaName()) + QLatin1Char('.') + quoted(m_def.tableName);
+    QStringList placeholders;
+    QStringList assignments;
+    for (int i = 0; i < names.size(); ++i) {
+        placeholders << QStringLiteral("?%1").arg(i + 1);
+        assignments << QStringLiteral("%1 = ?%2").arg(names.at(i)).arg(i + 1);
+    }
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(target, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                          .arg(target, assignments.join(QStringLiteral(", ")))
+                          .arg(names.size() + 1);
+}
+
+void Table::storeRow(Row &row, bool inserting)
+{
+    Statement stmt = m_db.prepare(inserting ? m_insertSql : m_updateSql);
+    for (int i = 0; i < m_storedColumns.size(); ++i)
+        stmt.bind(i + 1, row.values.at(m_storedColumns.at(i)));
     if (inserting) {
-        QStringList placeholders;
-        for (int i = 1; i <= names.size(); ++i)
-            placeholders << QStringLiteral("?%1").arg(i);
-        Statement stmt = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(target, names.join(QStringLiteral(", ")),
-                                                   placeholders.join(QStringLiteral(", "))));
-        for (int i = 0; i < values.size(); ++i)
-            stmt.bind(i + 1, values.at(i));
         stmt.step();
         row.key = sqlite3_last_insert_rowid(m_db.handle());
         if (m_keyIndex >= 0)
             row.values[m_keyIndex] = QVariant(qint64(row.key));
     } else {
-        QStringList assignments;
-        for (int i = 0; i < names.size(); ++i)
-            assignments << QStringLiteral("%1 = ?%2").arg(names.at(i)).arg(i + 1);
-        Statement stmt = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                              .arg(target, assignments.join(QStringLiteral(", ")))
-                                              .arg(names.size() + 1));
-        for (int i = 0; i < values.size(); ++i)
-            stmt.bind(i + 1, values.at(i));
-        stmt.bind(int(names.size()) + 1, QVariant(qint64(row.key)));
+        stmt.bind(int(m_storedColumns.size()) + 1, QVariant(qint64(row.key)));
         stmt.step();
         if (sqlite3_changes(m_db.handle()) == 0)
             throw DbError(SQLITE_NOTFOUND, SQLITE_NOTFOUND,
                           QStringLiteral("%1: record non trovato").arg(tableName()));
     }
-}
-
-bool Table::readRecord(Bookmark key, Row &row)
-{
-    const QVariant master = masterKey();
-    const bool linked = m_master && m_linkIndex >= 0;
-    if (linked && (!master.isValid() || master.isNull()))
-        return false;
-    Statement stmt = m_db.prepare(m_selectRecord);
-    if (linked)
-        stmt.bind(1, master);
-    stmt.bind(2, QVariant(qint64(key)));
-    if (!stmt.step())
-        return false;
-    const int columns = stmt.columnCount();
-    row.key = stmt.column(0).toLongLong();
-    row.values.clear();
-    row.values.reserve(columns - 1);
-    for (int c = 1; c < columns; ++c)
-        row.values << stmt.column(c);
-    return true;
-}
-
-void Table::rowStored(const Row &row, bool inserted)
-{
-    // Only the stored record is read again, as the file now holds it (its values as the engine
-    // keeps them, its lookups fresh); it takes its place in the index order. A record that no
-    // longer belongs to the selection (it left the filter or the master) leaves the rows.
-    Row stored;
-    if (readRecord(row.key, stored))
-        placeStoredRow(std::move(stored), inserted);
-    else if (!inserted)
-        dropCurrentRow();
-    else
-        notifyCurrent();
 }
 
 namespace {
@@ -404,11 +416,67 @@ int compareValues(const QVariant &a, const QVariant &b)
 }
 } // namespace
 
+bool Table::readRecord(Bookmark key, Row &row)
+{
+    const QVariant master = masterKey();
+    const bool linked = m_master && m_linkIndex >= 0;
+    if (linked && (!master.isValid() || master.isNull()))
+        return false;
+    Statement stmt = m_db.prepare(m_selectRecord);
+    if (linked)
+        stmt.bind(1, master);
+    stmt.bind(2, QVariant(qint64(key)));
+    if (!stmt.step())
+        return false;
+    const int columns = stmt.columnCount();
+    row.key = stmt.column(0).toLongLong();
+    row.values.clear();
+    row.values.reserve(columns - 1);
+    for (int c = 1; c < columns; ++c)
+        row.values << stmt.column(c);
+    return true;
+}
+
+bool Table::storedAsHeld(const Row &row) const
+{
+    if (!m_storesAsHeld || (m_filtered && !m_filter.trimmed().isEmpty()))
+        return false;
+    if (m_master && m_linkIndex >= 0) {
+        const QVariant &link = row.values.at(m_linkIndex);
+        if (!link.isValid() || link.isNull() || !m_loadedMasterKey.isValid() || m_loadedMasterKey.isNull()
+            || compareValues(link, m_loadedMasterKey) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Table::rowStored(const Row &row, bool inserted)
+{
+    // The stored record takes its place in the index order without the rows being read again.
+    // Where the file's columns keep every value as we hold it (their affinities match our
+    // types, no defaults) and the record surely still belongs to the selection, it goes in as
+    // stored, with the lookups its keys already updated; otherwise it alone is read again, as
+    // the file now holds it. A record that no longer belongs to the selection (it left the
+    // filter or the master) leaves the rows.
+    if (storedAsHeld(row)) {
+        placeStoredRow(row, inserted);
+        return;
+    }
+    Row stored;
+    if (readRecord(row.key, stored))
+        placeStoredRow(std::move(stored), inserted);
+    else if (!inserted)
+        dropCurrentRow();
+    else
+        notifyCurrent();
+}
+
+
 bool Table::rowLess(const Row &a, const Row &b) const
 {
     // The order of the select: the active index's field, then the order of creation.
     if (m_orderIndex >= 0) {
-        const int c = compareValues(a.values.value(m_orderIndex), b.values.value(m_orderIndex));
+        const int c = compareValues(a.values.at(m_orderIndex), b.values.at(m_orderIndex));
         if (c != 0)
             return c < 0;
     }

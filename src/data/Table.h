@@ -81,6 +81,8 @@ private:
     QString selectSql(bool oneRecord = false) const;
     void rebuildSelects();
     bool readRecord(Bookmark key, Row &row);
+    void buildStoreSql();
+    bool storedAsHeld(const Row &row) const;
     QVariant masterKey() const;
     void load(Bookmark keep);
     void followMaster();
@@ -104,5 +106,12 @@ private:
     int m_storedFieldCount = 0; // lookups follow the stored fields
     QString m_select;
     QString m_selectRecord;
+    QString m_insertSql;
+    QString m_updateSql;
+    bool m_storesAsHeld = false; // the file keeps a stored value exactly as we bound it
+    QVector<int> m_storedColumns; // the fields an insert or update writes, in its order
+    // The master's link field, found once for its field list.
+    mutable int m_masterFieldIndex = -1;
+    mutable int m_masterFieldCount = -1;
     int m_orderIndex = -1; // the field of the active index, in our field list
 };

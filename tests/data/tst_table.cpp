@@ -2,7 +2,10 @@
 #include "support/LedgerBuilder.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
+
+#include <sqlite3.h>
 #include <QTest>
 
 using namespace LedgerBuilder;
@@ -368,6 +371,35 @@ private slots:
         }
         QCOMPARE(t.recordCount(), 2);
         QCOMPARE(t.field("OGGETTO").asString(), QStringLiteral("C"));
+    }
+
+    // A file written elsewhere may declare a column so that the engine changes what is
+    // stored (a postal code declared as a number loses its leading zero): the data set then
+    // shows what the file holds, not what was typed.
+    void storedRecordShowsWhatAForeignFileKeeps()
+    {
+        m_dm.reset();
+        {
+            QFile::remove(m_dir->dataDir() + "/Ditte.DAT");
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open((m_dir->dataDir() + "/Ditte.DAT").toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " RagSoc TEXT, Indirizzo TEXT, PIva TEXT, Citta TEXT, Prov TEXT,"
+                                  " Cap INTEGER, Telefono TEXT, Fax TEXT, EMail TEXT, Referente TEXT,"
+                                  " Id1_ditta INTEGER)",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        Table &t = m_dm->ttDitte;
+        t.append();
+        t.field("RagSoc").setAsString("ROSSI SRL");
+        t.field("Cap").setAsString("00100");
+        t.post();
+        QCOMPARE(t.field("Cap").asString(), QStringLiteral("100"));
+        QCOMPARE(t.field("Cap").asString(), scalar("SELECT Cap FROM Ditte").toString());
     }
 
     void suspendedDisplayUpdates()
