@@ -110,7 +110,22 @@ TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &f
     applyStatementState();
 }
 
-TfrmRendiconto::~TfrmRendiconto() = default;
+TfrmRendiconto::~TfrmRendiconto()
+{
+    storePendingReimbursement();
+}
+
+void TfrmRendiconto::storePendingReimbursement()
+{
+    // A reimbursement changed in the grid is stored when the user leaves it: also when leaving
+    // the page or the window.
+    Table &reimbursements = m_dm.ttRimborsi;
+    if (reimbursements.isEditing())
+        CommandGuard::run(this, [&] { reimbursements.post(); }, [&] {
+            if (reimbursements.isEditing())
+                reimbursements.cancel();
+        });
+}
 
 QWidget *TfrmRendiconto::createVoucherPage()
 {
@@ -269,23 +284,29 @@ QWidget *TfrmRendiconto::createTotalsPage()
 
 QWidget *TfrmRendiconto::createReimbursementPage()
 {
-    // What registration wrote, one reimbursement per voucher; their collection is recorded
-    // from here once that command exists.
+    // What registration wrote, one reimbursement per voucher, completed here in place with the
+    // mandate's number and date and ticked when collected. A changed record is stored when the
+    // user leaves it; records are neither added nor removed here.
     tsRimborsi = new QWidget;
     tsRimborsi->setObjectName(QStringLiteral("tsRimborsi"));
+    auto *title = CashWindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
+    title->setObjectName(QStringLiteral("lblRimborsi"));
     grdRimborsi = new DataGrid(&m_dm.ttRimborsi, tsRimborsi);
     grdRimborsi->setObjectName(QStringLiteral("grdRimborsi"));
-    grdRimborsi->addColumn(QStringLiteral("N_RIMBORSO"), QStringLiteral("N."));
-    grdRimborsi->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
-    grdRimborsi->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"), ColumnFormat::Auto,
-                           220);
-    grdRimborsi->addColumn(QStringLiteral("IMPORTO"), QStringLiteral("Importo"),
-                           ColumnFormat::Money);
-    grdRimborsi->addColumn(QStringLiteral("INCASSATO"), QStringLiteral("Incassato"),
-                           ColumnFormat::CheckBox);
+    const int number = grdRimborsi->addColumn(QStringLiteral("N_RIMBORSO"), QStringLiteral("N."));
+    const int date = grdRimborsi->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
+    const int subject = grdRimborsi->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"),
+                                               ColumnFormat::Auto, 260);
+    grdRimborsi->addColumn(QStringLiteral("IMPORTO"), QStringLiteral("Importo"), ColumnFormat::Money);
+    const int collected = grdRimborsi->addColumn(QStringLiteral("INCASSATO"), QStringLiteral("Incassato"),
+                                                 ColumnFormat::CheckBox);
+    for (const int column : {number, date, subject, collected})
+        grdRimborsi->setColumnEditable(column, true);
     auto *layout = new QVBoxLayout(tsRimborsi);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grdRimborsi);
+    layout->setSpacing(0);
+    layout->addWidget(title);
+    layout->addWidget(grdRimborsi, 1);
     return tsRimborsi;
 }
 
@@ -347,6 +368,8 @@ void TfrmRendiconto::RecalcAll()
 
 void TfrmRendiconto::PageControl1Change(int page)
 {
+    if (page != ReimbursementPage)
+        storePendingReimbursement();
     // The two pages keep what they showed until the user enters them again.
     const CashTotals &totals = m_dm.cashTotals;
     if (page == CashPage) {

@@ -74,6 +74,7 @@ private:
     void setCommandEnabled(QToolButton *button, bool enabled);
     void runHook(const StatementHooks::Handler &handler);
     void openVoucherIfAllowed();
+    void storePendingReimbursement();
 
     TDm &m_dm;
     TdlgDiscarico &m_discarico;

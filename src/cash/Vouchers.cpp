@@ -1,7 +1,10 @@
 #include "cash/Vouchers.h"
 
 #include "cash/TFrmBuoni.h"
+#include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
+#include "cash/Tdlgstorno.h"
+#include "core/Date.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
@@ -83,6 +86,83 @@ void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor)
     });
     window.RecalcAll();
     vouchers.gotoBookmark(selected);
+}
+
+void reg_pagamentoClick(TfrmRendiconto &window, TDm &dm, TfrmPagamento &payment)
+{
+    Table &vouchers = dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return;
+    const Bookmark selected = vouchers.bookmark();
+    CommandGuard::run(&window, [&] {
+        vouchers.edit();
+        vouchers.field(QStringLiteral("Imp_Pag")).setAsFloat(vouchers.field(QStringLiteral("Totale1")).asFloat());
+        Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
+        if (!paidOn.asDate().isSet())
+            paidOn.setAsDate(Date::today());
+        if (payment.exec() != QDialog::Accepted) {
+            vouchers.cancel();
+            return;
+        }
+        // The voucher and the statement's paid total are stored together: a paid voucher that
+        // the statement does not count would make its figures disagree.
+        Transaction transaction(dm.DataBase);
+        vouchers.post();
+        window.RecalcAll();
+        AggiornaPagatoRendiconto(dm);
+        transaction.commit();
+    }, [&] {
+        if (vouchers.isEditing())
+            vouchers.cancel();
+    });
+    window.RecalcAll();
+    vouchers.gotoBookmark(selected);
+}
+
+void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
+{
+    Table &vouchers = dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return;
+    if (Codes::voucherPaid(vouchers)) {
+        MessageBox::message(&window, QStringLiteral("Questa operazione non è consentita su un per "
+                                                    "cui è stato eseguito il Pagamento."));
+        return;
+    }
+    if (MessageBox::question(&window, QStringLiteral("Avviso"),
+                             QStringLiteral("Sei sicuro di voler eliminare il Buono selezionato ?"),
+                             QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    Table &history = dm.ttStorico;
+    CommandGuard::run(&window, [&] {
+        history.append();
+        if (reason.exec() != QDialog::Accepted) {
+            history.cancel();
+            return;
+        }
+        const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
+        const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
+        // Five writes that make one annulment: a voucher both annulled and still alive, or gone
+        // without its trace in the history, would be a ledger that does not add up.
+        Transaction transaction(dm.DataBase);
+        history.field(QStringLiteral("NBuono")).setAsInteger(vouchers.field(QStringLiteral("N_Buono")).asInteger());
+        history.field(QStringLiteral("Importo")).setAsFloat(total);
+        history.post();
+        dm.DeleteVoucherDependants(voucherId);
+        Table &statements = dm.ttRendiconto;
+        statements.edit();
+        Field committed = statements.field(QStringLiteral("Impegni"));
+        committed.setAsFloat(committed.asFloat() - total);
+        statements.post();
+        vouchers.remove();
+        transaction.commit();
+    }, [&] {
+        if (history.isEditing())
+            history.cancel();
+    });
+    window.RecalcAll();
 }
 
 } // namespace Vouchers

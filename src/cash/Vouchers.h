@@ -6,6 +6,8 @@
 
 class TDm;
 class TFrmBuoni;
+class TfrmPagamento;
+class Tdlgstorno;
 class TfrmRendiconto;
 
 // "Nuovo Buono" and "Apri Buono" of the statement window. Each voucher is created or changed
@@ -20,5 +22,14 @@ using StatementAdded = std::function<void(int number, Bookmark bookmark)>;
 void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
                       const StatementAdded &statementAdded);
 void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor);
+
+// "Pagamento": the payment state of the selected voucher, stored with the statement's paid
+// total in one transaction.
+void reg_pagamentoClick(TfrmRendiconto &window, TDm &dm, TfrmPagamento &payment);
+
+// "Elimina Buono Selezionato": the selected voucher, unless paid, leaves its statement with its
+// items and reimbursement; its number, amount and reason go to the history. All in one
+// transaction.
+void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason);
 
 } // namespace Vouchers

@@ -8,6 +8,7 @@
 #include "data/Table.h"
 
 #include <functional>
+#include <optional>
 
 class DataModuleHost;
 
@@ -39,6 +40,20 @@ public:
     void ttBuoniAfterInsert(DataSet &dataSet);
     void ttRendicontoAfterInsert(DataSet &dataSet);
     void AssignVoucherToStatement(qint64 voucherId, qint64 statementId);
+    // Deletes the items and the reimbursement record of a voucher being annulled, and shows
+    // the two tables again as the files hold them.
+    void DeleteVoucherDependants(qint64 voucherId);
+
+    // A voucher of a fiscal year found by its number, or by its invoice number and supplier's
+    // name (both compared whole): its key and its statement's number. The first match wins.
+    struct FoundVoucher
+    {
+        qint64 voucherId = 0;
+        int statementNumber = 0;
+    };
+    std::optional<FoundVoucher> FindVoucherByNumber(qint64 fiscalYearId, qint64 number);
+    std::optional<FoundVoucher> FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice,
+                                                     const QString &supplier);
     bool ColumnExists(const QString &table, const QString &column);
     void UpgradeSchema();
 

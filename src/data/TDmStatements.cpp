@@ -123,6 +123,50 @@ void TDm::RegisterStatement()
     transaction.commit();
 }
 
+void TDm::DeleteVoucherDependants(qint64 voucherId)
+{
+    DataBase.execScript(QStringLiteral("DELETE from Buoni_Items WHERE (Id_buono = %1)\n"
+                                       "DELETE from Rimborsi WHERE (Id_buono = %1)")
+                                .arg(voucherId));
+    ttBuoni_Items.refresh();
+    ttRimborsi.refresh();
+}
+
+std::optional<TDm::FoundVoucher> TDm::FindVoucherByNumber(qint64 fiscalYearId, qint64 number)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT B.ID_BUONO, B.ID_RENDICONTO, R.N_RENDICONTO from Archivio_Buoni B"),
+               QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
+               QStringLiteral("WHERE (B.N_Buono = :idb) AND (R.ID_ESERCIZIO = :esercizio)")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("idb"), number);
+    qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
+    qr.open();
+    if (qr.isEmpty())
+        return std::nullopt;
+    qr.first();
+    return FoundVoucher{qr.field(0).asInteger(), int(qr.field(2).asInteger())};
+}
+
+std::optional<TDm::FoundVoucher> TDm::FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice,
+                                                           const QString &supplier)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT B.ID_BUONO, B.ID_RENDICONTO,B.N_BUONO, R.N_RENDICONTO from Archivio_Buoni B"),
+               QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
+               QStringLiteral("JOIN Ditte D ON (D.Id_Ditta = B.Id_Ditte)"),
+               QStringLiteral("WHERE (B.N_Fattura = :idf) AND (R.ID_ESERCIZIO = :esercizio) AND (D.RagSoc = :ids)")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("idf"), invoice);
+    qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
+    qr.setParam(QStringLiteral("ids"), supplier);
+    qr.open();
+    if (qr.isEmpty())
+        return std::nullopt;
+    qr.first();
+    return FoundVoucher{qr.field(0).asInteger(), int(qr.field(3).asInteger())};
+}
+
 bool TDm::ReopenStatement()
 {
     if (FiscalYearClosed()) {

@@ -5,7 +5,10 @@
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
+#include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
+#include "cash/Tdlgstorno.h"
+#include "cash/Tfrmstorico.h"
 #include "cash/Vouchers.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
@@ -21,15 +24,16 @@ void TfrmMain::wireStatementCommands()
     m_dlgFattura = new TdlgFattura(m_dm->ttBuoni, this);
     // The voucher editor lives for the whole run, like the other data dialogs.
     auto *frmBuoni = new TFrmBuoni(*m_dm, m_dlgDitte, this);
+    auto *frmPagamento = new TfrmPagamento(*m_dm, this);
+    auto *dlgStorno = new Tdlgstorno(*m_dm, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
         // The register's printout plugs in here when it exists; until then "Stampa" is off.
         return new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
                                 parent);
     });
-    setNodeWindow(IndexTree::Statement, [this, frmBuoni](QWidget *parent) -> QWidget * {
-        // Payments, annulment and printouts plug in here as they come; their buttons stay
-        // disabled until then.
+    setNodeWindow(IndexTree::Statement, [this, frmBuoni, frmPagamento, dlgStorno](QWidget *parent) -> QWidget * {
+        // The printouts plug in here when they come; their menu stays disabled until then.
         StatementHooks hooks;
         hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
             Vouchers::nuovo_buonoClick(
@@ -46,6 +50,12 @@ void TfrmMain::wireStatementCommands()
         hooks.openVoucher = [this, frmBuoni](TfrmRendiconto &window) {
             Vouchers::apri_buonoClick(window, *m_dm, *frmBuoni);
         };
+        hooks.paymentState = [this, frmPagamento](TfrmRendiconto &window) {
+            Vouchers::reg_pagamentoClick(window, *m_dm, *frmPagamento);
+        };
+        hooks.annulVoucher = [this, dlgStorno](TfrmRendiconto &window) {
+            Vouchers::elimina_buonoClick(window, *m_dm, *dlgStorno);
+        };
         return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
                                   std::move(hooks), parent);
     });
@@ -60,6 +70,10 @@ void TfrmMain::wireStatementCommands()
         auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded);
         if (statement && statement->Registra1Click())
             setRuleEnabled(m_registra, false);
+    });
+    connect(wireCommand("mnuBuoniAnnullati"), &QAction::triggered, this, [this] {
+        Tfrmstorico history(m_dm->ttStorico, this);
+        history.exec();
     });
     connect(wireCommand("mnuRiapriRendiconto"), &QAction::triggered, this, [this] {
         if (!m_dm->ReopenStatement())

@@ -49,6 +49,7 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
     wireFiscalYearCommands();
     wireStatementCommands();
+    wireSearchCommands();
     wireBackupCommands();
     wireUpdateCommands();
 

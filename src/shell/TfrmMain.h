@@ -97,6 +97,13 @@ private:
     void runOncePerRunSteps();
     void wireSupplierCommands(); // SupplierCommands.cpp
     void wireStatementCommands(); // StatementCommands.cpp
+    void wireSearchCommands(); // SearchCommands.cpp
+    void mnuCercaNumeroClick();
+    void mnuCercaFatturaClick();
+    // Selects the index node of the statement with this number; false when there is none.
+    bool FindRend(int statementNumber);
+    // Opens the statement's window and selects the voucher in it.
+    void showFoundVoucher(int statementNumber, qint64 voucherId);
     void wireBackupCommands(); // BackupCommands.cpp
     void wireUpdateCommands(); // UpdateCommands.cpp
     void btnsalvataggioClick();
@@ -118,6 +125,7 @@ private:
     Tdlgfind *m_dlgfind = nullptr;
     class TdlgDiscarico *m_dlgDiscarico = nullptr;
     class TdlgFattura *m_dlgFattura = nullptr;
+    class TdlgcercaB *m_dlgCercaB = nullptr;
 
     QWidget *m_indexPanel = nullptr;
     IndexTree *m_index = nullptr;

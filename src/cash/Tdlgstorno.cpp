@@ -1,0 +1,62 @@
+#include "cash/Tdlgstorno.h"
+
+#include "data/TDm.h"
+#include "widgets/DialogHelpers.h"
+#include "widgets/MoneyEdit.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tdlgstorno::Tdlgstorno(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("dlgstorno"));
+    setWindowTitle(QStringLiteral("Elimina Buono"));
+    edtNumero = new QLineEdit(this);
+    edtNumero->setObjectName(QStringLiteral("edtNumero"));
+    edtNumero->setReadOnly(true);
+    edtNumero->setFocusPolicy(Qt::NoFocus);
+    edtImporto = new MoneyEdit(this);
+    edtImporto->setObjectName(QStringLiteral("edtImporto"));
+    edtImporto->setReadOnly(true);
+    edtImporto->setFocusPolicy(Qt::NoFocus);
+    edtMotivazione = new QLineEdit(this);
+    edtMotivazione->setObjectName(QStringLiteral("edtMotivazione"));
+    edtMotivazione->setMinimumWidth(360);
+    makeUpperCase(edtMotivazione);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("N."), edtNumero);
+    form->addRow(QStringLiteral("Importo"), edtImporto);
+    form->addRow(QStringLiteral("Motivazione"), edtMotivazione);
+
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Elimina"), "btnElimina",
+                                                   QStringLiteral("&Annulla"), "btnAnnulla");
+    buttons.ok->setDefault(true);
+    connect(buttons.ok, &QPushButton::clicked, this, &Tdlgstorno::btnEliminaClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons.box);
+    highlightFocusedField(this);
+}
+
+int Tdlgstorno::exec()
+{
+    Table &vouchers = m_dm.ttBuoni;
+    edtNumero->setText(vouchers.field(QStringLiteral("N_Buono")).asString());
+    edtImporto->setValue(vouchers.field(QStringLiteral("Totale1")).asFloat());
+    Field reason = m_dm.ttStorico.field(QStringLiteral("Descrizione"));
+    edtMotivazione->setMaxLength(reason.info().size);
+    edtMotivazione->setText(reason.asString());
+    edtMotivazione->setFocus();
+    return QDialog::exec();
+}
+
+void Tdlgstorno::btnEliminaClick()
+{
+    m_dm.ttStorico.field(QStringLiteral("Descrizione")).setAsString(edtMotivazione->text());
+    accept();
+}

@@ -1,0 +1,182 @@
+#include "cash/TfrmPagamento.h"
+
+#include "core/Date.h"
+#include "data/Codes.h"
+#include "data/TDm.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DialogHelpers.h"
+#include "widgets/MessageBox.h"
+#include "widgets/MoneyEdit.h"
+#include "years/FieldBinding.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QLineEdit *readOnlyField(QWidget *parent, const char *name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+MoneyEdit *readOnlyAmount(QWidget *parent, const char *name)
+{
+    auto *edit = new MoneyEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+} // namespace
+
+TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("frmPagamento"));
+    setWindowTitle(QStringLiteral("SERVIZIO ECONOMATO"));
+
+    auto *state = new QGroupBox(QStringLiteral("Stato del Pagamento"), this);
+    state->setObjectName(QStringLiteral("rgStato"));
+    rbNonPagato = new QRadioButton(QStringLiteral("In attesa di Fattura dal Fornitore"), state);
+    rbNonPagato->setObjectName(QStringLiteral("rbNonPagato"));
+    rbPagato = new QRadioButton(QStringLiteral("Pagamento avvenuto (indicare gli estremi sottostanti)"), state);
+    rbPagato->setObjectName(QStringLiteral("rbPagato"));
+    auto *stateLayout = new QVBoxLayout(state);
+    stateLayout->addWidget(rbNonPagato);
+    stateLayout->addWidget(rbPagato);
+
+    chkNonEseguita = new QCheckBox(QStringLiteral("La fornitura non sarà più eseguita"), this);
+    chkNonEseguita->setObjectName(QStringLiteral("chkNonEseguita"));
+    // A paid supply has been made: choosing the payment clears the tick at once.
+    connect(rbPagato, &QRadioButton::toggled, this, [this](bool paid) {
+        if (paid)
+            chkNonEseguita->setChecked(false);
+    });
+
+    auto *title = new QLabel(QStringLiteral("Estremi di avvenuto pagamento:"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    edtNumero = readOnlyField(this, "edtNumero");
+    edtCapitolo = readOnlyField(this, "edtCapitolo");
+    edtDitta = readOnlyField(this, "edtDitta");
+    edtFattura = new QLineEdit(this);
+    edtFattura->setObjectName(QStringLiteral("edtFattura"));
+    edtImporto = readOnlyAmount(this, "edtImporto");
+    auto *details = new QFormLayout;
+    details->addRow(QStringLiteral("DISPOSITIVO DI PAGAMENTO DEL BUONO N."), edtNumero);
+    details->addRow(QStringLiteral("Capitolo"), edtCapitolo);
+    details->addRow(QStringLiteral("Ditta"), edtDitta);
+    details->addRow(QStringLiteral("N. Fattura / Scontrino:"), edtFattura);
+    details->addRow(QStringLiteral("Importo pagato"), edtImporto);
+
+    auto *receipt = new QGroupBox(QStringLiteral("QUIETANZA"), this);
+    receipt->setObjectName(QStringLiteral("gbQuietanza"));
+    edtRicevuta = readOnlyAmount(receipt, "edtRicevuta");
+    edtData = new DateEdit(receipt);
+    edtData->setObjectName(QStringLiteral("edtData"));
+    auto *receiptLayout = new QFormLayout(receipt);
+    receiptLayout->addRow(QStringLiteral("Per ricevuta della somma di :"), edtRicevuta);
+    receiptLayout->addRow(QStringLiteral("Lì"), edtData);
+
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("Salva"), "btnsalva",
+                                                   QStringLiteral("Annulla"), "btnannulla");
+    buttons.ok->setDefault(true);
+    connect(buttons.ok, &QPushButton::clicked, this, &TfrmPagamento::btnsalvaClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(state);
+    layout->addWidget(chkNonEseguita);
+    layout->addSpacing(6);
+    layout->addWidget(title);
+    layout->addLayout(details);
+    layout->addWidget(receipt);
+    layout->addWidget(buttons.box);
+    setMinimumWidth(520);
+    enableEnterToNextField(this);
+    highlightFocusedField(this);
+}
+
+int TfrmPagamento::exec()
+{
+    FormShow();
+    return QDialog::exec();
+}
+
+void TfrmPagamento::FormShow()
+{
+    Table &vouchers = m_dm.ttBuoni;
+    FlagAtShow = vouchers.field(QStringLiteral("flag")).asString();
+    const bool paid = Codes::voucherPaid(FlagAtShow);
+    rbPagato->setChecked(paid);
+    rbNonPagato->setChecked(!paid);
+    chkNonEseguita->setChecked(vouchers.field(QStringLiteral("flagnull")).asString() == QLatin1String("1"));
+
+    const QString invoice = vouchers.field(QStringLiteral("N_fattura")).asString();
+    // The first item says what the voucher waits for; a paid voucher with its invoice keeps the
+    // text the item last had.
+    if (invoice.isEmpty())
+        rbNonPagato->setText(QStringLiteral("In attesa di fattura dal Fornitore"));
+    else if (rbNonPagato->isChecked())
+        rbNonPagato->setText(QStringLiteral("Pagamento non ancora avvenuto"));
+
+    edtNumero->setText(vouchers.field(QStringLiteral("N_Buono")).asString());
+    edtCapitolo->setText(vouchers.field(QStringLiteral("Capitolo")).asString());
+    edtDitta->setText(vouchers.field(QStringLiteral("lkDitte")).asString());
+    edtFattura->setMaxLength(vouchers.field(QStringLiteral("N_fattura")).info().size);
+    edtFattura->setText(invoice);
+    const double amount = vouchers.field(QStringLiteral("Imp_Pag")).asFloat();
+    edtImporto->setValue(amount);
+    edtRicevuta->setValue(amount);
+    FieldBinding::loadDate(edtData, vouchers.field(QStringLiteral("Data_pag")));
+    (paid ? rbPagato : rbNonPagato)->setFocus();
+}
+
+void TfrmPagamento::btnsalvaClick()
+{
+    if (!FieldBinding::datesReadable(this, {edtData}))
+        return;
+    Table &vouchers = m_dm.ttBuoni;
+    Field flag = vouchers.field(QStringLiteral("flag"));
+    Field flagnull = vouchers.field(QStringLiteral("flagnull"));
+    Field paidAmount = vouchers.field(QStringLiteral("Imp_Pag"));
+    Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
+
+    flag.setAsString(rbPagato->isChecked() ? QStringLiteral("E") : QStringLiteral("F"));
+    flagnull.setAsString(chkNonEseguita->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    vouchers.field(QStringLiteral("N_fattura")).setAsString(edtFattura->text());
+    FieldBinding::storeDate(edtData, paidOn);
+
+    const bool paid = Codes::voucherPaid(flag.asString());
+    if (paid)
+        flagnull.setAsString(QStringLiteral("0"));
+    const bool registered = Codes::statementRegistered(m_dm.ttRendiconto);
+    // Compared as states, so that a voucher whose flag was empty or odd counts as not paid.
+    if (paid != Codes::voucherPaid(FlagAtShow)) {
+        if (!paid) {
+            // A payment already counted in a registered statement cannot be taken back.
+            if (registered) {
+                MessageBox::message(this, QStringLiteral("Impossibile eseguire questa operazione su \n"
+                                                         "un Rendiconto già registrato"));
+                return;
+            }
+            paidAmount.setAsFloat(0.0);
+            paidOn.setAsDate(Date());
+        } else if (registered) {
+            vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
+        }
+    } else if (!paid) {
+        paidAmount.setAsFloat(0.0);
+        paidOn.setAsDate(Date());
+    }
+    accept();
+}

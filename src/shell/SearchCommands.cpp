@@ -1,0 +1,91 @@
+// "Trova Buono": a voucher of the open fiscal year found by its number or by its invoice and
+// supplier, shown selected in its statement's window.
+#include "cash/TdlgcercaB.h"
+#include "data/TDm.h"
+#include "shell/IndexTree.h"
+#include "shell/TfrmMain.h"
+#include "widgets/CommandGuard.h"
+#include "widgets/MessageBox.h"
+
+#include <QAction>
+
+void TfrmMain::wireSearchCommands()
+{
+    if (!m_dm)
+        return;
+    m_dlgCercaB = new TdlgcercaB(this);
+    connect(wireCommand("mnuTrovaNumero"), &QAction::triggered, this, &TfrmMain::mnuCercaNumeroClick);
+    connect(wireCommand("mnuTrovaFattura"), &QAction::triggered, this, &TfrmMain::mnuCercaFatturaClick);
+}
+
+namespace {
+qint64 openYearId(TDm &dm)
+{
+    Table &years = dm.ttEsercizi;
+    return years.isActive() && !years.isEmpty() ? years.field(QStringLiteral("ID_ESERCIZIO")).asInteger() : 0;
+}
+} // namespace
+
+void TfrmMain::mnuCercaNumeroClick()
+{
+    m_dlgCercaB->askNumber();
+    for (;;) {
+        if (m_dlgCercaB->exec() != QDialog::Accepted)
+            return;
+        if (m_dlgCercaB->numberText().trimmed() != QLatin1String("0")
+            && !m_dlgCercaB->numberText().trimmed().isEmpty())
+            break;
+        MessageBox::message(this, QStringLiteral("Inserire il numero del Buono da cercare "));
+    }
+    std::optional<TDm::FoundVoucher> found;
+    if (!CommandGuard::run(this, [&] { found = m_dm->FindVoucherByNumber(openYearId(*m_dm), m_dlgCercaB->number()); }))
+        return;
+    if (!found) {
+        MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste"));
+        return;
+    }
+    showFoundVoucher(found->statementNumber, found->voucherId);
+}
+
+void TfrmMain::mnuCercaFatturaClick()
+{
+    m_dlgCercaB->askInvoice();
+    for (;;) {
+        if (m_dlgCercaB->exec() != QDialog::Accepted)
+            return;
+        if (m_dlgCercaB->invoice().trimmed().isEmpty())
+            MessageBox::message(this, QStringLiteral("Inserire il numero di Fattura o Scontrino"));
+        else if (m_dlgCercaB->supplier().trimmed().isEmpty())
+            MessageBox::message(this, QStringLiteral("Inserire il Fornitore "));
+        else
+            break;
+    }
+    std::optional<TDm::FoundVoucher> found;
+    if (!CommandGuard::run(this, [&] {
+            found = m_dm->FindVoucherByInvoice(openYearId(*m_dm), m_dlgCercaB->invoice(),
+                                               m_dlgCercaB->supplier());
+        }))
+        return;
+    if (!found) {
+        MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste,cotrollare i dati"));
+        return;
+    }
+    showFoundVoucher(found->statementNumber, found->voucherId);
+}
+
+bool TfrmMain::FindRend(int statementNumber)
+{
+    QTreeWidgetItem *node = m_index->FindRend(statementNumber);
+    if (!node)
+        return false;
+    m_index->setCurrentItem(node);
+    return true;
+}
+
+void TfrmMain::showFoundVoucher(int statementNumber, qint64 voucherId)
+{
+    if (!FindRend(statementNumber))
+        return;
+    openSelectedNode();
+    CommandGuard::run(this, [&] { m_dm->ttBuoni.locate(QStringLiteral("ID_BUONO"), voucherId); });
+}
