@@ -389,6 +389,73 @@ void bareCashWalk(benchmark::State &state, TDm &dm)
     state.counters["rows"] = double(rows);
 }
 
+// A payment as the statement window stores it: the voucher paid (or back to unpaid, in turn),
+// the cash situation computed again, the statement's paid total rewritten, one commit.
+void savePayment(benchmark::State &state, TDm &dm)
+{
+    Table &vouchers = dm.ttBuoni;
+    Table &statements = dm.ttRendiconto;
+    vouchers.moveTo(vouchers.recordCount() / 2);
+    Field flag = vouchers.field(QStringLiteral("flag"));
+    Field paid = vouchers.field(QStringLiteral("Imp_Pag"));
+    Field total = vouchers.field(QStringLiteral("Totale1"));
+    Field statementPaid = statements.field(QStringLiteral("Pagato"));
+    bool pay = true;
+    for (auto _ : state) {
+        Transaction transaction(dm.DataBase);
+        vouchers.edit();
+        flag.setAsString(pay ? QStringLiteral("E") : QStringLiteral("F"));
+        paid.setAsFloat(pay ? total.asFloat() : 0.0);
+        vouchers.post();
+        dm.ComputeCashSituation();
+        statements.edit();
+        statementPaid.setAsFloat(dm.cashTotals.PagatoTot);
+        statements.post();
+        transaction.commit();
+        pay = !pay;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voucher search
+
+// A voucher of the open year to look for: its number, its invoice and its supplier's name.
+struct SearchTarget
+{
+    qint64 number = 0;
+    QString invoice;
+    QString supplier;
+};
+
+SearchTarget searchTarget(TDm &dm, qint64 yearId)
+{
+    Query q(dm.DataBase);
+    q.setSql({QStringLiteral("SELECT B.N_Buono, B.N_fattura, D.RagSoc FROM Archivio_Buoni B"),
+              QStringLiteral("JOIN Rendiconto R ON R.ID_RENDICONTO = B.ID_RENDICONTO"),
+              QStringLiteral("JOIN Ditte D ON D.Id_Ditta = B.Id_Ditte"),
+              QStringLiteral("WHERE R.ID_ESERCIZIO = :es AND B.N_fattura IS NOT NULL"),
+              QStringLiteral("ORDER BY B.N_Buono DESC LIMIT 1")});
+    q.setParam(QStringLiteral("es"), yearId);
+    q.open();
+    if (q.isEmpty())
+        throw std::runtime_error("the open year has no voucher with an invoice");
+    return {q.field(0).asInteger(), q.field(1).asString(), q.field(2).asString()};
+}
+
+void findByNumber(benchmark::State &state, TDm &dm, qint64 yearId, const SearchTarget &target)
+{
+    for (auto _ : state)
+        if (!dm.FindVoucherByNumber(yearId, target.number))
+            state.SkipWithError("not found");
+}
+
+void findByInvoice(benchmark::State &state, TDm &dm, qint64 yearId, const SearchTarget &target)
+{
+    for (auto _ : state)
+        if (!dm.FindVoucherByInvoice(yearId, target.invoice, target.supplier))
+            state.SkipWithError("not found");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ratios
 
@@ -449,6 +516,27 @@ int main(int argc, char **argv)
         WritableDir five(QStringLiteral("open-5k"), 5000);
         WritableDir ten(QStringLiteral("open-10k"), 10000);
         WritableDir few(QStringLiteral("open-10"), 10);
+        WritableDir thousand(QStringLiteral("open-1k"), 1000);
+        benchmark::RegisterBenchmark("SavePayment/1k", [&](benchmark::State &s) {
+            savePayment(s, *thousand.dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("SavePayment/10", [&](benchmark::State &s) {
+            savePayment(s, *few.dm);
+        })->Unit(benchmark::kMicrosecond);
+        const SearchTarget smallTarget = searchTarget(smallDir.dm, year);
+        const SearchTarget largeTarget = searchTarget(largeDir.dm, year);
+        benchmark::RegisterBenchmark("FindByNumber/1k", [&](benchmark::State &s) {
+            findByNumber(s, smallDir.dm, year, smallTarget);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("FindByNumber/100k", [&](benchmark::State &s) {
+            findByNumber(s, largeDir.dm, year, largeTarget);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("FindByInvoice/1k", [&](benchmark::State &s) {
+            findByInvoice(s, smallDir.dm, year, smallTarget);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("FindByInvoice/100k", [&](benchmark::State &s) {
+            findByInvoice(s, largeDir.dm, year, largeTarget);
+        })->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("RegisterStatement/5k", [&](benchmark::State &s) {
             registerStatement(s, *five.dm);
         })->Unit(benchmark::kMillisecond);
@@ -484,6 +572,9 @@ int main(int argc, char **argv)
         reporter.printRatio("SaveVoucher 10k/10", "SaveVoucher/10k", "SaveVoucher/10", 2);
         reporter.printRatio("CashSituation tables/bare-walk", "CashSituation/10k",
                             "CashSituation/bare-walk", 2);
+        reporter.printRatio("SavePayment 1k/10", "SavePayment/1k", "SavePayment/10", 3);
+        reporter.printRatio("FindByNumber 100k/1k", "FindByNumber/100k", "FindByNumber/1k", 2);
+        reporter.printRatio("FindByInvoice 100k/1k", "FindByInvoice/100k", "FindByInvoice/1k", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_datastore: %s\n", error.what());
         return 1;

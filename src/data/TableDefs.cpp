@@ -76,7 +76,9 @@ const TableDef &buoni()
         {index("id_rendiconto_idx", "id_rendiconto"),
          // Lets the next voucher number of a year be found from each statement's highest number,
          // without reading every voucher of the year.
-         IndexDef{QStringLiteral("numero_idx"), QStringLiteral("id_rendiconto"), {QStringLiteral("N_Buono")}}},
+         IndexDef{QStringLiteral("numero_idx"), QStringLiteral("id_rendiconto"), {QStringLiteral("N_Buono")}},
+         // Lets a voucher be found by its invoice without reading every voucher of the year.
+         index("fattura_idx", "N_fattura")},
         QStringLiteral("id_rendiconto_idx")};
     return def;
 }
