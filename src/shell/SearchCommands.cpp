@@ -1,6 +1,7 @@
 // "Trova Buono": a voucher of the open fiscal year found by its number or by its invoice and
 // supplier, shown selected in its statement's window.
 #include "cash/TdlgcercaB.h"
+#include "cash/TfrmRendiconto.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
@@ -8,6 +9,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
+#include <QTabWidget>
 
 void TfrmMain::wireSearchCommands()
 {
@@ -87,5 +89,9 @@ void TfrmMain::showFoundVoucher(int statementNumber, qint64 voucherId)
     if (!FindRend(statementNumber))
         return;
     openSelectedNode();
+    // The statement's window may have been open already, on another page: the voucher is shown
+    // on the page of the vouchers.
+    if (auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded))
+        statement->pages()->setCurrentIndex(0);
     CommandGuard::run(this, [&] { m_dm->ttBuoni.locate(QStringLiteral("ID_BUONO"), voucherId); });
 }
