@@ -91,6 +91,12 @@ void TfrmRegistro::grdRegistroDblClick()
                                [&] { return m_discarico.exec() == QDialog::Accepted; });
 }
 
+void TfrmRegistro::setPrint(std::function<void()> print)
+{
+    m_print = std::move(print);
+    btnStampa->setEnabled(bool(m_print));
+}
+
 void TfrmRegistro::btnStampaClick()
 {
     if (m_print)

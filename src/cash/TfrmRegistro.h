@@ -25,6 +25,8 @@ public:
     void btnGuidaClick();
 
     DataGrid *grid() const { return grdRegistro; }
+    // The register's printout, plugged in once the window exists; "Stampa" follows it.
+    void setPrint(std::function<void()> print);
 
 private:
     Table &m_statements;

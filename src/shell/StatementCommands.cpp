@@ -11,10 +11,19 @@
 #include "cash/Tfrmstorico.h"
 #include "cash/Vouchers.h"
 #include "data/TDm.h"
+#include "reports/Documents.h"
+#include "reports/ReportObjects.h"
+#include "widgets/CommandGuard.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
 
 #include <QAction>
+
+EntityData TfrmMain::entityData() const
+{
+    const Configuration &c = m_state.config;
+    return EntityData{c.entityName, c.telephone, c.fax, c.responsible, c.manager};
+}
 
 void TfrmMain::wireStatementCommands()
 {
@@ -28,13 +37,26 @@ void TfrmMain::wireStatementCommands()
     auto *dlgStorno = new Tdlgstorno(*m_dm, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
-        // The register's printout plugs in here when it exists; until then "Stampa" is off.
-        return new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
-                                parent);
+        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
+                                        parent);
+        window->setPrint([this, window] {
+            CommandGuard::run(window, [&] {
+                Documents::PrintRegister(*m_reports, *m_dm, entityData(),
+                                         [window](ReportObject &report) { report.show(window); });
+            });
+        });
+        return window;
     });
     setNodeWindow(IndexTree::Statement, [this, frmBuoni, frmPagamento, dlgStorno](QWidget *parent) -> QWidget * {
-        // The printouts plug in here when they come; their menu stays disabled until then.
         StatementHooks hooks;
+        const auto print = [this](ReportObject &(*document)(ReportObjects &, TDm &, const EntityData &)) {
+            return [this, document](TfrmRendiconto &window) {
+                CommandGuard::run(&window, [&] { document(*m_reports, *m_dm, entityData()).show(&window); });
+            };
+        };
+        hooks.printVoucher = print(&Documents::PrintVoucher);
+        hooks.printPayment = print(&Documents::PrintPaymentOrder);
+        hooks.printStatement = print(&Documents::PrintStatement);
         hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
             Vouchers::nuovo_buonoClick(
                 window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {

@@ -98,6 +98,8 @@ private:
     void wireSupplierCommands(); // SupplierCommands.cpp
     void wireStatementCommands(); // StatementCommands.cpp
     void wireSearchCommands(); // SearchCommands.cpp
+    // What the documents print of the entity.
+    struct EntityData entityData() const;
     void mnuCercaNumeroClick();
     void mnuCercaFatturaClick();
     // Selects the index node of the statement with this number; false when there is none.

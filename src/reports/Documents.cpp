@@ -1,0 +1,186 @@
+#include "reports/Documents.h"
+
+#include "data/TDm.h"
+#include "reports/ReportObjects.h"
+
+#include <QLocale>
+
+namespace Documents {
+
+namespace {
+
+const QString kVoucherTemplate = QStringLiteral("fr_Buono.frf");
+const QString kPaymentTemplate = QStringLiteral("fr_Pagamento.frf");
+const QString kStatementTemplate = QStringLiteral("rendic.frf");
+const QString kRegisterTemplate = QStringLiteral("registro.frf");
+
+QString text(DataSet &ds, const char *field)
+{
+    return ds.field(QString::fromLatin1(field)).asString();
+}
+
+qint64 integer(DataSet &ds, const char *field)
+{
+    return ds.field(QString::fromLatin1(field)).asInteger();
+}
+
+double amount(DataSet &ds, const char *field)
+{
+    return ds.field(QString::fromLatin1(field)).asFloat();
+}
+
+Date date(DataSet &ds, const char *field)
+{
+    return ds.field(QString::fromLatin1(field)).asDate();
+}
+
+// A floating-point field as text: empty when the field is.
+QString decimalField(DataSet &ds, const char *field)
+{
+    const Field f = ds.field(QString::fromLatin1(field));
+    return f.isNull() ? QString() : decimalText(f.asFloat());
+}
+
+// The voucher's supplier, made current in the supplier table; false when no record matches
+// (a voucher without supplier included).
+bool locateSupplier(TDm &dm)
+{
+    const Field key = dm.ttBuoni.field(QStringLiteral("Id_Ditte"));
+    if (key.isNull() || key.asInteger() == 0 || !dm.ttDitte.isActive())
+        return false;
+    return dm.ttDitte.locate(QStringLiteral("Id_Ditta"), key.asInteger());
+}
+
+} // namespace
+
+QString decimalText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+ReportObject &PrintVoucher(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    reports.frdb1.setDataSet(&dm.ttBuoni_Items);
+    ReportVariables &v = reports.variables;
+    Table &voucher = dm.ttBuoni;
+    v.clear();
+    v.setText(QStringLiteral("CENTE"), entity.name);
+    v.setText(QStringLiteral("CTEL"), entity.telephone);
+    v.setText(QStringLiteral("CFAX"), entity.fax);
+    v.setText(QStringLiteral("CNPROT"), text(voucher, "Prot_B"));
+    v.setText(QStringLiteral("CRIF"), text(voucher, "Richiedente"));
+    v.setText(QStringLiteral("CPROT"), text(voucher, "NProt_Ric"));
+    v.setDate(QStringLiteral("CDEL"), date(voucher, "Data_Ric"));
+    v.setInteger(QStringLiteral("CBUONO"), integer(voucher, "N_Buono"));
+    v.setInteger(QStringLiteral("CIMP"), integer(voucher, "N_Impegno"));
+    v.setText(QStringLiteral("CDATA_R"), text(voucher, "Data_Rendiconto"));
+    const bool supplier = locateSupplier(dm);
+    Table &s = dm.ttDitte;
+    v.setText(QStringLiteral("CSPETT_1"), supplier ? text(s, "RagSoc") : QString());
+    v.setText(QStringLiteral("CSPETT_2"), supplier ? text(s, "Indirizzo") : QString());
+    v.setText(QStringLiteral("CCITTA"), supplier ? text(s, "Citta") : QString());
+    v.setText(QStringLiteral("CCAP"), supplier ? text(s, "Cap") : QString());
+    v.setText(QStringLiteral("CPROV"), supplier ? text(s, "Prov") : QString());
+    v.setText(QStringLiteral("CTIT"), text(voucher, "Titolo"));
+    v.setText(QStringLiteral("CTOT"), decimalField(voucher, "Totale"));
+    v.setText(QStringLiteral("CTOT1"), decimalField(voucher, "Totale1"));
+    v.setText(QStringLiteral("CTOTIVA"), decimalField(voucher, "Iva_tot"));
+    v.setText(QStringLiteral("CFUN"), text(voucher, "Funzione"));
+    v.setText(QStringLiteral("CSER"), text(voucher, "Servizio"));
+    v.setText(QStringLiteral("CINT"), text(voucher, "Intervento"));
+    v.setText(QStringLiteral("CCAPIT"), text(voucher, "Capitolo"));
+    v.setText(QStringLiteral("CRESP"), entity.responsible);
+    v.setText(QStringLiteral("CDIR"), entity.manager);
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(kVoucherTemplate);
+    return reports.fr1;
+}
+
+ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    ReportVariables &v = reports.variables;
+    Table &voucher = dm.ttBuoni;
+    v.clear();
+    v.setText(QStringLiteral("CENTE"), entity.name);
+    v.setInteger(QStringLiteral("CBUONO"), integer(voucher, "N_Buono"));
+    v.setNumber(QStringLiteral("CIMP"), amount(voucher, "Totale1"));
+    v.setText(QStringLiteral("CDITTA"), locateSupplier(dm) ? text(dm.ttDitte, "RagSoc") : QString());
+    v.setDate(QStringLiteral("CDATA"), date(voucher, "Data_pag"));
+    v.setText(QStringLiteral("CSCONT"), text(voucher, "N_fattura"));
+    v.setText(QStringLiteral("CRESP"), entity.responsible);
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(kPaymentTemplate);
+    return reports.fr1;
+}
+
+ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    reports.frdb1.setDataSet(&dm.ttBuoni);
+    ReportVariables &v = reports.variables;
+    Table &year = dm.ttEsercizi;
+    const qint64 number = integer(dm.ttRendiconto, "N_Rendiconto");
+    const double advance = amount(year, "ANTICIPAZIONE");
+    v.clear();
+    v.setText(QStringLiteral("ENTE"), entity.name);
+    v.setInteger(QStringLiteral("ES"), integer(year, "ANNO"));
+    v.setInteger(QStringLiteral("NREND"), number);
+    v.setText(QStringLiteral("TITOLORIMB"), number == 1 ? QStringLiteral("MANDATO PER\rANTICIPAZIONE INIZIALE")
+                                                        : QStringLiteral("RICOSTITUZIONE FONDO"));
+    v.setInteger(QStringLiteral("NRIMB"), integer(year, "NUM_MANDATO"));
+    v.setDate(QStringLiteral("DATARIMB"), date(year, "DATA_MANDATO"));
+    v.setText(QStringLiteral("OGGETTO"), QStringLiteral("Anticipazione"));
+    v.setNumber(QStringLiteral("IMPRIMB"), advance);
+    v.setNumber(QStringLiteral("disp"), advance);
+    v.setNumber(QStringLiteral("cassa"), advance);
+    v.setInteger(QStringLiteral("rendic"), 0);
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(kStatementTemplate);
+    return reports.fr1;
+}
+
+void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                   const std::function<void(ReportObject &)> &show)
+{
+    Table &statements = dm.ttRendiconto;
+    const qint64 current = integer(statements, "ID_RENDICONTO");
+    Table &reimbursements = dm.ttRimborsi;
+    // Only collected reimbursements count in the register; the filter goes afterwards, and the
+    // statement that was current comes back, whatever happened while the document was shown.
+    struct Restore
+    {
+        Table &reimbursements;
+        Table &statements;
+        qint64 current;
+        ~Restore()
+        {
+            try {
+                reimbursements.setFiltered(false);
+                if (current > 0)
+                    statements.locate(QStringLiteral("ID_RENDICONTO"), current);
+            } catch (...) {
+                // The tables stay as the engine left them; the next move reads them again.
+            }
+        }
+    } restore{reimbursements, statements, current};
+    reimbursements.setFiltered(false);
+    reimbursements.setFilter(QStringLiteral("(INCASSATO = '1')"));
+    reimbursements.setFiltered(true);
+
+    Table &year = dm.ttEsercizi;
+    ReportVariables &v = reports.variables;
+    v.clear();
+    v.setText(QStringLiteral("ENTE"), entity.name);
+    v.setInteger(QStringLiteral("ES"), integer(year, "ANNO"));
+    v.setInteger(QStringLiteral("VR0"), integer(year, "NUM_MANDATO"));
+    v.setText(QStringLiteral("VR1"), date(year, "DATA_MANDATO").toText());
+    v.setText(QStringLiteral("VR2"), QStringLiteral("Anticipazione"));
+    v.setNumber(QStringLiteral("VR3"), amount(year, "ANTICIPAZIONE"));
+    v.setNumber(QStringLiteral("ANTIC"), amount(year, "ANTICIPAZIONE"));
+    reports.fr0.clear();
+    reports.fr0.loadTemplate(kRegisterTemplate);
+    show(reports.fr0);
+}
+
+} // namespace Documents

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class ReportObject;
+class ReportObjects;
+class TDm;
+
+// What the documents print of the entity, from its configuration file.
+struct EntityData
+{
+    QString name; // DENOMINAZIONE
+    QString telephone;
+    QString fax;
+    QString responsible; // the official in charge of the petty cash
+    QString manager; // the head of department
+};
+
+// The documents of a voucher and of the statements: each points the data sets its template
+// walks, sets the template's variables and loads it, and returns the report object, ready to
+// be shown, prepared or exported. Nothing here changes stored data.
+namespace Documents {
+
+// The order voucher of the current voucher ("fr_Buono.frf"): its item lines through frdb1.
+ReportObject &PrintVoucher(ReportObjects &reports, TDm &dm, const EntityData &entity);
+// The payment order of the current voucher ("fr_Pagamento.frf").
+ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityData &entity);
+// The current statement with its vouchers ("rendic.frf"), through frdb1.
+ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &entity);
+// The register of the open year ("registro.frf"): every statement with its vouchers and its
+// collected reimbursements. `show` runs while the reimbursements are filtered to the collected
+// ones; afterwards, however `show` ends, the filter goes and the statement that was current is
+// current again.
+void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                   const std::function<void(ReportObject &)> &show);
+
+// A floating-point amount as the documents print it in text variables: the shortest decimal
+// form, at most 15 significant digits, the locale's decimal separator, no grouping ("1234,5").
+QString decimalText(double value);
+
+} // namespace Documents

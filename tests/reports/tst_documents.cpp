@@ -1,0 +1,256 @@
+#include "data/TDm.h"
+#include "reports/Documents.h"
+#include "reports/PreparedReport.h"
+#include "reports/ReportObjects.h"
+#include "support/LedgerBuilder.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+using namespace LedgerBuilder;
+
+namespace {
+const EntityData kEntity{QStringLiteral("Comune di Prova"), QStringLiteral("050 123456"),
+                         QStringLiteral("050 654321"), QStringLiteral("ROSSI MARIO"),
+                         QStringLiteral("BIANCHI ANNA")};
+
+// Each variable as "NAME=kind:value", in the order the document set them.
+QStringList variables(const ReportVariables &v)
+{
+    static const char *const kinds[] = {"null", "text", "int", "num", "date", "bool"};
+    QStringList out;
+    for (const QString &name : v.names()) {
+        const ReportValue value = v.value(name);
+        out << name + QLatin1Char('=') + QLatin1String(kinds[int(value.kind())]) + QLatin1Char(':')
+                + (value.kind() == ReportValue::Kind::Date ? value.toDate().toText() : value.toText());
+    }
+    return out;
+}
+} // namespace
+
+// The documents of a voucher and of the statements: the variables each sets, and the text the
+// shipped templates make of them.
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    RecordingHost m_host;
+    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<ReportObjects> m_reports;
+    qint64 m_secondStatement = 0;
+
+    QString textOf(ReportObject &report)
+    {
+        if (!report.prepare()) {
+            qWarning() << report.error().text();
+            return QString();
+        }
+        return report.preparedReport()->bodyText();
+    }
+
+private slots:
+    void initTestCase() { pinTestEnvironment(); }
+
+    // Year 2017 (advance 5.000,00, mandate 12 of 20/01/2017): statement 1 registered with two
+    // vouchers and their reimbursements (the first collected), statement 2 open with a voucher
+    // without supplier.
+    void init()
+    {
+        m_dir = std::make_unique<TempAppDir>();
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        TDm &dm = *m_dm;
+        const qint64 supplier = addSupplier(dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
+        dm.ttDitte.edit();
+        dm.ttDitte.field("Indirizzo").setAsString("VIA ROMA 1");
+        dm.ttDitte.field("Citta").setAsString("PISA");
+        dm.ttDitte.field("Cap").setAsString("56100");
+        dm.ttDitte.field("Prov").setAsString("PI");
+        dm.ttDitte.post();
+        addYear(dm, 2017);
+        dm.ttEsercizi.edit();
+        dm.ttEsercizi.field("NUM_MANDATO").setAsInteger(12);
+        dm.ttEsercizi.field("DATA_MANDATO").setAsDate(Date::fromText("20/01/2017"));
+        dm.ttEsercizi.post();
+        addStatement(dm);
+        addVoucher(dm, 1506.09, supplier);
+        Table &v = dm.ttBuoni;
+        v.edit();
+        v.field("Totale").setAsFloat(1234.5);
+        v.field("Iva_tot").setAsFloat(271.59);
+        v.field("Prot_B").setAsString("P/7");
+        v.field("Richiedente").setAsString("UFFICIO TECNICO");
+        v.field("Data_Rendiconto").setAsDate(Date::fromText("15/02/2017"));
+        v.field("N_fattura").setAsString("F 12");
+        v.field("flag").setAsString("E");
+        v.field("Imp_Pag").setAsFloat(1506.09);
+        v.field("Data_pag").setAsDate(Date::fromText("01/03/2017"));
+        v.field("Capitolo").setAsString("1010");
+        v.post();
+        Table &items = dm.ttBuoni_Items;
+        items.append();
+        items.field("Prodotto").setAsString("RISME CARTA A4");
+        items.field("Quantita").setAsInteger(100);
+        items.field("Imp_Un").setAsFloat(12.345);
+        items.field("Imp_Tot").setAsFloat(1234.5);
+        items.field("IVA").setAsFloat(22);
+        items.field("Imp_Iva").setAsFloat(271.59);
+        items.field("Imp_Ivato").setAsFloat(1506.09);
+        items.field("Dati_Iva").setAsString("I");
+        items.post();
+        addVoucher(dm, 40.0);
+        dm.ComputeCashSituation();
+        dm.RegisterStatement();
+        Table &refunds = dm.ttRimborsi;
+        refunds.first();
+        refunds.edit();
+        refunds.field("INCASSATO").setAsString("1");
+        refunds.field("N_RIMBORSO").setAsInteger(31);
+        refunds.post();
+        m_secondStatement = addStatement(dm);
+        addVoucher(dm, 60.0);
+        dm.ttRendiconto.first();
+        dm.ttBuoni.first();
+        m_reports = std::make_unique<ReportObjects>(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
+    }
+
+    void cleanup()
+    {
+        m_reports.reset();
+        m_dm.reset();
+    }
+
+    void orderVoucher()
+    {
+        ReportObject &report = Documents::PrintVoucher(*m_reports, *m_dm, kEntity);
+        QCOMPARE(variables(m_reports->variables),
+                 QStringList({"CENTE=text:Comune di Prova", "CTEL=text:050 123456", "CFAX=text:050 654321",
+                              "CNPROT=text:P/7", "CRIF=text:UFFICIO TECNICO", "CPROT=text:",
+                              "CDEL=date:30/12/1899", "CBUONO=int:1", "CIMP=int:0",
+                              "CDATA_R=text:15/02/2017", "CSPETT_1=text:CARTOLERIA ROSSI SRL",
+                              "CSPETT_2=text:VIA ROMA 1", "CCITTA=text:PISA", "CCAP=text:56100",
+                              "CPROV=text:PI", "CTIT=text:", "CTOT=text:1234,5", "CTOT1=text:1506,09",
+                              "CTOTIVA=text:271,59", "CFUN=text:", "CSER=text:", "CINT=text:",
+                              "CCAPIT=text:1010", "CRESP=text:ROSSI MARIO", "CDIR=text:BIANCHI ANNA"}));
+        const QString text = textOf(report);
+        for (const char *expected : {"BUONO D'ORDINE N. 1", "CARTOLERIA ROSSI SRL", "56100 PISA (PI)",
+                                     "RISME CARTA A4", "12,35", "1.234,50", "271,59", "1.506,09",
+                                     "Si invita la ditta in indirizzo a fornire quanto segue:",
+                                     "che presenta la necessaria disponibilità.", "BIANCHI ANNA"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // A voucher without a supplier record, and one without items.
+    void withoutSupplierOrItems()
+    {
+        m_dm->ttBuoni.last();
+        Documents::PrintVoucher(*m_reports, *m_dm, kEntity);
+        for (const char *name : {"CSPETT_1", "CSPETT_2", "CCITTA", "CCAP", "CPROV"})
+            QCOMPARE(m_reports->variables.value(QString::fromLatin1(name)).toText(), QString());
+        QVERIFY(m_reports->fr1.prepare());
+        ReportObject &payment = Documents::PrintPaymentOrder(*m_reports, *m_dm, kEntity);
+        QCOMPARE(m_reports->variables.value("CDITTA").toText(), QString());
+        QVERIFY(payment.prepare());
+    }
+
+    void paymentOrder()
+    {
+        ReportObject &report = Documents::PrintPaymentOrder(*m_reports, *m_dm, kEntity);
+        QCOMPARE(variables(m_reports->variables),
+                 QStringList({"CENTE=text:Comune di Prova", "CBUONO=int:1", "CIMP=num:1506,09",
+                              "CDITTA=text:CARTOLERIA ROSSI SRL", "CDATA=date:01/03/2017",
+                              "CSCONT=text:F 12", "CRESP=text:ROSSI MARIO"}));
+        const QString text = textOf(report);
+        for (const char *expected : {"DISPOSITIVO DI PAGAMENTO DEL BUONO N. 1", "QUIETANZA", "1.506,09",
+                                     "Lì, 01/03/2017", "F 12"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void statementTitle_data()
+    {
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first") << 0 << "MANDATO PER\rANTICIPAZIONE INIZIALE";
+        QTest::newRow("later") << 1 << "RICOSTITUZIONE FONDO";
+    }
+    void statementTitle()
+    {
+        QFETCH(int, statement);
+        QFETCH(QString, title);
+        m_dm->ttRendiconto.moveTo(statement);
+        ReportObject &report = Documents::PrintStatement(*m_reports, *m_dm, kEntity);
+        QCOMPARE(m_reports->variables.value("TITOLORIMB").toText(), title);
+        QCOMPARE(variables(m_reports->variables).mid(4),
+                 QStringList({"NRIMB=int:12", "DATARIMB=date:20/01/2017", "OGGETTO=text:Anticipazione",
+                              "IMPRIMB=num:5000", "disp=num:5000", "cassa=num:5000", "rendic=int:0"}));
+        const QString text = textOf(report);
+        QVERIFY(text.contains(statement == 0 ? QStringLiteral("MANDATO PER / ANTICIPAZIONE INIZIALE")
+                                             : QStringLiteral("RICOSTITUZIONE FONDO")));
+        QVERIFY(text.contains(statement == 0 ? QStringLiteral("1.546,09") : QStringLiteral("60,00")));
+    }
+
+    void yearWithoutMandateDate()
+    {
+        m_dm->ttEsercizi.edit();
+        m_dm->ttEsercizi.field("DATA_MANDATO").clear();
+        m_dm->ttEsercizi.post();
+        Documents::PrintStatement(*m_reports, *m_dm, kEntity);
+        QCOMPARE(m_reports->variables.value("DATARIMB").toDate(), Date());
+        Documents::PrintRegister(*m_reports, *m_dm, kEntity, [](ReportObject &) {});
+        QCOMPARE(m_reports->variables.value("VR1").toText(), QStringLiteral("30/12/1899"));
+    }
+
+    // Only collected reimbursements are in the register; afterwards the filter is gone and the
+    // statement that was current is current again, also when showing fails.
+    void registerOfTheYear()
+    {
+        m_dm->ttRendiconto.last();
+        QString text;
+        Documents::PrintRegister(*m_reports, *m_dm, kEntity, [&](ReportObject &report) {
+            QVERIFY(m_dm->ttRimborsi.filtered());
+            text = textOf(report);
+        });
+        QCOMPARE(variables(m_reports->variables),
+                 QStringList({"ENTE=text:Comune di Prova", "ES=int:2017", "VR0=int:12",
+                              "VR1=text:20/01/2017", "VR2=text:Anticipazione", "VR3=num:5000",
+                              "ANTIC=num:5000"}));
+        QVERIFY(text.contains(QStringLiteral("Rendiconto n. 1 - registrato")));
+        QVERIFY(text.contains(QStringLiteral("Rendiconto n. 2 - aperto")));
+        QVERIFY(text.contains(QStringLiteral("Buono N.1")));
+        QVERIFY(!text.contains(QStringLiteral("Buono N.2")));
+        QVERIFY(!m_dm->ttRimborsi.filtered());
+        QCOMPARE(m_dm->ttRendiconto.field("ID_RENDICONTO").asInteger(), m_secondStatement);
+
+        m_dm->ttRendiconto.first();
+        bool thrown = false;
+        try {
+            Documents::PrintRegister(*m_reports, *m_dm, kEntity,
+                                     [](ReportObject &) { throw std::runtime_error("stampante"); });
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(!m_dm->ttRimborsi.filtered());
+        QCOMPARE(m_dm->ttRimborsi.recordCount(), 2);
+        QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 1);
+    }
+
+    void decimalTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one decimal") << 1234.5 << "1234,5";
+        QTest::newRow("whole") << 100.0 << "100";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0,3";
+        QTest::newRow("cents") << 12.05 << "12,05";
+    }
+    void decimalTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Documents::decimalText(value), text);
+    }
+};
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
