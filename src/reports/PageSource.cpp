@@ -1,6 +1,7 @@
 #include "reports/PageSource.h"
 
 #include "reports/PdfExport.h"
+#include "reports/RtfExport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,15 @@ void DocumentPages::paintPage(QPainter &painter, int page, double)
 bool DocumentPages::saveAsPdf(const QString &path, QString *error) const
 {
     return exportPdf(*m_report, path, error);
+}
+
+bool DocumentPages::saveAsRtf(const QString &path, QString *error) const
+{
+    // As laid out, blank lines and all, at its own size.
+    RtfExport rtf;
+    rtf.setScale(1.0);
+    rtf.setEmptyLines(true);
+    return rtf.exportReport(*m_report, path, error);
 }
 
 namespace {

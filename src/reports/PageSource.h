@@ -26,6 +26,10 @@ public:
     virtual void paintPage(QPainter &painter, int page, double devicePixelsPerPoint) = 0;
     virtual QList<FoundText> find(const QString &text) = 0;
     virtual bool saveAsPdf(const QString &path, QString *error) const = 0;
+    // A prepared document can also go out as RTF, to be completed in a word processor; a PDF
+    // opened from disk cannot.
+    virtual bool canSaveAsRtf() const { return false; }
+    virtual bool saveAsRtf(const QString & /*path*/, QString * /*error*/) const { return false; }
 };
 
 class DocumentPages : public PageSource
@@ -39,6 +43,8 @@ public:
     void paintPage(QPainter &painter, int page, double devicePixelsPerPoint) override;
     QList<FoundText> find(const QString &text) override { return m_report->find(text); }
     bool saveAsPdf(const QString &path, QString *error) const override;
+    bool canSaveAsRtf() const override { return true; }
+    bool saveAsRtf(const QString &path, QString *error) const override;
     const PreparedReport &report() const { return *m_report; }
 
 private:

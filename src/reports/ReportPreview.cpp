@@ -84,7 +84,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
                                          QStringLiteral("Apri un documento salvato (PDF)"),
                                          themeIcon("document-open", QStyle::SP_DialogOpenButton, st));
     QToolButton *saveButton = toolButton(bar, "btnSave", QStringLiteral("Salva"),
-                                         QStringLiteral("Salva il documento in formato PDF"),
+                                         QStringLiteral("Salva il documento in formato PDF o RTF"),
                                          themeIcon("document-save", QStyle::SP_DialogSaveButton, st));
     QToolButton *printButton = toolButton(bar, "btnPrint", QStringLiteral("Stampa"),
                                           QStringLiteral("Stampa il documento (Ctrl+P)"),
@@ -219,9 +219,13 @@ QString ReportPreview::chooseFile(bool forSaving, const QString &suggestedName)
         return fileChooser()(this, forSaving, suggestedName);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString filter = QStringLiteral("Documenti PDF (*.pdf)");
-    if (forSaving)
+    if (forSaving) {
+        const QString filters = m_source && m_source->canSaveAsRtf()
+                ? filter + QStringLiteral(";;Documenti RTF (*.rtf)")
+                : filter;
         return QFileDialog::getSaveFileName(this, QStringLiteral("Salva il documento"),
-                                            QDir(folder).filePath(suggestedName), filter);
+                                            QDir(folder).filePath(suggestedName), filters);
+    }
     return QFileDialog::getOpenFileName(this, QStringLiteral("Apri un documento salvato"), folder, filter);
 }
 
@@ -244,9 +248,12 @@ void ReportPreview::save()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1String(".pdf");
+    // A name ending in ".rtf" asks for the document as RTF, for a word processor; any other
+    // is saved as PDF/A, for the archive.
+    const bool rtf = m_source->canSaveAsRtf() && QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool saved = m_source->saveAsPdf(path, &error);
+    const bool saved = rtf ? m_source->saveAsRtf(path, &error) : m_source->saveAsPdf(path, &error);
     QGuiApplication::restoreOverrideCursor();
     if (!saved)
         MessageBox::error(this, QStringLiteral("Salva"),

@@ -129,6 +129,15 @@ private slots:
         preview.save();
         QVERIFY(QFile::exists(path));
         QCOMPARE(suggestions.value(0), QStringLiteral("elenco.pdf")); // named after its template
+
+        // A name ending in ".rtf" gives the document as RTF, for a word processor.
+        const QString rtfPath = m_dir.filePath(QStringLiteral("salvato.rtf"));
+        ReportPreview::setFileChooser([&](QWidget *, bool, const QString &) { return rtfPath; });
+        preview.save();
+        QFile rtf(rtfPath);
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        QVERIFY(rtf.readAll().startsWith("{\\rtf1"));
+        ReportPreview::setFileChooser([&](QWidget *, bool, const QString &) { return path; });
         preview.open();
         QVERIFY(dynamic_cast<PdfPages *>(preview.source()));
         QCOMPARE(preview.source()->pageCount(), m_report->preparedReport()->pageCount());
