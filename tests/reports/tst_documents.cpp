@@ -1,3 +1,4 @@
+#include "ReportTesting.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/PreparedReport.h"
@@ -206,10 +207,19 @@ private slots:
     {
         m_dm->ttRendiconto.last();
         QString text;
+        const QString pdf = m_dir->filePath(QStringLiteral("registro.pdf"));
         Documents::PrintRegister(*m_reports, *m_dm, kEntity, [&](ReportObject &report) {
             QVERIFY(m_dm->ttRimborsi.filtered());
             text = textOf(report);
+            QVERIFY(report.exportToPdf(pdf));
         });
+        // What the office files: the PDF read back has the same figures.
+        if (haveTool(QStringLiteral("pdftotext"))) {
+            const QString filed = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            for (const char *expected : {"REGISTRO DEI RENDICONTI - ESERCIZIO 2017", "1.506,09", "Buono N.1", "40,00"})
+                QVERIFY2(filed.contains(QString::fromUtf8(expected)), expected);
+            QVERIFY(!filed.contains(QStringLiteral("Buono N.2")));
+        }
         QCOMPARE(variables(m_reports->variables),
                  QStringList({"ENTE=text:Comune di Prova", "ES=int:2017", "VR0=int:12",
                               "VR1=text:20/01/2017", "VR2=text:Anticipazione", "VR3=num:5000",
