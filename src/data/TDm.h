@@ -2,6 +2,7 @@
 
 #include "data/CashSituation.h"
 #include "data/DataSource.h"
+#include "data/GeneralStatement.h"
 #include "data/Database.h"
 #include "data/MemoryTable.h"
 #include "data/Query.h"
@@ -69,6 +70,9 @@ public:
     // reimbursement per voucher, all in one transaction (the caller's, when one is running).
     // Throws the engine's error; the tables are then as they were.
     void RegisterStatement();
+    // The figures of the general statement of the open fiscal year (its registered statements
+    // only). A reimbursement left in edit is stored first.
+    GeneralFigures ComputeGeneralFigures();
     // Turns the current statement back to open; tells the user the outcome.
     bool ReopenStatement();
 

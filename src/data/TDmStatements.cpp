@@ -167,6 +167,52 @@ std::optional<TDm::FoundVoucher> TDm::FindVoucherByInvoice(qint64 fiscalYearId, 
     return FoundVoucher{qr.field(0).asInteger(), int(qr.field(3).asInteger())};
 }
 
+namespace {
+// The first column of a one-row sum, 0 when it is empty.
+double sumOf(Query &q)
+{
+    q.open();
+    const double value = q.isEmpty() ? 0.0 : q.field(0).asFloat();
+    q.close();
+    return value;
+}
+} // namespace
+
+GeneralFigures TDm::ComputeGeneralFigures()
+{
+    if (ttRimborsi.isEditing())
+        ttRimborsi.post();
+    GeneralFigures f;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return f;
+    f.antic = ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat();
+    f.numMandato = ttEsercizi.field(QStringLiteral("NUM_MANDATO")).asInteger();
+    f.reversaleRest = ttEsercizi.field(QStringLiteral("REVERSALE_REST")).asInteger();
+    f.reversaleInuti = ttEsercizi.field(QStringLiteral("REVERSALE_INUTI")).asInteger();
+    f.dataReversaleInuti = ttEsercizi.field(QStringLiteral("DATA_REVERSALE_INUTI")).asDate();
+    const qint64 year = ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger();
+
+    qr.close();
+    qr.clearParams();
+    const auto run = [&](const QStringList &sql) {
+        qr.setSql(sql);
+        qr.setParam(QStringLiteral("es"), year);
+        return sumOf(qr);
+    };
+    f.a = run({QStringLiteral("SELECT SUM(impegni) FROM Rendiconto"),
+               QStringLiteral("WHERE(Registrato = '1' AND ID_ESERCIZIO = :es)")});
+    f.b = run({QStringLiteral("SELECT SUM(ROUND (Imp_Pag TO 2)) FROM ARCHIVIO_BUONI b"),
+               QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
+               QStringLiteral("WHERE(r.registrato = '1') AND (r.ID_ESERCIZIO = :es)")});
+    f.e = run({QStringLiteral("SELECT SUM(IMPORTO) FROM Rimborsi b"),
+               QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
+               QStringLiteral("WHERE(r.registrato = '1') AND (r.ID_ESERCIZIO = :es) AND (b.INCASSATO = '1')")});
+    f.d0 = run({QStringLiteral("SELECT SUM(ROUND(totale1 TO 2)) FROM ARCHIVIO_BUONI b"),
+                QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
+                QStringLiteral("WHERE(b.flagnull = '1') AND (r.registrato = '1') AND (ID_ESERCIZIO = :es)")});
+    return f;
+}
+
 bool TDm::ReopenStatement()
 {
     if (FiscalYearClosed()) {

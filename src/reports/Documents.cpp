@@ -140,6 +140,20 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
     return reports.fr1;
 }
 
+ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                    const QList<QPair<QString, QString>> &values)
+{
+    ReportVariables &v = reports.variables;
+    v.clear();
+    v.setText(QStringLiteral("ENTE"), entity.name);
+    v.setInteger(QStringLiteral("ES"), integer(dm.ttEsercizi, "ANNO"));
+    for (const auto &[name, text] : values)
+        v.setText(name, text);
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(QStringLiteral("rendgen.frf"));
+    return reports.fr1;
+}
+
 void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
                    const std::function<void(ReportObject &)> &show)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -35,6 +37,11 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
 // current again.
 void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
                    const std::function<void(ReportObject &)> &show);
+
+// The general statement of the open year ("rendgen.frf"): the entity, the year and each print
+// variable with the text its row showed.
+ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                    const QList<QPair<QString, QString>> &values);
 
 // A floating-point amount as the documents print it in text variables: the shortest decimal
 // form, at most 15 significant digits, the locale's decimal separator, no grouping ("1234,5").

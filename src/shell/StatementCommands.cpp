@@ -6,6 +6,7 @@
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmPagamento.h"
+#include "cash/Tfrmgenerale.h"
 #include "cash/TfrmRendiconto.h"
 #include "cash/Tdlgstorno.h"
 #include "cash/Tfrmstorico.h"
@@ -80,6 +81,17 @@ void TfrmMain::wireStatementCommands()
         };
         return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
                                   std::move(hooks), parent);
+    });
+
+    setNodeWindow(IndexTree::General, [this](QWidget *parent) -> QWidget * {
+        auto *window = new Tfrmgenerale(*m_dm, {}, parent);
+        Tfrmgenerale::Print print = [this, window](const QList<QPair<QString, QString>> &values) {
+            CommandGuard::run(window, [&] {
+                Documents::PrintGeneralStatement(*m_reports, *m_dm, entityData(), values).show(window);
+            });
+        };
+        window->setPrint(std::move(print));
+        return window;
     });
 
     connect(wireCommand("mnuNuovoRendiconto"), &QAction::triggered, this, [this] {
