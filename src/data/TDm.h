@@ -3,6 +3,7 @@
 #include "data/CashSituation.h"
 #include "data/DataSource.h"
 #include "data/GeneralStatement.h"
+#include "data/QuarterFigures.h"
 #include "data/Database.h"
 #include "data/MemoryTable.h"
 #include "data/Query.h"
@@ -73,6 +74,9 @@ public:
     // The figures of the general statement of the open fiscal year (its registered statements
     // only). A reimbursement left in edit is stored first.
     GeneralFigures ComputeGeneralFigures();
+    // The quarters of the open fiscal year for the cash verification minutes, read from the
+    // files: the windows' current records stay where they are.
+    std::array<QuarterRow, 4> ComputeQuarterFigures();
     // Turns the current statement back to open; tells the user the outcome.
     bool ReopenStatement();
 

@@ -1,5 +1,6 @@
 #include "reports/Documents.h"
 
+#include "core/Money.h"
 #include "data/TDm.h"
 #include "reports/ReportObjects.h"
 
@@ -151,6 +152,33 @@ ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const Entit
         v.setText(name, text);
     reports.fr1.clear();
     reports.fr1.loadTemplate(QStringLiteral("rendgen.frf"));
+    return reports.fr1;
+}
+
+ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                         const QuarterlyMinutes &minutes)
+{
+    static const char *const quarters[] = {"Primo Trimestre", "Secondo Trimestre", "Terzo Trimestre",
+                                           "Quarto Trimestre"};
+    const int q = qBound(0, minutes.quarter, 3);
+    const QuarterRow row = dm.ComputeQuarterFigures()[q];
+    const auto euro = [](double amount) { return QStringLiteral("Euro ") + formatMoney(amount); };
+    reports.fr1.clear();
+    ReportVariables &v = reports.variables;
+    v.setText(QStringLiteral("CDENOM"), entity.name);
+    v.setText(QStringLiteral("TR"), QString::fromLatin1(quarters[q]));
+    v.setText(QStringLiteral("DATA"), minutes.date);
+    v.setText(QStringLiteral("NOME_ECONOMO"), minutes.responsible);
+    v.setText(QStringLiteral("PAGAMENTI"), euro(row.pagamenti));
+    v.setText(QStringLiteral("SOMME"), euro(row.somme));
+    v.setText(QStringLiteral("TOTALE_IMPEGNI"), euro(row.totaleImpegni));
+    v.setText(QStringLiteral("DIFFERENZE"), euro(row.differenze));
+    v.setText(QStringLiteral("SOMME_GIACENTI"), euro(row.sommeGiacenti));
+    v.setText(QStringLiteral("TOTALE"), euro(row.totale));
+    v.setText(QStringLiteral("DEPOSITO"), minutes.depositedAt);
+    v.setText(QStringLiteral("DEPOSITO_EURO"), QStringLiteral("Euro ") + minutes.depositAmount);
+    v.setText(QStringLiteral("RICHTEXT"), minutes.sampledPayments);
+    reports.fr1.loadTemplate(QStringLiteral("Trimestrale.frf"));
     return reports.fr1;
 }
 

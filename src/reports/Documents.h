@@ -43,6 +43,22 @@ void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
 ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const EntityData &entity,
                                     const QList<QPair<QString, QString>> &values);
 
+// What the user writes into the quarterly verification minutes.
+struct QuarterlyMinutes
+{
+    int quarter = 0; // 0: January to March
+    QString date; // as typed
+    QString responsible;
+    QString depositedAt;
+    QString depositAmount; // as typed, not reformatted
+    QString sampledPayments; // lines separated by line breaks
+};
+
+// The quarterly cash verification ("Trimestrale.frf"): the quarter's figures computed now and
+// the minutes' own data. The variables are not cleared first: only these are set.
+ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                         const QuarterlyMinutes &minutes);
+
 // A floating-point amount as the documents print it in text variables: the shortest decimal
 // form, at most 15 significant digits, the locale's decimal separator, no grouping ("1234,5").
 QString decimalText(double value);

@@ -5,6 +5,7 @@
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
+#include "cash/TFrmVerbaleTrim.h"
 #include "cash/TfrmPagamento.h"
 #include "cash/Tfrmgenerale.h"
 #include "cash/TfrmRendiconto.h"
@@ -93,6 +94,10 @@ void TfrmMain::wireStatementCommands()
         window->setPrint(std::move(print));
         return window;
     });
+
+    // Made once for the run: what the user types into the minutes stays until the end.
+    auto *verbale = new TFrmVerbaleTrim(*m_dm, *m_reports, [this] { return entityData(); }, this);
+    connect(wireCommand("mnuVerificaTrimestrale"), &QAction::triggered, verbale, &QDialog::exec);
 
     connect(wireCommand("mnuNuovoRendiconto"), &QAction::triggered, this, [this] {
         if (!mnuRendicontoNuovoClick(*m_dm, this))

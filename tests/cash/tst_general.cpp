@@ -1,5 +1,7 @@
+#include "cash/TFrmVerbaleTrim.h"
 #include "cash/Tfrmgenerale.h"
 #include "data/GeneralStatement.h"
+#include "data/QuarterFigures.h"
 #include "core/Money.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
@@ -7,7 +9,11 @@
 #include "reports/ReportObjects.h"
 #include "support/LedgerBuilder.h"
 #include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -139,6 +145,79 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("RENDICONTO GENERALE")));
         QVERIFY(text.contains(QStringLiteral("120,00")));
         QVERIFY(text.contains(QStringLiteral("140,01")));
+    }
+
+    // The quarters of the minutes: where vouchers, payments and discharge acts fall.
+    void quarterFigures()
+    {
+        const auto voucher = [](const char *date, double total, double paid, const char *flag2 = "") {
+            return QuarterVoucher{Date::fromText(QString::fromLatin1(date)), total, paid,
+                                  paid > 0 ? QStringLiteral("E") : QStringLiteral("F"), QString::fromLatin1(flag2)};
+        };
+        // Statement 1 discharged in August; statement 2, the last, discharged in February.
+        const QVector<QuarterStatement> statements{
+                {Date::fromText("10/08/2017"),
+                 {voucher("15/05/2017", 100, 100), voucher("30/06/2017", 50, 0), voucher("01/07/2017", 30, 30, "D")}},
+                {Date::fromText("01/02/2017"), {voucher("15/11/2017", 20, 20)}},
+        };
+        const auto rows = computeQuarterFigures(1000, statements);
+        const auto row = [&](int q) {
+            const QuarterRow &r = rows[q];
+            return QList<double>{r.pagamenti, r.somme, r.totaleImpegni, r.differenze, r.sommeGiacenti, r.totale};
+        };
+        QCOMPARE(row(0), (QList<double>{0, 0, 0, 0, 1000, 0}));
+        QCOMPARE(row(1), (QList<double>{100, 50, 150, 50, 900, 150})); // the advance carried, less May's payment
+        // July's payment was made after registration: committed, not paid. August's discharge
+        // adds statement 1's 180.
+        QCOMPARE(row(2), (QList<double>{0, 30, 30, 30, 1080, 30}));
+        // The last statement's discharge in February never counts.
+        QCOMPARE(row(3), (QList<double>{20, 0, 20, 0, 1060, 20}));
+
+        const auto empty = computeQuarterFigures(500, {});
+        QCOMPARE(empty[0].sommeGiacenti, 500.0);
+        QCOMPARE(empty[3].pagamenti, 0.0);
+    }
+
+    // The minutes exported as RTF replace an earlier file, end with the notice, and keep the
+    // records the windows stand on.
+    void quarterlyMinutesExported()
+    {
+        TempAppDir dir;
+        RecordingHost host;
+        TDm dm(dir.path(), host);
+        addYear(dm, 2017, 1000.0, 500.0);
+        addStatement(dm);
+        addVoucher(dm, 80.0);
+        dm.ttBuoni.edit();
+        dm.ttBuoni.field("Data_Rendiconto").setAsDate(Date::fromText("15/05/2017"));
+        dm.ttBuoni.post();
+        const qint64 voucher = dm.ttBuoni.field("ID_BUONO").asInteger();
+        ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
+        TFrmVerbaleTrim minutes(dm, reports, [] { return EntityData{QStringLiteral("Comune di Prova")}; });
+        const QString target = dir.filePath("uscita/Verbale.rtf");
+        minutes.setExportPath(target);
+        QDir().mkpath(dir.filePath("uscita"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("vecchio");
+        old.close();
+
+        MessageBox::startScripting();
+        minutes.findChild<QLineEdit *>("PerEuro")->setText("1.234,00");
+        minutes.PrintQuarterlyVerification(1, QStringLiteral("Esporta"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().at(0).caption, QStringLiteral("Avviso"));
+        QVERIFY(MessageBox::shown().at(0).text.startsWith(QStringLiteral("Il Verbale è Stato salvato nel file: ")));
+        MessageBox::stopScripting();
+        QFile rtf(target);
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        const QByteArray content = rtf.readAll();
+        QVERIFY(content.startsWith("{\\rtf1"));
+        QCOMPARE(reports.variables.value("TR").toText(), QStringLiteral("Secondo Trimestre"));
+        QCOMPARE(reports.variables.value("TOTALE_IMPEGNI").toText(), QStringLiteral("Euro 80,00"));
+        QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(), QStringLiteral("Euro 1.234,00"));
+        QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), voucher);
+        QVERIFY(!dm.ttEsercizi.controlsDisabled());
     }
 };
 
