@@ -3,7 +3,7 @@
 #include "data/CashSituation.h"
 #include "data/DataSource.h"
 #include "data/GeneralStatement.h"
-#include "data/QuarterFigures.h"
+#include "data/YearAccounts.h"
 #include "data/Database.h"
 #include "data/MemoryTable.h"
 #include "data/Query.h"
@@ -77,6 +77,12 @@ public:
     // The quarters of the open fiscal year for the cash verification minutes, read from the
     // files: the windows' current records stay where they are.
     std::array<QuarterRow, 4> ComputeQuarterFigures();
+    // The month-by-month grid of the management statement of the open fiscal year, read the
+    // same way.
+    ManagementGrid ComputeManagementGrid();
+    // The statements of the open fiscal year with their vouchers, as the year's accounts read
+    // them.
+    QVector<YearStatement> ReadYearStatements();
     // Turns the current statement back to open; tells the user the outcome.
     bool ReopenStatement();
 

@@ -213,35 +213,50 @@ GeneralFigures TDm::ComputeGeneralFigures()
     return f;
 }
 
-std::array<QuarterRow, 4> TDm::ComputeQuarterFigures()
+QVector<YearStatement> TDm::ReadYearStatements()
 {
+    QVector<YearStatement> statements;
     if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
-        return computeQuarterFigures(0.0, {});
-    const double advance = ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat();
+        return statements;
     const qint64 year = ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger();
     // The statements in the statement table's order, each with its vouchers in theirs.
-    QVector<QuarterStatement> statements;
     QVector<qint64> ids;
     {
-        Statement s = DataBase.prepare(QStringLiteral("SELECT ID_RENDICONTO, Data_Determ FROM Rendiconto"
+        Statement s = DataBase.prepare(QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione FROM Rendiconto"
                                                       " WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
         s.bind(1, year);
         while (s.step()) {
             ids << s.column(0).toLongLong();
-            statements.append(QuarterStatement{Date::fromIso(s.column(1).toString()), {}});
+            statements.append(YearStatement{Date::fromIso(s.column(1).toString()), {}, s.column(2).toString()});
         }
     }
     for (int i = 0; i < ids.size(); ++i) {
-        Statement v = DataBase.prepare(QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2"
+        Statement v = DataBase.prepare(QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
                                                       " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
                                                       " ORDER BY id_rendiconto, rowid"));
         v.bind(1, ids.at(i));
         while (v.step())
-            statements[i].vouchers.append(QuarterVoucher{Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
-                                                         v.column(2).toDouble(), v.column(3).toString(),
-                                                         v.column(4).toString()});
+            statements[i].vouchers.append(YearVoucher{Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
+                                                      v.column(2).toDouble(), v.column(3).toString(),
+                                                      v.column(4).toString(), v.column(5).toLongLong()});
     }
-    return computeQuarterFigures(advance, statements);
+    return statements;
+}
+
+std::array<QuarterRow, 4> TDm::ComputeQuarterFigures()
+{
+    const double advance = ttEsercizi.isActive() && !ttEsercizi.isEmpty()
+            ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
+            : 0.0;
+    return computeQuarterFigures(advance, ReadYearStatements());
+}
+
+ManagementGrid TDm::ComputeManagementGrid()
+{
+    const bool year = ttEsercizi.isActive() && !ttEsercizi.isEmpty();
+    const double advance = year ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat() : 0.0;
+    const Date mandate = year ? ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate() : Date();
+    return computeManagementGrid(advance, mandate, ReadYearStatements());
 }
 
 bool TDm::ReopenStatement()

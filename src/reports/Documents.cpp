@@ -182,6 +182,32 @@ ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const 
     return reports.fr1;
 }
 
+ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    const ManagementGrid grid = dm.ComputeManagementGrid();
+    reports.fr1.clear();
+    ReportVariables &v = reports.variables;
+    v.setText(QStringLiteral("CDENOM"), entity.name);
+    v.setInteger(QStringLiteral("ANNO"), integer(dm.ttEsercizi, "ANNO"));
+    v.setText(QStringLiteral("NOME_ECONOMO"), entity.responsible);
+    const auto cell = [&](int row, int column) {
+        v.setText(QStringLiteral("CEL_%1_%2").arg(row).arg(column), grid.cell[row - 1][column - 1]);
+    };
+    for (int row = 1; row <= 12; ++row)
+        for (int column = 1; column <= 3; ++column)
+            cell(row, column);
+    cell(13, 3);
+    for (int row = 1; row <= 12; ++row)
+        for (int column = 4; column <= 7; ++column)
+            cell(row, column);
+    cell(13, 6);
+    v.setText(QStringLiteral("RISCOSSIONI"), formatMoney(grid.riscossioni));
+    v.setText(QStringLiteral("PAGAMENTI"), formatMoney(grid.pagamenti));
+    v.setText(QStringLiteral("SALDO"), formatMoney(grid.riscossioni - grid.pagamenti));
+    reports.fr1.loadTemplate(QStringLiteral("RendicontoGestione.frf"));
+    return reports.fr1;
+}
+
 void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
                    const std::function<void(ReportObject &)> &show)
 {

@@ -59,6 +59,10 @@ struct QuarterlyMinutes
 ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const EntityData &entity,
                                          const QuarterlyMinutes &minutes);
 
+// The management statement of the open year ("RendicontoGestione.frf"): the 13 x 7 grid of
+// texts, CEL_r_c, and its totals. The variables are not cleared first.
+ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const EntityData &entity);
+
 // A floating-point amount as the documents print it in text variables: the shortest decimal
 // form, at most 15 significant digits, the locale's decimal separator, no grouping ("1234,5").
 QString decimalText(double value);

@@ -99,6 +99,14 @@ void TfrmMain::wireStatementCommands()
     auto *verbale = new TFrmVerbaleTrim(*m_dm, *m_reports, [this] { return entityData(); }, this);
     connect(wireCommand("mnuVerificaTrimestrale"), &QAction::triggered, verbale, &QDialog::exec);
 
+    connect(wireCommand("mnuRendicontoGestione"), &QAction::triggered, this, [this] {
+        CommandGuard::run(this, [this] {
+            ReportObject &report = Documents::PrintManagementStatement(*m_reports, *m_dm, entityData());
+            SuspendedDisplay years(m_dm->ttEsercizi);
+            report.show(this);
+        });
+    });
+
     connect(wireCommand("mnuNuovoRendiconto"), &QAction::triggered, this, [this] {
         if (!mnuRendicontoNuovoClick(*m_dm, this))
             return;

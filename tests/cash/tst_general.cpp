@@ -1,7 +1,7 @@
 #include "cash/TFrmVerbaleTrim.h"
 #include "cash/Tfrmgenerale.h"
 #include "data/GeneralStatement.h"
-#include "data/QuarterFigures.h"
+#include "data/YearAccounts.h"
 #include "core/Money.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
@@ -151,11 +151,11 @@ private slots:
     void quarterFigures()
     {
         const auto voucher = [](const char *date, double total, double paid, const char *flag2 = "") {
-            return QuarterVoucher{Date::fromText(QString::fromLatin1(date)), total, paid,
+            return YearVoucher{Date::fromText(QString::fromLatin1(date)), total, paid,
                                   paid > 0 ? QStringLiteral("E") : QStringLiteral("F"), QString::fromLatin1(flag2)};
         };
         // Statement 1 discharged in August; statement 2, the last, discharged in February.
-        const QVector<QuarterStatement> statements{
+        const QVector<YearStatement> statements{
                 {Date::fromText("10/08/2017"),
                  {voucher("15/05/2017", 100, 100), voucher("30/06/2017", 50, 0), voucher("01/07/2017", 30, 30, "D")}},
                 {Date::fromText("01/02/2017"), {voucher("15/11/2017", 20, 20)}},
@@ -218,6 +218,67 @@ private slots:
         QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(), QStringLiteral("Euro 1.234,00"));
         QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), voucher);
         QVERIFY(!dm.ttEsercizi.controlsDisabled());
+    }
+
+    // The management statement's grid: receipts, vouchers and discharge acts by month.
+    void managementGrid()
+    {
+        const auto voucher = [](const char *date, double total, qint64 number) {
+            return YearVoucher{Date::fromText(QString::fromLatin1(date)), total, 0, QString(), QString(), number};
+        };
+        const auto act = [](const char *date, const char *number, QVector<YearVoucher> vouchers) {
+            return YearStatement{Date::fromText(QString::fromLatin1(date)), std::move(vouchers), QString::fromLatin1(number)};
+        };
+        // An advance in February; in March two discharges (12 and 15), in February one more;
+        // the last statement, discharged in April, adds no receipt but lists its act.
+        const QVector<YearStatement> statements{
+                act("05/03/2017", "12", {voucher("10/05/2017", 100, 7), voucher("11/05/2017", 50, 3)}),
+                act("20/03/2017", "15", {voucher("12/05/2017", 25, 9)}),
+                act("", "", {voucher("02/06/2017", 0, 11)}),
+                act("28/02/2017", "8", {voucher("15/01/2017", 10, 1)}),
+                act("03/04/2017", "20", {voucher("20/07/2017", 40, 12)}),
+        };
+        const ManagementGrid grid = computeManagementGrid(1000, Date::fromText("14/02/2017"), statements);
+        const auto row = [&](int r) {
+            QStringList cells;
+            for (const QString &cell : grid.cell[r - 1])
+                cells << cell;
+            return cells;
+        };
+        QCOMPARE(row(1), QStringList({"-", "-", "-", "Operazioni dal n. 1 al n. 1", "1", "10,00", "-"}));
+        QCOMPARE(row(2), QStringList({"Anticipazioni n.1 Rimborsi n. 1", "2", "1.010,00", "-", "-", "-", "n. 8; "}));
+        QCOMPARE(row(3), QStringList({"- Rimborsi n. 2", "2", "175,00", "-", "-", "-", "n. 12; n. 15; "}));
+        QCOMPARE(row(4), QStringList({"-", "-", "-", "-", "-", "-", "n. 20; "}));
+        QCOMPARE(row(5), QStringList({"-", "-", "-", "Operazioni dal n. 3 al n. 9", "3", "175,00", "-"}));
+        QCOMPARE(row(6), QStringList({"-", "-", "-", "-", "-", "-", "-"})); // a month summing to 0
+        QCOMPARE(grid.cell[12][2], QStringLiteral("1.185,00"));
+        QCOMPARE(grid.cell[12][5], QStringLiteral("225,00"));
+        QCOMPARE(grid.riscossioni, 1185.0);
+
+        // Without the mandate's date the advance is in December.
+        const ManagementGrid bare = computeManagementGrid(500, Date(), {});
+        QCOMPARE(bare.cell[11][0], QStringLiteral("Anticipazioni n.1"));
+        QCOMPARE(bare.cell[11][2], QStringLiteral("500,00"));
+        QCOMPARE(bare.cell[12][5], QStringLiteral("0,00"));
+    }
+
+    void managementDocument()
+    {
+        TempAppDir dir;
+        RecordingHost host;
+        TDm dm(dir.path(), host);
+        addYear(dm, 2017, 1000.0, 500.0);
+        addStatement(dm);
+        addVoucher(dm, 80.0);
+        ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
+        ReportObject &report = Documents::PrintManagementStatement(reports, dm, EntityData{QStringLiteral("Comune di Prova")});
+        const QStringList names = reports.variables.names();
+        QCOMPARE(names.mid(0, 4), QStringList({"CDENOM", "ANNO", "NOME_ECONOMO", "CEL_1_1"}));
+        QCOMPARE(names.at(3 + 36), QStringLiteral("CEL_13_3"));
+        QCOMPARE(names.at(3 + 37 + 48), QStringLiteral("CEL_13_6"));
+        QCOMPARE(names.mid(3 + 38 + 48), QStringList({"RISCOSSIONI", "PAGAMENTI", "SALDO"}));
+        QVERIFY2(report.prepare(), qPrintable(report.error().text()));
+        QVERIFY(report.preparedReport()->bodyText().contains(QStringLiteral("RENDICONTO DELLA GESTIONE")));
     }
 };
 

@@ -1,0 +1,135 @@
+#include "data/YearAccounts.h"
+
+#include "core/Money.h"
+#include "data/Codes.h"
+
+namespace {
+int quarterOf(Date date)
+{
+    return (date.month() - 1) / 3;
+}
+} // namespace
+
+std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<YearStatement> &statements)
+{
+    double cash[4] = {advance, 0.0, 0.0, 0.0};
+    double committed[4] = {0.0, 0.0, 0.0, 0.0};
+    double paid[4] = {0.0, 0.0, 0.0, 0.0};
+
+    for (int s = 0; s + 1 < statements.size(); ++s) {
+        const YearStatement &statement = statements.at(s);
+        if (!statement.dataDeterm.isSet())
+            continue;
+        double total = 0.0;
+        for (const YearVoucher &v : statement.vouchers)
+            total += v.totale1;
+        cash[quarterOf(statement.dataDeterm)] += total;
+    }
+
+    std::array<QuarterRow, 4> rows;
+    for (int q = 0; q < 4; ++q) {
+        for (const YearStatement &statement : statements) {
+            for (const YearVoucher &v : statement.vouchers) {
+                // A voucher without its date has month 12 of day zero: it counts in the last
+                // quarter, as the date's month says.
+                if (quarterOf(v.dataRendiconto) != q)
+                    continue;
+                const double pay = Codes::voucherPaid(v.flag) && v.flag2 != QLatin1String("D") ? v.impPag : 0.0;
+                committed[q] += v.totale1;
+                paid[q] += pay;
+                cash[q] -= pay;
+            }
+        }
+        rows[q] = QuarterRow{paid[q], committed[q] - paid[q], committed[q], committed[q] - paid[q], cash[q],
+                             committed[q]};
+        if (q < 3)
+            cash[q + 1] += cash[q];
+    }
+    return rows;
+}
+
+namespace {
+// The month of a date, 1 to 12; an empty date is day zero, in December.
+int monthOf(Date date)
+{
+    return date.month();
+}
+} // namespace
+
+ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVector<YearStatement> &statements)
+{
+    ManagementGrid grid;
+    for (auto &row : grid.cell)
+        for (QString &cell : row)
+            cell = QStringLiteral("-");
+    int advances[13] = {};
+    int reimbursements[13] = {};
+    double receipts[13] = {};
+    double risc = advance;
+
+    const int m0 = monthOf(dataMandato);
+    receipts[m0] = advance;
+    advances[m0] = 1;
+
+    for (int s = 0; s + 1 < statements.size(); ++s) {
+        const YearStatement &statement = statements.at(s);
+        if (!statement.dataDeterm.isSet())
+            continue;
+        double total = 0.0;
+        for (const YearVoucher &v : statement.vouchers)
+            total += v.totale1;
+        const int m = monthOf(statement.dataDeterm);
+        reimbursements[m] += 1;
+        receipts[m] += total;
+        risc += total;
+    }
+    for (const YearStatement &statement : statements) {
+        if (!statement.dataDeterm.isSet())
+            continue;
+        QString &acts = grid.cell[monthOf(statement.dataDeterm) - 1][6];
+        if (acts == QLatin1String("-"))
+            acts.clear();
+        acts += QStringLiteral("n. ") + statement.nDeterminazione + QStringLiteral("; ");
+    }
+    for (int m = 1; m <= 12; ++m) {
+        QString *row = grid.cell[m - 1];
+        if (advances[m] > 0)
+            row[0] = QStringLiteral("Anticipazioni n.") + QString::number(advances[m]);
+        if (reimbursements[m] > 0)
+            row[0] += QStringLiteral(" Rimborsi n. ") + QString::number(reimbursements[m]);
+        if (advances[m] + reimbursements[m] > 0)
+            row[1] = QString::number(advances[m] + reimbursements[m]);
+        if (receipts[m] > 0)
+            row[2] = formatMoney(receipts[m]);
+    }
+    grid.cell[12][2] = formatMoney(risc);
+
+    double pag = 0.0;
+    for (int j = 1; j <= 12; ++j) {
+        double sum = 0.0;
+        int count = 0;
+        qint64 first = 0;
+        qint64 last = 0;
+        for (const YearStatement &statement : statements) {
+            for (const YearVoucher &v : statement.vouchers) {
+                if (monthOf(v.dataRendiconto) != j)
+                    continue;
+                sum += v.totale1;
+                first = count == 0 ? v.nBuono : qMin(first, v.nBuono);
+                last = count == 0 ? v.nBuono : qMax(last, v.nBuono);
+                ++count;
+            }
+        }
+        if (sum > 0) {
+            pag += sum;
+            QString *row = grid.cell[j - 1];
+            row[3] = QStringLiteral("Operazioni dal n. %1 al n. %2").arg(first).arg(last);
+            row[4] = QString::number(count);
+            row[5] = formatMoney(sum);
+        }
+    }
+    grid.cell[12][5] = formatMoney(pag);
+    grid.riscossioni = risc;
+    grid.pagamenti = pag;
+    return grid;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/Date.h"
+
+#include <QString>
+#include <QVector>
+
+#include <array>
+
+// What the year's accounts (the quarterly cash verification, the management statement) read of
+// a voucher and of a statement.
+struct YearVoucher
+{
+    Date dataRendiconto; // its month places the voucher in a quarter or a month
+    double totale1 = 0.0;
+    double impPag = 0.0;
+    QString flag;
+    QString flag2;
+    qint64 nBuono = 0;
+};
+
+struct YearStatement
+{
+    Date dataDeterm; // the discharge act: its month places the reimbursement in a quarter
+    QVector<YearVoucher> vouchers;
+    QString nDeterminazione; // the discharge act's number
+};
+
+// One quarter of the minutes.
+struct QuarterRow
+{
+    double pagamenti = 0.0;
+    double somme = 0.0; // committed less paid
+    double totaleImpegni = 0.0;
+    double differenze = 0.0; // the same as somme
+    double sommeGiacenti = 0.0; // money held at the end of the quarter
+    double totale = 0.0; // the same as totaleImpegni
+};
+
+// The four quarters of a year (index 0: January to March). The money held starts from the
+// advance, grows by each statement's total in the quarter of its discharge act (the last
+// statement excepted: its reimbursement comes after the year) and falls by the payments made
+// before registration; it is carried from each quarter into the next. Nothing is rounded.
+std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<YearStatement> &statements);
+
+// The management statement: 13 rows (the months, then the totals) by 7 columns of ready texts.
+struct ManagementGrid
+{
+    QString cell[13][7]; // [row - 1][column - 1]; "-" where a month has nothing
+    double riscossioni = 0.0; // the advance and the reimbursements received
+    double pagamenti = 0.0; // the vouchers committed
+};
+
+// Receipts (the advance in the month of its mandate, each statement's total in the month of
+// its discharge act, the last statement excepted), the vouchers of each month by the month of
+// their statement date, and the discharge acts of each month. Nothing is rounded.
+ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVector<YearStatement> &statements);
