@@ -24,6 +24,23 @@ Date Date::fromIso(const QString &iso)
 {
     if (iso.isEmpty())
         return Date();
+    // The stored form is always "yyyy-MM-dd": read the digits directly, which is much quicker
+    // than the general parser when a year's vouchers are read one by one.
+    if (iso.size() >= 10 && iso.at(4) == QLatin1Char('-') && iso.at(7) == QLatin1Char('-')) {
+        const auto digits = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t c = iso.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                value = value * 10 + (c - u'0');
+            }
+            return value;
+        };
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return fromQDate(QDate(y, m, d));
+    }
     return fromQDate(QDate::fromString(iso.left(10), Qt::ISODate));
 }
 

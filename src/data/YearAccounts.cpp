@@ -26,13 +26,20 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<Ye
         cash[quarterOf(statement.dataDeterm)] += total;
     }
 
+    // A voucher without its date has month 12 of day zero: it counts in the last quarter, as
+    // the date's month says. Each voucher's quarter is worked out once.
+    QVector<QVector<int>> quarters(statements.size());
+    for (int s = 0; s < statements.size(); ++s)
+        for (const YearVoucher &v : statements.at(s).vouchers)
+            quarters[s].append(quarterOf(v.dataRendiconto));
+
     std::array<QuarterRow, 4> rows;
     for (int q = 0; q < 4; ++q) {
-        for (const YearStatement &statement : statements) {
-            for (const YearVoucher &v : statement.vouchers) {
-                // A voucher without its date has month 12 of day zero: it counts in the last
-                // quarter, as the date's month says.
-                if (quarterOf(v.dataRendiconto) != q)
+        for (int s = 0; s < statements.size(); ++s) {
+            const QVector<YearVoucher> &vouchers = statements.at(s).vouchers;
+            for (int i = 0; i < vouchers.size(); ++i) {
+                const YearVoucher &v = vouchers.at(i);
+                if (quarters.at(s).at(i) != q)
                     continue;
                 const double pay = Codes::voucherPaid(v.flag) && v.flag2 != QLatin1String("D") ? v.impPag : 0.0;
                 committed[q] += v.totale1;
@@ -104,15 +111,21 @@ ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVe
     }
     grid.cell[12][2] = formatMoney(risc);
 
+    QVector<QVector<int>> months(statements.size());
+    for (int s = 0; s < statements.size(); ++s)
+        for (const YearVoucher &v : statements.at(s).vouchers)
+            months[s].append(monthOf(v.dataRendiconto));
     double pag = 0.0;
     for (int j = 1; j <= 12; ++j) {
         double sum = 0.0;
         int count = 0;
         qint64 first = 0;
         qint64 last = 0;
-        for (const YearStatement &statement : statements) {
-            for (const YearVoucher &v : statement.vouchers) {
-                if (monthOf(v.dataRendiconto) != j)
+        for (int s = 0; s < statements.size(); ++s) {
+            const QVector<YearVoucher> &vouchers = statements.at(s).vouchers;
+            for (int i = 0; i < vouchers.size(); ++i) {
+                const YearVoucher &v = vouchers.at(i);
+                if (months.at(s).at(i) != j)
                     continue;
                 sum += v.totale1;
                 first = count == 0 ? v.nBuono : qMin(first, v.nBuono);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -217,6 +218,29 @@ private slots:
         QCOMPARE(reports.variables.value("TOTALE_IMPEGNI").toText(), QStringLiteral("Euro 80,00"));
         QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(), QStringLiteral("Euro 1.234,00"));
         QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), voucher);
+        QVERIFY(!dm.ttEsercizi.controlsDisabled());
+        rtf.close();
+        // What a word processor reads of it.
+        QProcess unrtf;
+        unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--text"), target});
+        if (unrtf.waitForFinished(20000) && unrtf.exitCode() == 0) {
+            const QString text = QString::fromUtf8(unrtf.readAllStandardOutput());
+            QVERIFY(text.contains(QStringLiteral("VERBALE DI VERIFICA DI CASSA")));
+            QVERIFY(text.contains(QStringLiteral("Euro 80,00")));
+            QVERIFY(text.contains(QStringLiteral("Euro 1.234,00")));
+        }
+
+        // A target that cannot be written: the reason, no notice, and what was typed stays.
+        QFile blocker(dir.filePath("bloccato"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        minutes.setExportPath(dir.filePath("bloccato/Verbale.rtf"));
+        MessageBox::startScripting();
+        minutes.PrintQuarterlyVerification(1, QStringLiteral("Esporta"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Critical);
+        MessageBox::stopScripting();
+        QCOMPARE(minutes.findChild<QLineEdit *>("PerEuro")->text(), QStringLiteral("1.234,00"));
         QVERIFY(!dm.ttEsercizi.controlsDisabled());
     }
 
