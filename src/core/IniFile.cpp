@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "core/Cp1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -34,23 +36,35 @@ bool IniFile::load()
 void IniFile::parse(const QByteArray &content)
 {
     m_lines.clear();
-    // Written by us it is UTF-8; edited by hand on Windows it may be in the ANSI code page.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(content);
-    if (utf8.hasError())
-        text = QString::fromLatin1(content);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
     m_crlf = content.contains("\r\n") || !content.contains('\n');
+    QByteArray bytes = content;
+    m_bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (m_bom)
+        bytes.remove(0, 3);
 
-    const QStringList rawLines = text.split(QLatin1Char('\n'));
+    // Written by us it is UTF-8; edited by hand on Windows it may be in the ANSI code page, in
+    // whole or only in the lines that were edited. Each line is read in the encoding it is in,
+    // so one accented letter typed in Notepad leaves every other value as it was.
+    bool sawAnsi = false;
+    bool sawUtf8 = false;
+    const QList<QByteArray> rawLines = bytes.split('\n');
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
-        QString raw = rawLines.at(i);
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
-        if (i == rawLines.size() - 1 && raw.isEmpty())
+        QByteArray rawLine = rawLines.at(i);
+        if (rawLine.endsWith('\r'))
+            rawLine.chop(1);
+        if (i == rawLines.size() - 1 && rawLine.isEmpty())
             break; // the newline that ends the last line
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString raw = utf8.decode(rawLine);
+        if (utf8.hasError()) {
+            raw = Cp1252::decode(rawLine);
+            sawAnsi = true;
+        } else if (raw.size() != rawLine.size()) {
+            sawUtf8 = true;
+        }
         Line line;
+        line.raw = rawLine;
+        line.original = true;
         line.text = raw;
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'))) {
@@ -66,25 +80,37 @@ void IniFile::parse(const QByteArray &content)
         }
         m_lines << line;
     }
+    m_ansi = sawAnsi && !sawUtf8;
+}
+
+QByteArray IniFile::encodeLine(const QString &text) const
+{
+    if (m_ansi) {
+        bool ok = false;
+        const QByteArray ansi = Cp1252::encode(text, &ok);
+        if (ok)
+            return ansi;
+        // A character the code page lacks: this line goes in UTF-8, which reads back as such.
+    }
+    return text.toUtf8();
 }
 
 QByteArray IniFile::serialize() const
 {
-    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out;
+    const QByteArray eol = m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    QByteArray out;
+    if (m_bom)
+        out += "\xEF\xBB\xBF";
     for (const Line &line : m_lines) {
-        switch (line.kind) {
-        case Line::Section:
-        case Line::Other:
-            out += line.text;
-            break;
-        case Line::Value:
-            out += line.name + QLatin1Char('=') + line.value;
-            break;
-        }
+        if (line.original)
+            out += line.raw;
+        else if (line.kind == Line::Value)
+            out += encodeLine(line.name + QLatin1Char('=') + line.value);
+        else
+            out += encodeLine(line.text);
         out += eol;
     }
-    return out.toUtf8();
+    return out;
 }
 
 bool IniFile::save(QString *error) const
@@ -140,7 +166,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString stored = encodeValue(value);
     const int existing = findKey(section, key);
     if (existing >= 0) {
-        m_lines[existing].value = stored;
+        Line &line = m_lines[existing];
+        if (line.value != stored) {
+            line.value = stored;
+            line.original = false;
+        }
         return;
     }
     Line line;

@@ -45,11 +45,18 @@ private:
         QString text; // the line as it stands in the file, for Other
         QString name; // section name, or key
         QString value; // the stored (encoded) value
+        // The line's bytes as read, written back unchanged while the program leaves it alone:
+        // whatever else the file holds, a value comes back byte for byte.
+        QByteArray raw;
+        bool original = false;
     };
+    QByteArray encodeLine(const QString &text) const;
     int findSection(const QString &section) const; // index of the "[section]" line, or -1
     int findKey(const QString &section, const QString &key) const; // index of the line, or -1
 
     QString m_path;
     QVector<Line> m_lines;
     bool m_crlf = true; // the line ending the file came with; Windows' own by default
+    bool m_bom = false;
+    bool m_ansi = false; // the file came in the Windows code page: new lines are written in it
 };

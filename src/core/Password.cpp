@@ -1,5 +1,6 @@
 #include "core/Password.h"
 
+#include "core/Cp1252.h"
 #include "core/Date.h"
 
 namespace {
@@ -9,7 +10,11 @@ const QString kPrefix = QStringLiteral("TAVOLINO BRUSCHI"); // 16 characters
 QString EncodePassword(const QString &password)
 {
     // The password is taken as single bytes, as the office's systems have always typed it.
-    const QByteArray bytes = (kPrefix + password).toLatin1();
+    // A character outside Latin-1 keeps its byte of the Windows code page (€ is 0x80) rather than
+    // collapsing to '?', so two different passwords never encode alike.
+    QByteArray bytes;
+    for (const QChar c : kPrefix + password)
+        bytes += c.unicode() <= 0xFF ? char(c.unicode()) : Cp1252::encode(QString(c)).at(0);
     const int n = int(bytes.size());
     const int k = n % 256;
     QString out(n, QChar());

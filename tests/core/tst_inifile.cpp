@@ -97,6 +97,51 @@ private slots:
         QCOMPARE(EncodePassword(QString()).size(), 16);
     }
 
+    // A letter typed in a Windows editor (in the ANSI code page) must not touch any other value:
+    // the password written by the program still reads the same, every line the program does not
+    // change is written back byte for byte, and a changed line keeps the file's encoding.
+    void foreignBytesLeaveTheOtherValuesAlone()
+    {
+        TempAppDir dir;
+        const QString path = dir.filePath("Ente.ini");
+        const QString password = EncodePassword(QStringLiteral("Però €uro"));
+        {
+            IniFile ini(path);
+            ini.writeString("LOGIN", "PASSWORD", password);
+            ini.writeString("ENTE", "DENOMINAZIONE", "COMUNE DI CANTU");
+            QVERIFY(ini.save());
+        }
+        // Notepad: the town gets its accent as one ANSI byte.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray edited = file.readAll().replace("CANTU", "CANT\xD9");
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(edited);
+        file.close();
+
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        QCOMPARE(ini.readString("LOGIN", "PASSWORD"), password);
+        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI CANTÙ"));
+        QCOMPARE(ini.serialize(), edited); // nothing changed, nothing rewritten
+        ini.writeString("LOGIN", "LAST_PASSWORD_CHANGE", "01/12/2026");
+        QVERIFY(ini.save());
+        IniFile again(path);
+        QVERIFY(again.load());
+        QCOMPARE(again.readString("LOGIN", "PASSWORD"), password);
+        QCOMPARE(again.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI CANTÙ"));
+        QVERIFY(again.serialize().contains("CANT\xD9"));
+
+        // A file wholly in the ANSI code page stays so for what the program writes.
+        IniFile ansi;
+        ansi.parse("[ENTE]\r\nDENOMINAZIONE=COMUNE DI CANT\xD9\r\n");
+        ansi.writeString("ENTE", "RESPONSABILE", QStringLiteral("NICOLÒ €"));
+        QVERIFY(ansi.serialize().contains("RESPONSABILE=NICOL\xD2 \x80\r\n"));
+        // A character outside Latin-1 keeps its own byte in a password: € is not '?'.
+        QVERIFY(EncodePassword(QStringLiteral("€")) != EncodePassword(QStringLiteral("?")));
+    }
+
     void theFileIsFoundWhateverItsLetterCase()
     {
         TempAppDir dir;
