@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -1849,20 +1851,28 @@ QString asidePathFor(const QString &path)
 }
 
 // Puts the rebuilt file in place of the damaged one, which goes aside with its journal: a
-// journal left under the old name would be rolled back into the new file.
+// journal left under the old name would be rolled back into the new file. The damaged file is
+// kept aside as a second name (a copy where links are not possible) and the rebuilt file then
+// replaces it in one rename, so at no instant is the table's file missing or empty: a kill
+// anywhere leaves either the damaged file, to be repaired again, or the rebuilt one.
 bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, QString *error)
 {
-    QFile original(path);
-    if (!original.rename(aside)) {
-        *error = QStringLiteral("Impossibile mettere da parte il file danneggiato %1: %2")
-                         .arg(native(path), original.errorString());
+    const QByteArray pathBytes = QFile::encodeName(path);
+    const QByteArray asideBytes = QFile::encodeName(aside);
+#if defined(Q_OS_UNIX)
+    const bool linked = ::link(pathBytes.constData(), asideBytes.constData()) == 0;
+#else
+    const bool linked = false;
+#endif
+    if (!linked && !QFile::copy(path, aside)) {
+        *error = QStringLiteral("Impossibile mettere da parte il file danneggiato %1").arg(native(path));
         return false;
     }
     QStringList moved;
     auto undo = [&] {
         for (const QString &suffix : std::as_const(moved))
             QFile::rename(aside + suffix, path + suffix);
-        QFile::rename(aside, path);
+        QFile::remove(aside);
     };
     for (const QString &suffix : companionSuffixes()) {
         if (!QFileInfo::exists(path + suffix))
@@ -1876,9 +1886,9 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
         }
         moved << suffix;
     }
-    QFile replacement(rebuilt);
-    if (!replacement.rename(path)) {
-        *error = QStringLiteral("Impossibile sostituire il file %1: %2").arg(native(path), replacement.errorString());
+    if (std::rename(QFile::encodeName(rebuilt).constData(), pathBytes.constData()) != 0) {
+        *error = QStringLiteral("Impossibile sostituire il file %1: %2")
+                         .arg(native(path), QString::fromLocal8Bit(std::strerror(errno)));
         undo();
         return false;
     }
