@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -24,12 +25,18 @@ IniFile::IniFile(const QString &path) : m_path(path) { }
 bool IniFile::load()
 {
     m_lines.clear();
-    QFile file(m_path);
-    if (!file.exists())
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return true;
+    // A pipe, a device or a link to nowhere would hang the read or send the save elsewhere; a
+    // configuration file is a few hundred bytes, never megabytes.
+    constexpr qint64 kLargest = 1024 * 1024;
+    if (!info.isFile() || info.size() > kLargest)
+        return false;
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    parse(file.readAll());
+    parse(file.read(kLargest));
     return true;
 }
 

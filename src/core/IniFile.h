@@ -18,8 +18,8 @@ public:
     explicit IniFile(const QString &path = QString());
 
     QString path() const { return m_path; }
-    // A missing file reads as empty and counts as loaded; false only when it exists but cannot be
-    // read.
+    // A missing file reads as empty and counts as loaded; false when it exists but cannot be
+    // read, or is not a plain file of at most 1 MB (a pipe, a device, a dangling link).
     bool load();
     // Writes the whole file atomically (a new file, then a rename). false with the reason when
     // it cannot be written.

@@ -26,6 +26,9 @@ struct Configuration
     Date lastPasswordChange;
     Date lastLogin;
     QString keepPassword; // CONSERVA_PASSWORD
+    // Set when Ente.ini exists but cannot be read: nobody logs in (the first-run password must
+    // not open an office whose own password is in that file), and the file is never written.
+    bool unreadable = false;
 };
 
 // The values of the whole run that several windows read.

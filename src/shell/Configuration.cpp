@@ -37,8 +37,10 @@ QString configurationPath(const QString &applicationDir)
 void LoadConfiguration(AppState &state)
 {
     IniFile ini(configurationPath(state.applicationDir));
-    ini.load(); // unreadable reads as empty: the defaults below
     Configuration &c = state.config;
+    c.unreadable = !ini.load();
+    if (c.unreadable)
+        return;
 
     if (ini.readString(kSetup, kInternalVersion, QStringLiteral("KO")) == QLatin1String("KO")) {
         const Date today = Date::today();
@@ -75,8 +77,13 @@ void LoadConfiguration(AppState &state)
 bool SaveConfiguration(const AppState &state, QString *error)
 {
     IniFile ini(configurationPath(state.applicationDir));
-    // Keys we do not know stay as they are: start from what the file holds now.
-    ini.load();
+    // Keys we do not know stay as they are: start from what the file holds now. A file that
+    // cannot be read is never replaced by what little this run knows.
+    if (state.config.unreadable || !ini.load()) {
+        if (error)
+            *error = QStringLiteral("il file non si può leggere");
+        return false;
+    }
     const Configuration &c = state.config;
     ini.writeString(kLogin, QStringLiteral("PASSWORD"), c.password);
     ini.writeString(kLogin, QStringLiteral("LAST_PASSWORD_CHANGE"), dateText(c.lastPasswordChange));

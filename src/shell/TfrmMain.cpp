@@ -201,6 +201,14 @@ void TfrmMain::FormActivate()
 
 bool TfrmMain::askLogin()
 {
+    if (m_state.config.unreadable) {
+        MessageBox::error(this, MessageBox::applicationCaption(),
+                          QStringLiteral("Impossibile leggere il file di configurazione %1.\n"
+                                         "Controllare il file (o ripristinarlo da una copia di sicurezza) "
+                                         "e avviare di nuovo il programma.")
+                                  .arg(configurationPath(m_state.applicationDir)));
+        return false;
+    }
     if (m_dlgUserLogin->exec() != QDialog::Accepted)
         return false;
     // An expired password is still accepted, and must be changed at once; a change cancelled
@@ -237,9 +245,10 @@ bool TfrmMain::FormClose()
         if (answer != QMessageBox::Yes)
             return false;
     }
-    // Saved whatever the login's outcome, so the day of this run is recorded as last access.
+    // Saved whatever the login's outcome, so the day of this run is recorded as last access;
+    // never over a file that could not be read.
     QString error;
-    if (!SaveConfiguration(m_state, &error))
+    if (!m_state.config.unreadable && !SaveConfiguration(m_state, &error))
         MessageBox::error(this, MessageBox::applicationCaption(),
                           QStringLiteral("Impossibile salvare il file di configurazione %1:\n%2")
                                   .arg(configurationPath(m_state.applicationDir), error));

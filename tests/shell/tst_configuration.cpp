@@ -5,9 +5,13 @@
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestConfiguration : public QObject
 {
@@ -64,6 +68,33 @@ private slots:
         QVERIFY(ini.hasKey("ENTE", "DENOMINAZIONE"));
         QCOMPARE(ini.readString("ENTE", "SPOT_DATE"), QStringLiteral("30/12/1899"));
         QCOMPARE(ini.readString("ENTE", "HISTORY13.00"), QStringLiteral("1"));
+    }
+
+    // An Ente.ini that is there but cannot be read (a folder, a pipe, a link to nowhere) must
+    // neither let the first-run password in nor be written over at the end of the run.
+    void unreadableFileIsNeverTheFirstRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("dangling link") << "link";
+    }
+    void unreadableFileIsNeverTheFirstRun()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_dir->filePath("Ente.ini");
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(m_dir->filePath("altrove/Ente.ini"), path));
+        LoadConfiguration(m_state); // returns at once: a pipe is never read
+        QVERIFY(m_state.config.unreadable);
+        QVERIFY(m_state.config.password.isEmpty());
+        QVERIFY(!SaveConfiguration(m_state));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("altrove/Ente.ini")));
+        QCOMPARE(QFileInfo(path).isFile(), false);
     }
 
     void initialisedFileWithoutLoginSection()
