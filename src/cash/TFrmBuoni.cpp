@@ -46,9 +46,8 @@ template<typename T> T *named(T *widget, const char *name)
 MoneyEdit *readOnlyAmount(QWidget *parent, const char *name)
 {
     auto *edit = named(new MoneyEdit(parent), name);
-    edit->setReadOnly(true);
+    makeDisplayOnly(edit);
     edit->setAllowNegative(true);
-    edit->setFocusPolicy(Qt::NoFocus);
     return edit;
 }
 

@@ -16,12 +16,10 @@ Tdlgstorno::Tdlgstorno(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setWindowTitle(QStringLiteral("Elimina Buono"));
     edtNumero = new QLineEdit(this);
     edtNumero->setObjectName(QStringLiteral("edtNumero"));
-    edtNumero->setReadOnly(true);
-    edtNumero->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(edtNumero);
     edtImporto = new MoneyEdit(this);
     edtImporto->setObjectName(QStringLiteral("edtImporto"));
-    edtImporto->setReadOnly(true);
-    edtImporto->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(edtImporto);
     edtMotivazione = new QLineEdit(this);
     edtMotivazione->setObjectName(QStringLiteral("edtMotivazione"));
     edtMotivazione->setMinimumWidth(360);

@@ -24,8 +24,7 @@ QLineEdit *readOnlyField(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(edit);
     return edit;
 }
 
@@ -33,8 +32,7 @@ MoneyEdit *readOnlyAmount(QWidget *parent, const char *name)
 {
     auto *edit = new MoneyEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(edit);
     return edit;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "data/TDm.h"
 #include "maintenance/HelpViewer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DialogHelpers.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
@@ -83,8 +84,7 @@ TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &f
 
     edtDisponibilita = new MoneyEdit(this);
     edtDisponibilita->setObjectName(QStringLiteral("edtDisponibilita"));
-    edtDisponibilita->setReadOnly(true);
-    edtDisponibilita->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(edtDisponibilita);
     edtDisponibilita->setMaximumWidth(160);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(8, 4, 8, 4);

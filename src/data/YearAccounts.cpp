@@ -1,7 +1,15 @@
 #include "data/YearAccounts.h"
 
 #include "core/Money.h"
-#include "data/Codes.h"
+#include "data/CashSituation.h"
+
+double YearStatement::total() const
+{
+    double sum = 0.0;
+    for (const YearVoucher &v : vouchers)
+        sum += v.totale1;
+    return sum;
+}
 
 namespace {
 int quarterOf(Date date)
@@ -20,10 +28,7 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<Ye
         const YearStatement &statement = statements.at(s);
         if (!statement.dataDeterm.isSet())
             continue;
-        double total = 0.0;
-        for (const YearVoucher &v : statement.vouchers)
-            total += v.totale1;
-        cash[quarterOf(statement.dataDeterm)] += total;
+        cash[quarterOf(statement.dataDeterm)] += statement.total();
     }
 
     // A voucher without its date has month 12 of day zero: it counts in the last quarter, as
@@ -41,7 +46,8 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<Ye
                 const YearVoucher &v = vouchers.at(i);
                 if (quarters.at(s).at(i) != q)
                     continue;
-                const double pay = Codes::voucherPaid(v.flag) && v.flag2 != QLatin1String("D") ? v.impPag : 0.0;
+                // As in the cash situation: a payment made after registration does not count.
+                const double pay = countedPayment(VoucherAmounts{v.totale1, v.impPag, v.flag, v.flag2});
                 committed[q] += v.totale1;
                 paid[q] += pay;
                 cash[q] -= pay;
@@ -82,9 +88,7 @@ ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVe
         const YearStatement &statement = statements.at(s);
         if (!statement.dataDeterm.isSet())
             continue;
-        double total = 0.0;
-        for (const YearVoucher &v : statement.vouchers)
-            total += v.totale1;
+        const double total = statement.total();
         const int m = monthOf(statement.dataDeterm);
         reimbursements[m] += 1;
         receipts[m] += total;

@@ -24,6 +24,8 @@ struct YearStatement
     Date dataDeterm; // the discharge act: its month places the reimbursement in a quarter
     QVector<YearVoucher> vouchers;
     QString nDeterminazione; // the discharge act's number
+
+    double total() const; // what its vouchers committed, summed in their order
 };
 
 // One quarter of the minutes.

@@ -151,3 +151,9 @@ DialogButtons addDialogButtons(QDialog *dialog, const QString &okText, const cha
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {box, ok, cancel};
 }
+
+void makeDisplayOnly(QLineEdit *edit)
+{
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+}

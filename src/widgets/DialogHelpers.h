@@ -13,6 +13,10 @@ class QWidget;
 // on a button it still presses the button.
 void enableEnterToNextField(QWidget *dialog);
 
+// A field that shows a value the user cannot change: read-only, and passed over by Tab and
+// Enter so the typing goes to the fields that can be edited.
+void makeDisplayOnly(QLineEdit *edit);
+
 // The field turns typed letters into capitals as they are typed.
 void makeUpperCase(QLineEdit *edit);
 

@@ -31,8 +31,7 @@ TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent) : QDialog(parent), m
 
     dAnno = named(new WholeNumberEdit(this), "dAnno");
     // The year is fixed when the record is created.
-    dAnno->setReadOnly(true);
-    dAnno->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(dAnno);
     dOggetto = named(new QLineEdit(this), "dOggetto");
     dOggetto->setMaxLength(100);
     dOggetto->setMinimumWidth(360);
