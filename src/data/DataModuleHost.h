@@ -13,6 +13,9 @@ public:
     virtual void showEngineError(const QString &message) = 0;
     // A plain message with an OK button.
     virtual void showMessage(const QString &text) = 0;
+    // A table is missing from a data directory that holds the others (`message` says which):
+    // true to go on with it empty, false to leave it closed (for a restore of a backup).
+    virtual bool acceptEmptyTable(const QString & /*message*/) { return false; }
     virtual void beginWait() { }
     virtual void endWait() { }
     // A damaged table is being repaired: show the progress window at 0, move it, close it.

@@ -2,8 +2,11 @@
 
 #include "data/SqlDialect.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -15,7 +18,28 @@ constexpr int kPageSize = 4096;
 
 QString quoted(const QString &identifier)
 {
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
+    return sqlQuoted(identifier);
+}
+
+// A link whose target is gone: the engine would create the target wherever it points.
+bool danglingLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() && !info.exists();
+}
+
+QString danglingLinkText(const QString &path)
+{
+    return QStringLiteral("Il file %1 è un collegamento a %2, che non esiste.\n"
+                          "Ripristinare il file o eliminare il collegamento.")
+            .arg(QDir::toNativeSeparators(path),
+                 QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+}
+
+bool holdsSomething(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.size() > 0;
 }
 } // namespace
 
@@ -138,6 +162,14 @@ QVariant Statement::column(int column) const
 // ---------------------------------------------------------------------------------------------
 // Database
 
+QString missingTableText(const QString &tableFile, const QString &directory)
+{
+    return QStringLiteral("Nella cartella dei dati %2 manca la tabella \"%1\":\n"
+                          "il file non c'è, è vuoto oppure non contiene la tabella,\n"
+                          "mentre le altre tabelle sono presenti.")
+            .arg(tableFile, QDir::toNativeSeparators(directory));
+}
+
 Database::Database(const QString &name, QObject *parent) : QObject(parent), m_name(name) { }
 
 Database::~Database()
@@ -197,9 +229,37 @@ void Database::open()
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
                       QStringLiteral("Impossibile creare la cartella dei dati %1")
                               .arg(QDir::toNativeSeparators(m_directory)));
+    if (danglingLink(mainFilePath()))
+        throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, danglingLinkText(mainFilePath()));
 
+    openConnection();
+    if (!mainFileUsable()) {
+        // The file holds no table: a damaged one is simply made again, instead of failing every
+        // table attached to it.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        QFile::remove(mainFilePath());
+        openConnection();
+    }
+
+    m_newInstallation = true;
+    for (const TableDef *def : std::as_const(m_defs))
+        if (holdsSomething(tableFilePath(*def)))
+            m_newInstallation = false;
+
+    for (const TableDef *def : std::as_const(m_defs)) {
+        try {
+            attach(*def);
+        } catch (const DbError &) {
+            // Raised again, with its own message, when the table is opened.
+        }
+    }
+}
+
+void Database::openConnection()
+{
     sqlite3 *db = nullptr;
-    const QByteArray path = mainFilePath().toUtf8();
+    const QByteArray path = QFile::encodeName(mainFilePath());
     const int rc = sqlite3_open_v2(path.constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -215,13 +275,67 @@ void Database::open()
     sqlite3_extended_result_codes(m_db, 1);
     // A rollback journal (SQLite's default) is what makes a commit across attached files atomic.
     sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+}
 
-    for (const TableDef *def : std::as_const(m_defs)) {
-        try {
-            attach(*def);
-        } catch (const DbError &) {
-            // Raised again, with its own message, when the table is opened.
-        }
+bool Database::mainFileUsable()
+{
+    const int rc = sqlite3_exec(m_db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) & 0xff;
+    if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT)
+        return true;
+    // A journal beside it belongs to an interrupted commit: the engine must play it back, so
+    // the file stays and its error comes out when the tables open.
+    return holdsSomething(mainFilePath() + QStringLiteral("-journal"));
+}
+
+void Database::acceptEmptyTable(const TableDef &def)
+{
+    m_acceptedEmpty.insert(def.schemaName());
+}
+
+QStringList Database::missingColumns(const TableDef &def)
+{
+    QSet<QString> present;
+    {
+        Statement info = prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
+                                         .arg(quoted(def.schemaName()), quoted(def.tableName)));
+        while (info.step())
+            present.insert(info.column(1).toString().toLower());
+    }
+    QStringList missing;
+    for (const FieldDef &field : def.fields)
+        if (!present.contains(field.name.toLower()))
+            missing << field.name;
+    return missing;
+}
+
+void Database::removeStaleMasterJournals()
+{
+    const QDir dir(m_directory);
+    const QFileInfoList masters = dir.entryInfoList({m_name + QStringLiteral(".db-mj*")},
+                                                    QDir::Files | QDir::Hidden);
+    if (masters.isEmpty())
+        return;
+    // A table journal names its master journal in a record at its end.
+    constexpr qint64 kTail = 64 * 1024;
+    QList<QByteArray> tails;
+    for (const QFileInfo &journal : dir.entryInfoList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
+        QFile file(journal.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return; // a journal we cannot read may name any of them
+        if (file.size() > kTail)
+            file.seek(file.size() - kTail);
+        tails << file.readAll();
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo &master : masters) {
+        // A young one may belong to a commit another program is making right now.
+        if (master.lastModified().secsTo(now) < 60)
+            continue;
+        const QByteArray name = QFile::encodeName(master.fileName());
+        const bool named = std::any_of(tails.cbegin(), tails.cend(),
+                                       [&](const QByteArray &tail) { return tail.contains(name); });
+        if (!named)
+            QFile::remove(master.filePath());
     }
 }
 
@@ -265,9 +379,16 @@ void Database::attach(const TableDef &def)
     ensureOpen();
     if (isAttached(def))
         return;
+    const QString path = tableFilePath(def);
+    if (danglingLink(path))
+        throw TableFileError(TableFileError::Kind::DanglingLink, def.fileName, danglingLinkText(path));
+    const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName());
+    if (!mayCreate && !holdsSomething(path))
+        throw TableFileError(TableFileError::Kind::Missing, def.fileName,
+                             missingTableText(def.fileName, m_directory));
     {
         Statement stmt = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
-        stmt.bind(1, tableFilePath(def));
+        stmt.bind(1, path);
         stmt.step();
     }
     m_attached.insert(def.schemaName());
@@ -283,7 +404,7 @@ void Database::attach(const TableDef &def)
         if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             throw DbError(SQLITE_BUSY, SQLITE_BUSY,
                           QStringLiteral("%1: impossibile usare il giornale di ripristino").arg(def.fileName));
-        createTableIfMissing(def);
+        createTableIfMissing(def, mayCreate);
     } catch (...) {
         detach(def);
         throw;
@@ -301,7 +422,7 @@ void Database::detach(const TableDef &def)
     m_attached.remove(def.schemaName());
 }
 
-void Database::createTableIfMissing(const TableDef &def)
+void Database::createTableIfMissing(const TableDef &def, bool mayCreate)
 {
     // Reading the schema also proves the file is a database: a file that is not fails here with
     // SQLite's own code (26), which the table check reads.
@@ -316,6 +437,9 @@ void Database::createTableIfMissing(const TableDef &def)
             return;
         }
     }
+    if (!mayCreate)
+        throw TableFileError(TableFileError::Kind::Missing, def.fileName,
+                             missingTableText(def.fileName, m_directory));
     // A new installation: the table file is created empty with its indexes, all at once.
     const QByteArray pragma = QStringLiteral("PRAGMA %1.page_size = %2")
                                       .arg(quoted(def.schemaName()))

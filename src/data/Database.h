@@ -66,12 +66,25 @@ public:
     // spelling when no such file exists yet.
     QString tableFilePath(const TableDef &def) const;
 
-    // Opens the connection (creating the directory) and attaches every table file, creating the
-    // empty table in a file that has none. A table file that cannot be attached does not stop
-    // the opening: its error is raised again when its table is opened.
+    // Opens the connection (creating the directory) and attaches every table file. A new
+    // installation (no table file holds anything yet) gets its empty tables; otherwise a table
+    // whose file is missing, empty or without its table is not created behind the user's back:
+    // attaching it raises TableFileError until acceptEmptyTable(). A table file that cannot be
+    // attached does not stop the opening: its error is raised again when its table is opened.
+    // The connection's own file holds no table: when it is not a database (and no interrupted
+    // commit waits in its journal) it is made again.
     void open();
     void close();
     bool isOpen() const { return m_db != nullptr; }
+
+    bool isNewInstallation() const { return m_newInstallation; }
+    // The user chose to go on with this table empty: the next attach creates it.
+    void acceptEmptyTable(const TableDef &def);
+    // The fields of `def` that the attached file's table lacks (compared without regard to case).
+    QStringList missingColumns(const TableDef &def);
+    // Deletes the master journals of interrupted commits that no table journal names any more;
+    // the engine removes one only when it plays back a journal that names it.
+    void removeStaleMasterJournals();
 
     bool isAttached(const TableDef &def) const;
     void attach(const TableDef &def); // throws DbError
@@ -105,7 +118,9 @@ signals:
 
 private:
     void ensureOpen();
-    void createTableIfMissing(const TableDef &def);
+    void openConnection();
+    bool mainFileUsable();
+    void createTableIfMissing(const TableDef &def, bool mayCreate);
     void ensureIndexes(const TableDef &def);
     void finalizeStatements();
     void writeKeptChanges();
@@ -115,6 +130,8 @@ private:
     sqlite3 *m_db = nullptr;
     QList<const TableDef *> m_defs;
     QSet<QString> m_attached; // schema names
+    QSet<QString> m_acceptedEmpty; // schema names the user chose to start again empty
+    bool m_newInstallation = false;
     QHash<QString, sqlite3_stmt *> m_statements;
     int m_depth = 0; // joined levels of the running transaction
     bool m_aborted = false; // an inner level rolled back: the outer one cannot commit
@@ -122,6 +139,9 @@ private:
 
     friend class Statement;
 };
+
+// What the user reads when a table is missing from a data directory that holds the others.
+QString missingTableText(const QString &tableFile, const QString &directory);
 
 // A multi-record change: rolls back unless commit() was called, so an exception or an early
 // return leaves every table file as it was. Inside another one it joins it: only the outermost

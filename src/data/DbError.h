@@ -29,3 +29,26 @@ class DataSetError : public Error
 public:
     using Error::Error;
 };
+
+// A table file the user must hear about before anything is written to it: missing or emptied
+// while the other tables are there, lacking a column of its table, or a link to a file that does
+// not exist. The table stays closed until the user decides; nothing is created in its place.
+class TableFileError : public DbError
+{
+public:
+    enum class Kind { Missing, MissingColumn, DanglingLink };
+
+    TableFileError(Kind kind, QString tableFile, QString message)
+        : DbError(kind == Kind::MissingColumn ? 17 /* SQLITE_SCHEMA */ : 14 /* SQLITE_CANTOPEN */,
+                  kind == Kind::MissingColumn ? 17 : 14, std::move(message)),
+          m_kind(kind), m_tableFile(std::move(tableFile))
+    {
+    }
+
+    Kind kind() const { return m_kind; }
+    QString tableFile() const { return m_tableFile; }
+
+private:
+    Kind m_kind;
+    QString m_tableFile;
+};

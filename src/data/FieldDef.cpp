@@ -2,10 +2,17 @@
 
 #include <QStringList>
 
+QString sqlQuoted(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
 namespace {
 QString quoted(const QString &identifier)
 {
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
+    return sqlQuoted(identifier);
 }
 
 QString sqlType(FieldType type)

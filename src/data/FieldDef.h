@@ -12,6 +12,9 @@ enum class FieldType {
     String, // at most `size` characters
 };
 
+// An identifier in double quotes, as SQL reads it whatever its letters (a quote inside doubled).
+QString sqlQuoted(const QString &identifier);
+
 struct FieldDef
 {
     QString name;

@@ -130,6 +130,7 @@ void TDm::DataModuleCreate()
         return;
     }
     OpenTables();
+    DataBase.removeStaleMasterJournals();
 }
 
 void TDm::DataModuleDestroy()
@@ -230,18 +231,28 @@ bool TDm::ColumnExists(const QString &table, const QString &column)
     return exists;
 }
 
+void TDm::addCommitmentDate()
+{
+    qr.close();
+    qr.setSql({QStringLiteral("ALTER TABLE archivio_buoni ADD Data_Rendiconto Date; "),
+               QStringLiteral("UPDATE archivio_buoni SET Data_Rendiconto = Data_B")});
+    // Both statements or neither: a column added without its dates would never be filled,
+    // since the next start finds the column and does nothing.
+    qr.execScript();
+}
+
 void TDm::UpgradeSchema()
 {
+    // A vouchers' file that did not attach (damaged, missing) has nothing to probe: its table
+    // check repairs it first and upgrades it then, without a misleading "no such table" here.
+    if (!DataBase.isAttached(TableDefs::buoni()))
+        return;
     if (ColumnExists(QStringLiteral("archivio_buoni"), QStringLiteral("Data_Rendiconto")))
         return;
     DataBase.close();
     CloseTables();
-    qr.setSql({QStringLiteral("ALTER TABLE archivio_buoni ADD Data_Rendiconto Date; "),
-               QStringLiteral("UPDATE archivio_buoni SET Data_Rendiconto = Data_B")});
     try {
-        // Both statements or neither: a column added without its dates would never be filled,
-        // since the next start finds the column and does nothing.
-        qr.execScript();
+        addCommitmentDate();
     } catch (const DbError &error) {
         reportEngineError(error);
     }
@@ -276,4 +287,5 @@ void TDm::reopenAfterMaintenance()
         return;
     }
     OpenTables();
+    DataBase.removeStaleMasterJournals();
 }

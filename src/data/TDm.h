@@ -36,6 +36,8 @@ public:
     static bool isDamage(int engineCode);
     // The text shown when a table could not be repaired.
     static QString repairFailedMessage(const QString &tableFile);
+    // The text shown when a table lacks a field the upgrade cannot add.
+    static QString missingColumnMessage(const QString &tableFile, const QString &column);
 
     int NextVoucherNumber(qint64 fiscalYearId);
     int NextStatementNumber(qint64 fiscalYearId);
@@ -122,6 +124,8 @@ public:
 private:
     void reopenAfterMaintenance();
     void openAndCheck(Table &table);
+    void checkColumns(const TableDef &def);
+    void addCommitmentDate();
     bool repairTable(Table &table);
     void reportEngineError(const DbError &error);
 

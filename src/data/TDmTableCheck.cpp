@@ -2,6 +2,7 @@
 #include "data/DataModuleHost.h"
 #include "data/TDm.h"
 #include "data/TableFileLock.h"
+#include "data/TableDefs.h"
 #include "data/TableRepair.h"
 
 #include <sqlite3.h>
@@ -62,7 +63,32 @@ void TDm::openAndCheck(Table &table)
     }
     if (!problems.isEmpty())
         throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT, problems.join(QLatin1Char('\n')));
+    checkColumns(def);
     table.open();
+}
+
+QString TDm::missingColumnMessage(const QString &tableFile, const QString &column)
+{
+    return QStringLiteral("La tabella \"%1\" non contiene il campo \"%2\":\n"
+                          "il file proviene da un altro programma o è stato modificato.\n"
+                          "La tabella resta chiusa. Utilizzare il menu Utilità e la funzione\n"
+                          "Ripristino Archivi per ripristinarla da una copia di sicurezza.")
+            .arg(tableFile, column);
+}
+
+void TDm::checkColumns(const TableDef &def)
+{
+    QStringList missing = DataBase.missingColumns(def);
+    if (missing.isEmpty())
+        return;
+    // The one field a later version added: the upgrade adds it and fills it.
+    if (&def == &TableDefs::buoni() && missing.contains(QLatin1String("Data_Rendiconto"))) {
+        addCommitmentDate();
+        missing = DataBase.missingColumns(def);
+    }
+    if (!missing.isEmpty())
+        throw TableFileError(TableFileError::Kind::MissingColumn, def.fileName,
+                             missingColumnMessage(def.fileName, missing.first()));
 }
 
 bool TDm::repairTable(Table &table)
@@ -86,6 +112,18 @@ bool TDm::repairTable(Table &table)
 void TDm::OpenTableChecked(Table &table)
 {
     try {
+        openAndCheck(table);
+        return;
+    } catch (const TableFileError &error) {
+        // Nothing to repair: the user decides, and the table stays closed until then.
+        table.close();
+        if (error.kind() != TableFileError::Kind::Missing) {
+            m_host.showMessage(error.message());
+            return;
+        }
+        if (!m_host.acceptEmptyTable(error.message()))
+            return;
+        DataBase.acceptEmptyTable(table.def());
         openAndCheck(table);
         return;
     } catch (const DbError &error) {

@@ -27,6 +27,22 @@ void GuiDataModuleHost::showMessage(const QString &text)
     MessageBox::message(dialogParent(), text);
 }
 
+bool GuiDataModuleHost::acceptEmptyTable(const QString &message)
+{
+    QApplication::restoreOverrideCursor();
+    // No is the default: an empty table is the one answer that cannot be taken back once the
+    // user has typed into it, while a restore of the backup still can be done.
+    return MessageBox::show(dialogParent(), MessageBox::applicationCaption(),
+                            message
+                                    + QStringLiteral("\n\nSe esiste una copia di sicurezza rispondere No e "
+                                                     "utilizzare il menu Utilità e la funzione\n"
+                                                     "Ripristino Archivi: fino ad allora la tabella "
+                                                     "resta chiusa.\n\n"
+                                                     "Creare ora la tabella vuota?"),
+                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+}
+
 void GuiDataModuleHost::beginWait()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

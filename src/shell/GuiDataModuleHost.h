@@ -13,6 +13,7 @@ public:
     ~GuiDataModuleHost() override;
     void showEngineError(const QString &message) override;
     void showMessage(const QString &text) override;
+    bool acceptEmptyTable(const QString &message) override;
     void beginWait() override;
     void endWait() override;
     void beginRepair(const QString &tableFile) override;

@@ -381,6 +381,8 @@ private slots:
         // and the tables after it stay closed.
         QTest::newRow("a table file locked by another program")
                 << "locked" << "database is locked" << true << QStringList{"Esercizi.DAT"};
+        // The upgrade's probe of the vouchers must not speak before their repair.
+        QTest::newRow("a vouchers' file that is not a database") << "garbage-buoni" << "" << false << all;
         QTest::newRow("a data folder that cannot be made")
                 << "nofolder" << "Impossibile creare la cartella dei dati" << false << QStringList{};
     }
@@ -400,8 +402,8 @@ private slots:
             addYear(*m_dm, 2017);
             m_dm.reset();
             const QString rendiconto = m_dir->dataDir() + "/Rendiconto.DAT";
-            if (fault == "garbage") {
-                QFile file(rendiconto);
+            if (fault.startsWith("garbage")) {
+                QFile file(fault == "garbage" ? rendiconto : m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
                 QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(QByteArray(8192, 'x'));
             } else {
@@ -418,6 +420,102 @@ private slots:
         QCOMPARE(openTables(), open);
         if (holder)
             holder->exec("ROLLBACK");
+    }
+
+    void tableFileFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("acceptEmpty");
+        QTest::addColumn<QString>("told"); // what the user reads, as a question or a message
+        QTest::addColumn<bool>("dittaOpen");
+        QTest::newRow("file deleted, kept closed") << "deleted" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("file deleted, empty accepted") << "deleted" << true << "manca la tabella \"Ditte.DAT\"" << true;
+        QTest::newRow("file emptied") << "emptied" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("another program's database") << "foreign" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("a column missing") << "column" << false << "non contiene il campo \"PIva\"" << false;
+        QTest::newRow("a link to nowhere") << "link" << false << "è un collegamento a" << false;
+    }
+    void tableFileFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, acceptEmpty);
+        QFETCH(QString, told);
+        QFETCH(bool, dittaOpen);
+        start();
+        addYear(*m_dm, 2017);
+        addSupplier(*m_dm, QStringLiteral("Rossi"));
+        m_dm.reset();
+        const QString ditte = m_dir->dataDir() + "/Ditte.DAT";
+        const QString elsewhere = m_dir->path() + "altrove/Ditte.DAT";
+        QVERIFY(QFile::remove(ditte));
+        if (fault == "emptied") {
+            QFile file(ditte);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (fault == "foreign") {
+            RawFile(ditte).exec("CREATE TABLE Clienti (Nome TEXT); INSERT INTO Clienti VALUES ('x')");
+        } else if (fault == "column") {
+            // Written by something else: the supplier table without its VAT number.
+            QStringList columns;
+            for (const FieldDef &f : TableDefs::ditte().fields)
+                if (f.name != QLatin1String("PIva"))
+                    columns << f.name;
+            RawFile(ditte).exec(QStringLiteral("CREATE TABLE Ditte (%1)").arg(columns.join(", ")));
+        } else if (fault == "link") {
+            QVERIFY(QFile::link(elsewhere, ditte));
+        }
+
+        m_host.acceptEmpty = acceptEmpty;
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        const QStringList heard = m_host.emptyTableQuestions + m_host.messages;
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard.first().contains(told), qPrintable(heard.first()));
+        QVERIFY2(m_host.errors.isEmpty(), qPrintable(m_host.errors.join('\n')));
+        QVERIFY(m_host.repairs.isEmpty());
+        // Every other table opens, with what it held.
+        QCOMPARE(openTables().size(), dittaOpen ? 7 : 6);
+        QCOMPARE(m_dm->ttDitte.isActive(), dittaOpen);
+        QCOMPARE(m_dm->ttEsercizi.recordCount(), 1);
+        if (dittaOpen)
+            QCOMPARE(m_dm->ttDitte.recordCount(), 0);
+        // Nothing is written where the user was not asked, nor through the link.
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        if (fault == "deleted" && !acceptEmpty)
+            QVERIFY(!QFileInfo::exists(ditte));
+        if (fault == "foreign")
+            QCOMPARE(RawFile(ditte).column("SELECT name FROM sqlite_master"), QStringList{"Clienti"});
+    }
+
+    void connectionFileThatIsNotADatabaseIsMadeAgain()
+    {
+        start();
+        addYear(*m_dm, 2017);
+        m_dm.reset();
+        QFile main(m_dir->dataDir() + "/DB_ECONOMO.db");
+        QVERIFY(main.open(QIODevice::WriteOnly));
+        main.write(QByteArray(4096, 'z'));
+        main.close();
+        // Master journals of commits long interrupted, that no table journal names any more;
+        // a young one may belong to a commit in progress.
+        const QString stale = m_dir->dataDir() + "/DB_ECONOMO.db-mj0A1B2C3D";
+        const QString young = m_dir->dataDir() + "/DB_ECONOMO.db-mj4E5F6071";
+        for (const QString &name : {stale, young}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(m_dir->dataDir().toUtf8() + "/ARCHIVIO_BUONI.DAT");
+        }
+        {
+            QFile file(stale);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+
+        start();
+        QVERIFY2(m_host.errors.isEmpty(), qPrintable(m_host.errors.join('\n')));
+        QVERIFY(m_host.repairs.isEmpty() && m_host.messages.isEmpty());
+        QCOMPARE(openTables().size(), 7);
+        QCOMPARE(m_dm->ttEsercizi.recordCount(), 1);
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(young));
     }
 
     void damagedTableIsRepairedWhileOpening()

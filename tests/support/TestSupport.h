@@ -29,6 +29,11 @@ class RecordingHost : public DataModuleHost
 public:
     void showEngineError(const QString &message) override { errors << message; }
     void showMessage(const QString &text) override { messages << text; }
+    bool acceptEmptyTable(const QString &message) override
+    {
+        emptyTableQuestions << message;
+        return acceptEmpty;
+    }
     void beginWait() override { ++waits; }
     void beginRepair(const QString &tableFile) override { repairs << tableFile; }
     void repairProgress(const QString &, int percent) override { progress << percent; }
@@ -36,6 +41,8 @@ public:
     QStringList errors;
     QStringList messages;
     QStringList repairs;
+    QStringList emptyTableQuestions;
+    bool acceptEmpty = false;
     QList<int> progress;
     int repairsEnded = 0;
     int waits = 0;
