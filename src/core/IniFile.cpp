@@ -152,6 +152,24 @@ int IniFile::findKey(const QString &section, const QString &key) const
     return -1;
 }
 
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList found;
+    const int start = findSection(section);
+    if (start < 0)
+        return found;
+    for (int i = start + 1; i < m_lines.size() && m_lines.at(i).kind != Line::Section; ++i)
+        if (m_lines.at(i).kind == Line::Value)
+            found << m_lines.at(i).name;
+    return found;
+}
+
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    for (int i = findKey(section, key); i >= 0; i = findKey(section, key))
+        m_lines.removeAt(i);
+}
+
 bool IniFile::hasSection(const QString &section) const
 {
     return findSection(section) >= 0;

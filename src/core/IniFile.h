@@ -31,6 +31,9 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     void writeString(const QString &section, const QString &key, const QString &value);
+    // The keys of the first section of that name, as the file spells them.
+    QStringList keys(const QString &section) const;
+    void removeKey(const QString &section, const QString &key);
 
     // Values are plain text unless plain text would not read back the same: control characters,
     // blanks at either end, or a value that is itself in double quotes. Those are written in

@@ -82,7 +82,8 @@ void TDm::checkColumns(const TableDef &def)
     if (missing.isEmpty())
         return;
     // The one field a later version added: the upgrade adds it and fills it.
-    if (&def == &TableDefs::buoni() && missing.contains(QLatin1String("Data_Rendiconto"))) {
+    if (std::any_of(missing.cbegin(), missing.cend(),
+                    [&](const QString &field) { return TableDefs::addedByUpgrade(def, field); })) {
         addCommitmentDate();
         missing = DataBase.missingColumns(def);
     }

@@ -137,6 +137,11 @@ const TableDef &storico()
     return def;
 }
 
+bool addedByUpgrade(const TableDef &def, const QString &field)
+{
+    return &def == &buoni() && field.compare(QLatin1String("Data_Rendiconto"), Qt::CaseInsensitive) == 0;
+}
+
 const QList<const TableDef *> &all()
 {
     static const QList<const TableDef *> defs{&esercizi(), &rendiconto(), &rimborsi(), &buoni(),

@@ -1,5 +1,8 @@
 #include "data/TableRepair.h"
 
+#include "core/CrashPoint.h"
+#include "core/DurableFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -1484,31 +1487,6 @@ int quickCheck(sqlite3 *db, QString *message)
     return problems.isEmpty() ? SQLITE_OK : SQLITE_CORRUPT;
 }
 
-void syncFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return;
-#if defined(Q_OS_UNIX)
-    ::fsync(file.handle());
-#elif defined(Q_OS_WIN)
-    ::_commit(file.handle());
-#endif
-}
-
-void syncDirectory(const QString &dir)
-{
-#if defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(dir)
-#endif
-}
-
 class Writer
 {
 public:
@@ -1798,7 +1776,7 @@ bool Writer::write()
         return false;
     }
     m_db = nullptr;
-    syncFile(m_path);
+    DurableFile::syncFile(m_path);
     return true;
 }
 
@@ -1868,6 +1846,7 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
         *error = QStringLiteral("Impossibile mettere da parte il file danneggiato %1").arg(native(path));
         return false;
     }
+    CrashPoint::reach("repair-aside");
     QStringList moved;
     auto undo = [&] {
         for (const QString &suffix : std::as_const(moved))
@@ -1885,6 +1864,7 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
             return false;
         }
         moved << suffix;
+        CrashPoint::reach("repair-companion");
     }
     if (std::rename(QFile::encodeName(rebuilt).constData(), pathBytes.constData()) != 0) {
         *error = QStringLiteral("Impossibile sostituire il file %1: %2")
@@ -1892,7 +1872,7 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
         undo();
         return false;
     }
-    syncDirectory(QFileInfo(path).absolutePath());
+    DurableFile::syncDirectory(QFileInfo(path).absolutePath());
     return true;
 }
 

@@ -336,7 +336,8 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
     return result;
 }
 
-Result unpack(const QString &archivePath, const QString &folder, const Hooks &hooks)
+Result unpack(const QString &archivePath, const QString &folder, const Hooks &hooks,
+              const Limits &limits)
 {
     Result result;
     VolumeReader reader(archivePath, hooks);
@@ -356,6 +357,13 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
         return fail(damaged(a, reader.error()));
 
     QByteArray buffer(kChunk, '\0');
+    int entries = 0;
+    qint64 total = 0;
+    auto tooLarge = [&](const QString &name) {
+        return fail(QStringLiteral("Il file %1 contenuto nell'archivio è troppo grande: "
+                                   "l'archivio non è una copia di sicurezza del programma.")
+                            .arg(name));
+    };
     for (;;) {
         struct archive_entry *entry = nullptr;
         const int next = archive_read_next_header(a, &entry);
@@ -363,6 +371,10 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
             break;
         if (next != ARCHIVE_OK)
             return fail(damaged(a, reader.error()));
+        if (limits.maxEntries > 0 && ++entries > limits.maxEntries)
+            return fail(QStringLiteral("L'archivio contiene più di %1 file: "
+                                       "non è una copia di sicurezza del programma.")
+                                .arg(limits.maxEntries));
         const char *utf8 = archive_entry_pathname_utf8(entry);
         const QString stored = utf8 ? QString::fromUtf8(utf8)
                                     : QString::fromLocal8Bit(archive_entry_pathname(entry));
@@ -370,7 +382,8 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
         // never place a file outside the destination.
         const QString name = fromNative(stored).section(QLatin1Char('/'), -1);
         if (archive_entry_filetype(entry) != AE_IFREG || name.isEmpty()
-            || name == QLatin1String(".") || name == QLatin1String("..")) {
+            || name == QLatin1String(".") || name == QLatin1String("..")
+            || (limits.wanted && !limits.wanted(name))) {
             if (archive_read_data_skip(a) != ARCHIVE_OK)
                 return fail(damaged(a, reader.error()));
             continue;
@@ -382,6 +395,9 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
                 QFile::remove(target.filePath(result.files.at(i)));
                 result.files.removeAt(i);
             }
+        const qint64 limit = limits.sizeLimit ? limits.sizeLimit(name) : 0;
+        if (limit > 0 && archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
+            return tooLarge(name);
         QFile out(target.filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("Impossibile scrivere il file %1:\n%2")
@@ -392,6 +408,9 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
                 return fail(damaged(a, reader.error()));
             if (got == 0)
                 break;
+            total += got;
+            if ((limit > 0 && out.size() + got > limit) || (limits.totalLimit > 0 && total > limits.totalLimit))
+                return tooLarge(name);
             if (out.write(buffer.constData(), got) != got)
                 return fail(QStringLiteral("Impossibile scrivere il file %1:\n%2")
                                 .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));

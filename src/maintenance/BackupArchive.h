@@ -40,9 +40,23 @@ QStringList expandFileList(const QStringList &entries);
 Result pack(const QStringList &entries, const QString &archive, qint64 volumeSize,
             const Hooks &hooks);
 
+// What an unpack takes from an archive, so that no archive can fill the disk or keep the program
+// busy for minutes: the entries `wanted` accepts (every one when unset), each at most
+// `sizeLimit` bytes (no limit when unset or 0), all together at most `totalLimit` bytes, and an
+// archive of at most `maxEntries` entries (0: any number). Sizes are counted while unpacking,
+// not only as the archive declares them.
+struct Limits
+{
+    std::function<bool(const QString &name)> wanted;
+    std::function<qint64(const QString &name)> sizeLimit;
+    qint64 totalLimit = 0;
+    int maxEntries = 0;
+};
+
 // Unpacks `archive` into `folder` under the bare names of its entries; only regular files are
 // written, and no name from the archive can lead out of `folder`. Reads further volumes as
 // the stream needs them.
-Result unpack(const QString &archive, const QString &folder, const Hooks &hooks);
+Result unpack(const QString &archive, const QString &folder, const Hooks &hooks,
+              const Limits &limits = {});
 
 } // namespace BackupArchive

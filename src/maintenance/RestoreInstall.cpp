@@ -1,18 +1,34 @@
 #include "maintenance/RestoreInstall.h"
 
+#include "core/CrashPoint.h"
+#include "core/DurableFile.h"
 #include "core/IniFile.h"
 #include "data/TableDefs.h"
+#include "data/TableFileInspection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <sqlite3.h>
+#include <QStorageInfo>
+#include <algorithm>
 
 namespace RestoreInstall {
 
 namespace {
 const QString kConfigurationName = QStringLiteral("Ente.ini");
+const QByteArray kIntentHeader = "ORDAVO RIPRISTINO 1";
+const QByteArray kIntentEnd = "FINE";
+
+// A table file of the largest office holds a few tens of megabytes after decades; a file in an
+// archive far beyond that is not one of ours, and must not fill the disk to find out.
+constexpr qint64 kMaxTableBytes = 256LL * 1024 * 1024;
+// As much as the configuration reader accepts.
+constexpr qint64 kMaxConfigurationBytes = 1024 * 1024;
+// A backup holds eight files; other files that matched its masks make a few more.
+constexpr int kMaxEntries = 1000;
+// Room left on the disk after the unpack, for the tables to grow and the journals to be written.
+constexpr qint64 kSpareBytes = 64LL * 1024 * 1024;
 
 const TableDef *tableOfFile(const QString &name)
 {
@@ -20,40 +36,6 @@ const TableDef *tableOfFile(const QString &name)
         if (def->fileName.compare(name, Qt::CaseInsensitive) == 0)
             return def;
     return nullptr;
-}
-
-// Opens the file read-only and asks the engine whether it is whole and holds `def`'s table.
-bool tableReadable(const QString &path, const TableDef &def, QString *why)
-{
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    bool ok = rc == SQLITE_OK;
-    auto single = [&](const QString &sql, QString *value) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray text = sql.toUtf8();
-        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW && value)
-                *value = QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
-    };
-    QString check;
-    if (ok)
-        ok = single(QStringLiteral("PRAGMA quick_check(1)"), &check)
-            && check == QLatin1String("ok");
-    if (ok)
-        ok = single(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(def.tableName), nullptr);
-    if (!ok && why)
-        *why = db && !check.isEmpty() && check != QLatin1String("ok")
-            ? check
-            : QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return ok;
 }
 
 bool isConfiguration(const QString &name)
@@ -78,47 +60,164 @@ QStringList occupants(const QDir &dir, const QString &name, bool withJournals)
     return found;
 }
 
-// The restored configuration brings back the entity and the year in use, but not the
-// credentials: a password changed since the backup (it must change every three months) is the
-// one the user knows now, and the old one may be long forgotten.
-bool keepCurrentCredentials(const QString &current, const QString &restored)
+// The restored configuration brings back the entity and the year in use, but not what belongs
+// to this installation: a password changed since the backup (it must change every three months)
+// is the one the user knows now; the first-run marker, the version history already shown and
+// the update reminder are about this copy of the program, not about the entity's data.
+bool keepInstallationKeys(const QString &current, const QString &restored)
 {
     IniFile now(current);
     IniFile incoming(restored);
     if (!now.load() || !incoming.load())
         return false;
-    const QString login = QStringLiteral("LOGIN");
-    for (const char *key :
-         {"PASSWORD", "LAST_PASSWORD_CHANGE", "LAST_LOGIN", "CONSERVA_PASSWORD"}) {
-        const QString name = QString::fromLatin1(key);
-        if (now.hasKey(login, name))
-            incoming.writeString(login, name, now.readString(login, name));
-    }
+    auto keep = [&](const QString &section, const QString &key) {
+        if (now.hasKey(section, key))
+            incoming.writeString(section, key, now.readString(section, key));
+        else
+            incoming.removeKey(section, key);
+    };
+    for (const char *key : {"PASSWORD", "LAST_PASSWORD_CHANGE", "LAST_LOGIN", "CONSERVA_PASSWORD"})
+        keep(QStringLiteral("LOGIN"), QString::fromLatin1(key));
     // Without the first-run marker the next start would reset the password to the initial one.
-    const QString setup = QStringLiteral("SETUP");
-    const QString marker = QStringLiteral("INTERNALVERSION");
-    if (now.hasKey(setup, marker))
-        incoming.writeString(setup, marker, now.readString(setup, marker));
+    keep(QStringLiteral("SETUP"), QStringLiteral("INTERNALVERSION"));
+    const QString ente = QStringLiteral("ENTE");
+    keep(ente, QStringLiteral("SPOT_DATE"));
+    QStringList history = now.keys(ente) + incoming.keys(ente);
+    history.removeDuplicates();
+    for (const QString &key : std::as_const(history))
+        if (key.startsWith(QLatin1String("HISTORY"), Qt::CaseInsensitive))
+            keep(ente, key);
     return incoming.save();
 }
 
 struct Move
 {
-    QString from;
+    bool aside; // an old file going into the keep folder; otherwise a new one coming in
+    QString from; // relative to the application directory
     QString to;
 };
 
-void undo(QList<Move> &moves)
+struct Intent
 {
-    for (qsizetype i = moves.size() - 1; i >= 0; --i)
-        QFile::rename(moves.at(i).to, moves.at(i).from);
-    moves.clear();
+    QString staging;
+    QString keep;
+    QList<Move> moves;
+};
+
+QByteArray serialize(const Intent &intent)
+{
+    QByteArray text = kIntentHeader + '\n';
+    text += "STAGING\t" + intent.staging.toUtf8() + '\n';
+    text += "KEEP\t" + intent.keep.toUtf8() + '\n';
+    for (const Move &move : intent.moves)
+        text += (move.aside ? "ASIDE\t" : "IN\t") + move.from.toUtf8() + '\t' + move.to.toUtf8()
+            + '\n';
+    return text + kIntentEnd + '\n';
+}
+
+// False for a record that is not whole: it is written in one piece, so only a hand edit makes one.
+bool parse(const QByteArray &text, Intent *intent)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 4 || lines.first() != kIntentHeader || !lines.contains(kIntentEnd))
+        return false;
+    for (const QByteArray &line : lines) {
+        const QStringList parts = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (parts.first() == QLatin1String("STAGING") && parts.size() == 2)
+            intent->staging = parts.at(1);
+        else if (parts.first() == QLatin1String("KEEP") && parts.size() == 2)
+            intent->keep = parts.at(1);
+        else if ((parts.first() == QLatin1String("ASIDE") || parts.first() == QLatin1String("IN"))
+                 && parts.size() == 3)
+            intent->moves << Move {parts.first() == QLatin1String("ASIDE"), parts.at(1),
+                                   parts.at(2)};
+    }
+    return !intent->staging.isEmpty() && !intent->keep.isEmpty();
+}
+
+bool rename(const QDir &app, const Move &move)
+{
+    return QFile::rename(app.filePath(move.from), app.filePath(move.to));
+}
+
+bool present(const QDir &app, const QString &path)
+{
+    const QFileInfo info(app.filePath(path));
+    return info.exists() || info.isSymLink();
+}
+
+// An old file is aside once it is in the keep folder, which is new and holds only what the swap
+// put there. A new file is in once its name is taken and no old file of that name waits to go
+// aside: every old file goes before any new one comes.
+bool done(const QDir &app, const QList<Move> &moves, const Move &move)
+{
+    if (move.aside)
+        return present(app, move.to);
+    if (!present(app, move.to))
+        return false;
+    return std::none_of(moves.cbegin(), moves.cend(), [&](const Move &other) {
+        return other.aside && other.from == move.to && !present(app, other.to);
+    });
+}
+
+void syncFolders(const QDir &app, const Intent &intent, const QString &dataDir)
+{
+    DurableFile::syncDirectory(app.filePath(intent.keep));
+    DurableFile::syncDirectory(dataDir);
+    DurableFile::syncDirectory(app.path());
+}
+
+// Puts back what was moved, newest first; false if some file would not go back.
+bool undo(const QDir &app, const QList<Move> &moves)
+{
+    bool ok = true;
+    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
+        const Move &move = moves.at(i);
+        if (!done(app, moves, move))
+            continue;
+        // The folder it came from may be gone (the unpacked files cleaned away by hand).
+        QDir().mkpath(QFileInfo(app.filePath(move.from)).absolutePath());
+        ok = QFile::rename(app.filePath(move.to), app.filePath(move.from)) && ok;
+    }
+    return ok;
+}
+
+QString uniqueKeepFolder(const QDir &app)
+{
+    const QString stem = QStringLiteral("DATI-precedenti-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = stem;
+    for (int n = 2; app.exists(name); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n);
+    return name;
 }
 } // namespace
 
 QString stagingTemplate(const QString &applicationDir)
 {
     return QDir(applicationDir).filePath(QStringLiteral("DATI-ripristino-XXXXXX"));
+}
+
+QString intentPath(const QString &applicationDir)
+{
+    return QDir(applicationDir).filePath(QStringLiteral("RIPRISTINO-IN-CORSO.txt"));
+}
+
+BackupArchive::Limits unpackLimits(const QString &applicationDir)
+{
+    BackupArchive::Limits limits;
+    limits.wanted = [](const QString &name) { return isConfiguration(name) || tableOfFile(name); };
+    limits.sizeLimit = [](const QString &name) {
+        return isConfiguration(name) ? kMaxConfigurationBytes : kMaxTableBytes;
+    };
+    limits.maxEntries = kMaxEntries;
+    limits.totalLimit = 7 * kMaxTableBytes + kMaxConfigurationBytes;
+    // The unpacked files sit beside DATI until they replace its tables: never the whole disk.
+    const QStorageInfo disk(applicationDir);
+    if (disk.isValid() && disk.bytesAvailable() >= 0)
+        limits.totalLimit
+            = std::clamp(disk.bytesAvailable() - kSpareBytes, qint64(1), limits.totalLimit);
+    return limits;
 }
 
 bool verify(const QString &staging, const QStringList &files, QString *error)
@@ -130,8 +229,8 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
         if (!def)
             continue;
         ++tables;
-        QString why;
-        if (!tableReadable(dir.filePath(name), *def, &why)) {
+        const QString why = tableFileProblem(dir.filePath(name), *def);
+        if (!why.isEmpty()) {
             if (error)
                 *error
                     = QStringLiteral("La tabella \"%1\" contenuta nell'archivio è danneggiata:\n%2")
@@ -152,31 +251,15 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
                 const QString &applicationDir)
 {
     Outcome outcome;
-    QTemporaryDir keep(QDir(applicationDir).filePath(QStringLiteral("DATI-precedenti-XXXXXX")));
-    if (!keep.isValid()) {
-        outcome.error
-            = QStringLiteral("Impossibile creare la cartella di appoggio accanto a DATI:\n")
-            + keep.errorString();
-        return outcome;
-    }
-    // Kept until the last file is in place, so the previous data can always be put back.
-    keep.setAutoRemove(false);
-    const QDir data(dataDir);
     const QDir app(applicationDir);
+    const QDir data(dataDir);
+    const QDir stage(staging);
     QDir().mkpath(dataDir);
 
-    QList<Move> moves;
-    auto move = [&](const QString &from, const QString &to) {
-        if (!QFile::rename(from, to)) {
-            outcome.error = QStringLiteral("Impossibile spostare il file %1 in %2.")
-                                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
-            return false;
-        }
-        moves << Move {from, to};
-        return true;
-    };
-
-    int kept = 0;
+    Intent intent;
+    intent.staging = app.relativeFilePath(staging);
+    intent.keep = uniqueKeepFolder(app);
+    QList<Move> ins;
     for (const QString &name : files) {
         const bool configuration = isConfiguration(name);
         const QDir &target = configuration ? app : data;
@@ -186,30 +269,133 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
         const QString finalName
             = configuration ? (old.isEmpty() ? kConfigurationName : old.first()) : name;
         if (configuration && !old.isEmpty()
-            && !keepCurrentCredentials(target.filePath(old.first()),
-                                       QDir(staging).filePath(name))) {
+            && !keepInstallationKeys(target.filePath(old.first()), stage.filePath(name))) {
             outcome.error
                 = QStringLiteral("Impossibile aggiornare il file %1 ripristinato.").arg(name);
-            undo(moves);
             return outcome;
         }
-        for (const QString &entry : old) {
-            const QString aside
-                = QDir(keep.path()).filePath(QString::number(++kept) + QLatin1Char('-') + entry);
-            if (!move(target.filePath(entry), aside)) {
-                undo(moves);
-                return outcome;
-            }
-        }
-        if (!move(QDir(staging).filePath(name), target.filePath(finalName))) {
-            undo(moves);
-            return outcome;
-        }
+        for (const QString &entry : old)
+            intent.moves << Move {true, app.relativeFilePath(target.filePath(entry)),
+                                  intent.keep + QLatin1Char('/') + entry};
+        ins << Move {false, app.relativeFilePath(stage.filePath(name)),
+                     app.relativeFilePath(target.filePath(finalName))};
         outcome.configurationReplaced = outcome.configurationReplaced || configuration;
     }
-    QDir(keep.path()).removeRecursively();
+    // Every old file goes aside before any new one comes in: a target name is then free until
+    // its own move, which is how the next start tells a move done from one to do.
+    intent.moves += ins;
+
+    if (!app.mkpath(intent.keep)) {
+        outcome.error = QStringLiteral("Impossibile creare la cartella %1 accanto a DATI.")
+                            .arg(QDir::toNativeSeparators(app.filePath(intent.keep)));
+        return outcome;
+    }
+    // The new files are on the disk before the record that tells the next start to use them.
+    for (const QString &name : files)
+        DurableFile::syncFile(stage.filePath(name));
+    DurableFile::syncDirectory(staging);
+    QString why;
+    if (!DurableFile::writeAtomically(intentPath(applicationDir), serialize(intent), &why)) {
+        app.rmdir(intent.keep);
+        outcome.error = QStringLiteral("Impossibile scrivere il file %1:\n%2")
+                            .arg(QDir::toNativeSeparators(intentPath(applicationDir)), why);
+        return outcome;
+    }
+
+    QList<Move> made;
+    for (const Move &move : std::as_const(intent.moves)) {
+        CrashPoint::reach("restore-move");
+        if (!rename(app, move)) {
+            outcome.error = QStringLiteral("Impossibile spostare il file %1 in %2.")
+                                .arg(QDir::toNativeSeparators(app.filePath(move.from)),
+                                     QDir::toNativeSeparators(app.filePath(move.to)));
+            // Left as it was; should a file refuse to go back, the record stays and the next
+            // start finishes the job one way or the other.
+            if (undo(app, made)) {
+                syncFolders(app, intent, dataDir);
+                QFile::remove(intentPath(applicationDir));
+                app.rmdir(intent.keep);
+            }
+            outcome.configurationReplaced = false;
+            return outcome;
+        }
+        made << move;
+    }
+    CrashPoint::reach("restore-done");
+    syncFolders(app, intent, dataDir);
+    QFile::remove(intentPath(applicationDir));
+    DurableFile::syncDirectory(applicationDir);
+    if (QDir(app.filePath(intent.keep)).isEmpty())
+        app.rmdir(intent.keep);
+    else
+        outcome.keptFolder = app.filePath(intent.keep);
     outcome.ok = true;
     return outcome;
+}
+
+Recovery finishInterrupted(const QString &applicationDir)
+{
+    Recovery recovery;
+    QFile record(intentPath(applicationDir));
+    if (!record.exists())
+        return recovery;
+    recovery.found = true;
+    const QDir app(applicationDir);
+    Intent intent;
+    if (!record.open(QIODevice::ReadOnly) || !parse(record.read(1024 * 1024), &intent)) {
+        recovery.error = QStringLiteral("Il file %1 non è leggibile: il ripristino interrotto va "
+                                        "verificato a mano.")
+                             .arg(QDir::toNativeSeparators(record.fileName()));
+        return recovery;
+    }
+    record.close();
+    const QString dataDir = app.filePath(QStringLiteral("DATI"));
+
+    // Forward when every move still to do has its file; otherwise back to the old set.
+    const bool forward
+        = std::all_of(intent.moves.cbegin(), intent.moves.cend(), [&](const Move &move) {
+              return done(app, intent.moves, move) || present(app, move.from);
+          });
+    bool ok = true;
+    if (forward) {
+        for (const Move &move : std::as_const(intent.moves))
+            if (!done(app, intent.moves, move) && !rename(app, move))
+                ok = false;
+    } else {
+        ok = undo(app, intent.moves);
+    }
+    if (!ok) {
+        recovery.error = QStringLiteral("Impossibile completare il ripristino interrotto: "
+                                        "alcuni file non si possono spostare.");
+        return recovery;
+    }
+    syncFolders(app, intent, dataDir);
+    QFile::remove(record.fileName());
+    DurableFile::syncDirectory(applicationDir);
+    // What was left of the unpacked archive.
+    if (!intent.staging.isEmpty() && !intent.staging.contains(QLatin1String("..")))
+        QDir(app.filePath(intent.staging)).removeRecursively();
+    recovery.completed = forward;
+    if (QDir(app.filePath(intent.keep)).isEmpty())
+        app.rmdir(intent.keep);
+    else
+        recovery.keptFolder = app.filePath(intent.keep);
+    return recovery;
+}
+
+QString recoveryMessage(const Recovery &recovery)
+{
+    if (!recovery.error.isEmpty())
+        return recovery.error;
+    QString text = recovery.completed
+        ? QStringLiteral(
+            "Un ripristino degli archivi era stato interrotto: è stato completato ora.")
+        : QStringLiteral("Un ripristino degli archivi era stato interrotto: è stato annullato e "
+                         "gli archivi sono quelli di prima.");
+    if (!recovery.keptFolder.isEmpty())
+        text += QStringLiteral("\n\nI file sostituiti sono conservati nella cartella\n")
+            + QDir::toNativeSeparators(recovery.keptFolder);
+    return text;
 }
 
 } // namespace RestoreInstall

@@ -47,6 +47,14 @@ private:
     bool m_on = true;
 };
 
+QString keptFolderText(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    return QStringLiteral("\n\nI file sostituiti sono conservati nella cartella\n")
+            + QDir::toNativeSeparators(folder);
+}
+
 bool samePath(const QString &a, const QString &b)
 {
     const QFileInfo fa(a);
@@ -335,6 +343,7 @@ void TDlgBackup::RunRestore()
     const QString dataDir = QDir(m_destination).absolutePath();
     const QString applicationDir = QFileInfo(dataDir).absolutePath();
     QString error;
+    QString keptFolder;
     bool ok = false;
     {
         Hourglass hourglass;
@@ -345,21 +354,23 @@ void TDlgBackup::RunRestore()
             error = QStringLiteral("Impossibile creare la cartella di appoggio accanto a DATI:\n")
                 + staging.errorString();
         } else {
-            const BackupArchive::Result unpacked
-                = BackupArchive::unpack(path, staging.path(), hooks);
+            const BackupArchive::Result unpacked = BackupArchive::unpack(
+                path, staging.path(), hooks, RestoreInstall::unpackLimits(applicationDir));
             error = unpacked.error;
             if (unpacked.ok && RestoreInstall::verify(staging.path(), unpacked.files, &error)) {
                 const RestoreInstall::Outcome outcome = RestoreInstall::install(
                     staging.path(), unpacked.files, dataDir, applicationDir);
                 ok = outcome.ok;
                 error = outcome.error;
+                keptFolder = outcome.keptFolder;
                 m_configurationRestored = m_configurationRestored || outcome.configurationReplaced;
             }
         }
     }
     if (ok) {
         m_restored = true;
-        MessageBox::message(this, QStringLiteral("Ripristino completato con successo"));
+        MessageBox::message(this, QStringLiteral("Ripristino completato con successo")
+                                          + keptFolderText(keptFolder));
     } else {
         if (!error.isEmpty())
             MessageBox::error(this, windowTitle(), error);

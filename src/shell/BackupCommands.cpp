@@ -26,6 +26,10 @@ void TfrmMain::wireBackupCommands()
 void TfrmMain::btnsalvataggioClick()
 {
     const QString app = m_state.applicationDir;
+    // What the user changed in this run (the entity's data, the password, the history seen)
+    // goes into the archive too, not only what the last run left in the file.
+    if (!m_state.config.unreadable)
+        SaveConfiguration(m_state);
     CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             m_dlgBackup->FileList.clear();

@@ -1,6 +1,8 @@
 #include "shell/Startup.h"
 
 #include "data/TDm.h"
+#include "maintenance/RestoreInstall.h"
+#include "widgets/MessageBox.h"
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
@@ -55,6 +57,12 @@ int runProgram(QApplication &app)
 
     AppState state;
     state.applicationDir = applicationDirectory();
+
+    // A restore cut short by a crash is finished (or undone) before anything reads the tables
+    // or the configuration it was replacing.
+    const RestoreInstall::Recovery recovery = RestoreInstall::finishInterrupted(state.applicationDir);
+    if (recovery.found)
+        MessageBox::message(nullptr, RestoreInstall::recoveryMessage(recovery));
 
     auto main = std::make_unique<TfrmMain>(state);
     GuiDataModuleHost host(main.get());

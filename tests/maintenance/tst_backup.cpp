@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "core/IniFile.h"
+
 #include <archive.h>
+#include <sqlite3.h>
 #include <archive_entry.h>
 
 namespace {
@@ -58,14 +61,15 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 struct ZipEntry
 {
     ZipEntry(const QByteArray &n, const QByteArray &d = {}, unsigned t = AE_IFREG,
-             const QByteArray &l = {})
-        : name(n), data(d), type(t), link(l)
+             const QByteArray &l = {}, bool declared = true)
+        : name(n), data(d), type(t), link(l), sizeDeclared(declared)
     {
     }
     QByteArray name;
     QByteArray data;
     unsigned type;
     QByteArray link;
+    bool sizeDeclared; // false: the size is known only once the data has been read
 };
 
 // A ZIP written the way another program might, to feed the restore what ours never writes.
@@ -81,7 +85,10 @@ void makeZip(const QString &path, const QList<ZipEntry> &entries)
         archive_entry_set_perm(entry, 0644);
         if (e.type == AE_IFLNK)
             archive_entry_set_symlink(entry, e.link.constData());
-        archive_entry_set_size(entry, e.type == AE_IFREG ? e.data.size() : 0);
+        if (e.sizeDeclared)
+            archive_entry_set_size(entry, e.type == AE_IFREG ? e.data.size() : 0);
+        else
+            archive_entry_unset_size(entry);
         QVERIFY(archive_write_header(a, entry) == ARCHIVE_OK);
         if (e.type == AE_IFREG)
             archive_write_data(a, e.data.constData(), size_t(e.data.size()));
@@ -89,6 +96,21 @@ void makeZip(const QString &path, const QList<ZipEntry> &entries)
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// Takes out of `files` those of the folder where a restore keeps what it replaced.
+QMap<QString, QByteArray> takeKept(QMap<QString, QByteArray> &files)
+{
+    QMap<QString, QByteArray> kept;
+    for (auto it = files.begin(); it != files.end();) {
+        if (it.key().startsWith("DATI-precedenti-")) {
+            kept[it.key().section('/', 1)] = it.value();
+            it = files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return kept;
 }
 
 QStringList texts()
@@ -99,6 +121,8 @@ QStringList texts()
     return out;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(ZipEntry)
 
 class TestBackup : public QObject
 {
@@ -252,11 +276,16 @@ private slots:
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run(TDlgBackup::Mode::Restore, home("copia.001"));
-        QCOMPARE(texts(),
-                 QStringList({"Attenzione tutti i dati dell'archivio\n"
-                              "corrente saranno sostituiti con i dati di backup.\n"
-                              "Continuare con l'operazione di ripristino?",
-                              "Ripristino completato con successo"}));
+        QCOMPARE(texts().size(), 2);
+        QCOMPARE(texts().first(), QStringLiteral("Attenzione tutti i dati dell'archivio\n"
+                                                 "corrente saranno sostituiti con i dati di backup.\n"
+                                                 "Continuare con l'operazione di ripristino?"));
+        // The user learns where the replaced files are.
+        const QString keptFolder = QDir(m_app->path()).entryList({"DATI-precedenti-*"}).value(0);
+        QVERIFY(!keptFolder.isEmpty());
+        QCOMPARE(texts().last(), QStringLiteral("Ripristino completato con successo\n\n"
+                                                "I file sostituiti sono conservati nella cartella\n")
+                                         + m_app->path() + keptFolder);
         QCOMPARE(MessageBox::shown().first().caption,
                  QStringLiteral("Ripristino archivio di Backup"));
         QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
@@ -264,15 +293,22 @@ private slots:
         QVERIFY(m_dialog->configurationRestored());
 
         auto now = snapshot(m_app->path());
+        const auto kept = takeKept(now);
+        QCOMPARE(kept.value("Ente.ini"), QByteArray("[ENTE]\nDENOMINAZIONE=Altro\n"));
+        QCOMPARE(kept.value("Ditte.DAT-journal"), QByteArray("giornale vecchio"));
         QCOMPARE(now.take("DATI/Nuova.DAT"), QByteArray("non nell'archivio"));
-        QCOMPARE(now, saved);
+        // Only the program's tables and the configuration come back: an index file of
+        // another engine that the backup's masks caught stays out.
+        QVERIFY(saved.contains("DATI/Ditte.IDX"));
+        auto expected = saved;
+        expected.remove("DATI/Ditte.IDX");
+        QCOMPARE(now, expected);
     }
 
     // A file that cannot be put in place late in the restore: everything already swapped in
     // goes back, the configuration file included.
     void aFailedSwapPutsEverythingBack()
     {
-        writeFile(m_app->dataDir() + "/Ditte.IDX", "indice");
         backupTo(home("copia.001"));
         {
             RecordingHost host;
@@ -280,9 +316,9 @@ private slots:
             LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
         }
         writeFile(m_app->filePath("Ente.ini"), "[ENTE]\nDENOMINAZIONE=Altro\n");
-        // Packed last, and now a folder's name: its move fails after all the tables moved.
-        QVERIFY(QFile::remove(m_app->dataDir() + "/Ditte.IDX"));
-        QVERIFY(QDir().mkpath(m_app->dataDir() + "/Ditte.IDX"));
+        // Now a folder's name: its move fails after the other files moved.
+        QVERIFY(QFile::remove(m_app->dataDir() + "/Storico.DAT"));
+        QVERIFY(QDir().mkpath(m_app->dataDir() + "/Storico.DAT"));
         expectRestoreRefused(home("copia.001"));
         QCOMPARE(readFile(m_app->filePath("Ente.ini")),
                  QByteArray("[ENTE]\nDENOMINAZIONE=Altro\n"));
@@ -297,6 +333,8 @@ private slots:
         QTest::newRow("no tables of ours") << 3;
         QTest::newRow("a damaged table inside") << 4;
         QTest::newRow("empty file") << 5;
+        QTest::newRow("a table without one of its fields") << 6;
+        QTest::newRow("twenty thousand files") << 7;
     }
     void restoreRefusesBadArchives()
     {
@@ -327,14 +365,116 @@ private slots:
         case 5:
             bytes.clear();
             break;
+        case 6: {
+            // Written by something else: the suppliers without their VAT number.
+            QTemporaryDir scratch;
+            const QString path = scratch.filePath("Ditte.DAT");
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            sqlite3_exec(db, "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY, RagSoc TEXT)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            makeZip(archive, {{"Ditte.DAT", readFile(path)}, {"Ente.ini", "[ENTE]\n"}});
+            break;
         }
-        if (damage != 3 && damage != 4)
+        case 7: {
+            QList<ZipEntry> many;
+            for (int i = 0; i < 20000; ++i)
+                many << ZipEntry(QByteArray::number(i) + ".DAT", "x");
+            makeZip(archive, many);
+            break;
+        }
+        }
+        if (damage < 3 || damage == 5)
             writeFile(archive, bytes);
         // A cut archive reads like a first disk: the user is asked for the next one and gives up.
         MessageBox::setNextAnswer(QMessageBox::Yes);
         MessageBox::setNextAnswer(QMessageBox::Ok);
         MessageBox::setNextAnswer(QMessageBox::Cancel);
         expectRestoreRefused(archive);
+    }
+
+    // A restore takes the seven tables and the configuration, nothing else, and the
+    // configuration brings the entity's data but keeps this installation's own keys.
+    void restoreTakesOnlyWhatIsOurs()
+    {
+        const QByteArray ditte = readFile(m_app->dataDir() + "/Ditte.DAT");
+        writeFile(m_app->filePath("Ente.ini"),
+                  "[SETUP]\nINTERNALVERSION=2004567\n[LOGIN]\nPASSWORD=oggi\nLAST_LOGIN=12/12/2026\n"
+                  "[ENTE]\nDENOMINAZIONE=Comune di Prova\nHISTORY13.00=0\nSPOT_DATE=01/12/2026\n");
+        const QByteArray connection = readFile(m_app->dataDir() + "/DB_ECONOMO.db");
+        const QString archive = home("copia.001");
+        makeZip(archive, {{"DITTE.dat", ditte},
+                          {"DB_ECONOMO.db", "non un database"},
+                          {"Ditte.DAT-journal", "un giornale da rigiocare"},
+                          {"Ente.ini", "[LOGIN]\nPASSWORD=vecchia\n[ENTE]\nDENOMINAZIONE=Comune Ripristinato\n"
+                                       "TELEFONO=050 123\nHISTORY13.00=1\nSPOT_DATE=01/01/2016\n"},
+                          {"ordavo", "#!/bin/sh\n"},
+                          {"Allegati.BLB", "dati"}});
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, archive);
+        QVERIFY(m_dialog->restored());
+        auto now = snapshot(m_app->path());
+        takeKept(now);
+        QCOMPARE(now.keys(), QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/DB_ECONOMO.db", "DATI/DITTE.dat",
+                                          "DATI/Esercizi.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
+                                          "DATI/Storico.DAT", "DATI/buoni_items.dat", "Ente.ini"}));
+        QCOMPARE(now.value("DATI/DB_ECONOMO.db"), connection);
+        IniFile ini(m_app->filePath("Ente.ini"));
+        QVERIFY(ini.load());
+        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("Comune Ripristinato"));
+        QCOMPARE(ini.readString("ENTE", "TELEFONO"), QStringLiteral("050 123"));
+        QCOMPARE(ini.readString("LOGIN", "PASSWORD"), QStringLiteral("oggi"));
+        QCOMPARE(ini.readString("LOGIN", "LAST_LOGIN"), QStringLiteral("12/12/2026"));
+        QCOMPARE(ini.readString("SETUP", "INTERNALVERSION"), QStringLiteral("2004567"));
+        QCOMPARE(ini.readString("ENTE", "HISTORY13.00"), QStringLiteral("0"));
+        QCOMPARE(ini.readString("ENTE", "SPOT_DATE"), QStringLiteral("01/12/2026"));
+    }
+
+    // The bounds an unpack keeps, whatever the archive says about itself.
+    void unpackLimits_data()
+    {
+        QTest::addColumn<QList<ZipEntry>>("entries");
+        QTest::addColumn<QString>("refusal"); // empty: unpacked
+        QTest::addColumn<QStringList>("files");
+        const QByteArray big(5000, 'a');
+        QTest::newRow("unwanted entries passed by")
+                << QList<ZipEntry>{{"a.DAT", "1"}, {"b.exe", "2"}, {"c.DAT", "3"}} << "" << QStringList{"a.DAT", "c.DAT"};
+        QTest::newRow("a file larger than it may be")
+                << QList<ZipEntry>{{"a.DAT", big}} << "troppo grande" << QStringList{};
+        QTest::newRow("a larger file that does not say so")
+                << QList<ZipEntry>{{"a.DAT", big, AE_IFREG, {}, false}} << "troppo grande" << QStringList{};
+        QTest::newRow("files larger together than they may be")
+                << QList<ZipEntry>{{"a.DAT", QByteArray(900, 'a')}, {"c.DAT", QByteArray(900, 'c')}} << "troppo grande"
+                << QStringList{};
+        QTest::newRow("too many entries, even unwanted")
+                << QList<ZipEntry>{{"a.DAT", "1"}, {"b.exe", "2"}, {"c.exe", "3"}, {"d.exe", "4"}} << "più di 3 file"
+                << QStringList{};
+    }
+    void unpackLimits()
+    {
+        QFETCH(QList<ZipEntry>, entries);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, files);
+        QTemporaryDir root;
+        const QString archive = root.filePath("copia.zip");
+        makeZip(archive, entries);
+        BackupArchive::Limits limits;
+        limits.wanted = [](const QString &name) { return name.endsWith(".DAT"); };
+        limits.sizeLimit = [](const QString &) { return qint64(1000); };
+        limits.totalLimit = 1500;
+        limits.maxEntries = 3;
+        const QString folder = root.filePath("dentro");
+        QDir().mkpath(folder);
+        const BackupArchive::Result result = BackupArchive::unpack(archive, folder, {}, limits);
+        QCOMPARE(result.ok, refusal.isEmpty());
+        QVERIFY2(result.error.contains(refusal), qPrintable(result.error));
+        if (result.ok)
+            QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+        // Never more on the disk than the bounds allow.
+        qint64 written = 0;
+        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+            written += file.size();
+        QVERIFY(written <= 1500);
     }
 
     // Names in the archive can neither leave the destination nor make anything but plain files.
@@ -408,9 +548,11 @@ private slots:
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run(TDlgBackup::Mode::Restore, "a:\\VIZIRI.001");
-        QCOMPARE(texts().last(), QStringLiteral("Ripristino completato con successo"));
+        QVERIFY(texts().last().startsWith(QStringLiteral("Ripristino completato con successo")));
         QCOMPARE(texts().count(QStringLiteral("Inserire il disco n. %1").arg(volumes)), 1);
-        QCOMPARE(snapshot(m_app->path()), saved);
+        auto now = snapshot(m_app->path());
+        takeKept(now);
+        QCOMPARE(now, saved);
 
         // A disk that is not there: asked again, and given up.
         QVERIFY(QFile::remove(home("VIZIRI.003")));

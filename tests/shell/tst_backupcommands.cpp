@@ -101,6 +101,8 @@ private slots:
     {
         QVERIFY(m_program->main->action("mnuSalvataggio")->isEnabled());
         QVERIFY(m_program->main->action("mnuRipristino")->isEnabled());
+        // Typed in this run, not yet in the file: the backup takes it all the same.
+        m_state.config.entityName = "COMUNE DI PISA - ECONOMATO";
         command("mnuSalvataggio", archive());
         QCOMPARE(shown(), QStringList({"Salvataggio completato con successo"}));
         // Back to work on the year the user had open.
@@ -116,11 +118,13 @@ private slots:
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         command("mnuRipristino", archive());
-        QCOMPARE(shown().mid(1),
-                 QStringList({"Ripristino completato con successo",
-                              "Per rendere effettivo il ripristino riavviare il programma"}));
+        QCOMPARE(shown().size(), 3);
+        QVERIFY(shown().at(1).startsWith("Ripristino completato con successo"));
+        QCOMPARE(shown().at(2), QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
         QCOMPARE(suppliers(), QStringList({"ROSSI SRL"}));
-        QCOMPARE(m_state.config.entityName, QStringLiteral("COMUNE DI PISA"));
+        QCOMPARE(m_state.config.entityName, QStringLiteral("COMUNE DI PISA - ECONOMATO"));
+        // The version history seen in this installation is not shown again.
+        QVERIFY(!m_state.config.historyPending);
         QCOMPARE(m_program->dm->ttEsercizi.field("ID_ESERCIZIO").asInteger(), m_year2017);
         // The password changed since the backup is the one the user knows: it stays.
         QCOMPARE(DecodePassword(m_state.config.password), QStringLiteral("Nuova.Parola9"));
@@ -128,7 +132,7 @@ private slots:
         QVERIFY(SaveConfiguration(m_state));
         IniFile ini(configurationPath(m_dir->path()));
         ini.load();
-        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI PISA"));
+        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI PISA - ECONOMATO"));
         QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")), QStringLiteral("Nuova.Parola9"));
 
         // The restored table is a plain file anyone can read with the engine's own shell.
