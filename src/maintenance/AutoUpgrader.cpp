@@ -1,5 +1,6 @@
 #include "maintenance/AutoUpgrader.h"
 
+#include "core/UpdateSignature.h"
 #include "maintenance/ProgramInfo.h"
 #include "widgets/MessageBox.h"
 
@@ -13,16 +14,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <utility>
 
 namespace {
 QUrl g_server;
+QByteArray g_publicKey;
 AutoUpgrader::Restarter g_restarter;
 
-// Nothing the maker publishes comes near these; anything larger is not an update of ours.
+// Nothing the maker publishes comes near these; anything larger is not an update of ours, and is
+// broken off as soon as it goes past them.
 constexpr qint64 kMaxInfoSize = 64 * 1024;
-constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
 const QString kTitle = QString::fromLatin1(ProgramInfo::kName);
 
@@ -52,6 +55,28 @@ QUrl updateInfoUrl()
 void setUpdateServer(const QUrl &server)
 {
     g_server = server;
+}
+
+QByteArray updatePublicKey()
+{
+    return g_publicKey.isEmpty() ? QByteArray::fromHex(kUpdatePublicKey) : g_publicKey;
+}
+
+void setUpdatePublicKey(const QByteArray &key)
+{
+    g_publicKey = key;
+}
+
+bool isProgramFile(const QString &name)
+{
+    if (!safeFileName(name))
+        return false;
+    if (name == QLatin1String("ordavo"))
+        return true;
+    static const QStringList suffixes{QStringLiteral("frf"), QStringLiteral("hlp"), QStringLiteral("pdf"),
+                                      QStringLiteral("html"), QStringLiteral("png")};
+    const QFileInfo info(name);
+    return !info.completeBaseName().isEmpty() && suffixes.contains(info.suffix());
 }
 
 std::optional<bool> isNewerVersion(const QString &announced, const QString &current)
@@ -86,8 +111,12 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text)
                 return std::nullopt;
             UpdateInfo::File file{parts.at(0).trimmed(), parts.at(1).trimmed().toLower().toLatin1()};
             static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-            if (!safeFileName(file.name) || !hex.match(QString::fromLatin1(file.sha256)).hasMatch())
+            if (!isProgramFile(file.name) || !hex.match(QString::fromLatin1(file.sha256)).hasMatch())
                 return std::nullopt;
+            // Named twice, the second copy would replace the first one's backup.
+            for (const UpdateInfo::File &other : std::as_const(info.files))
+                if (other.name.compare(file.name, Qt::CaseInsensitive) == 0)
+                    return std::nullopt;
             info.files << file;
         }
     }
@@ -97,8 +126,14 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text)
 }
 
 AutoUpgrader::AutoUpgrader(QWidget *parent)
-    : QObject(parent), m_parent(parent), m_net(new QNetworkAccessManager(this))
+    : QObject(parent), m_parent(parent), m_net(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        m_deadlinePassed = true;
+        if (m_reply)
+            m_reply->abort();
+    });
 }
 
 AutoUpgrader::~AutoUpgrader()
@@ -138,8 +173,17 @@ void AutoUpgrader::CheckUpdate()
     m_info = {};
     m_downloaded.clear();
     m_cancelling = false;
+    m_tooLarge = false;
+    m_deadlinePassed = false;
     emit progress(0);
+    m_deadline->start(DeadlineMs);
     m_reply = get(InfoFileURL);
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        if (m_reply && m_reply->bytesAvailable() > kMaxInfoSize) {
+            m_tooLarge = true;
+            m_reply->abort();
+        }
+    });
     connect(m_reply, &QNetworkReply::finished, this, &AutoUpgrader::infoArrived);
 }
 
@@ -153,6 +197,9 @@ void AutoUpgrader::cancel()
 
 void AutoUpgrader::finish()
 {
+    m_deadline->stop();
+    m_out.reset();
+    m_hash.reset();
     if (m_reply) {
         m_reply->deleteLater();
         m_reply = nullptr;
@@ -203,6 +250,28 @@ void AutoUpgrader::reportNetworkError(QNetworkReply *reply, bool informationFile
     }
 }
 
+bool AutoUpgrader::reportBrokenOff(const QString &file)
+{
+    if (m_deadlinePassed) {
+        finish();
+        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
+                            QStringLiteral("L'aggiornamento non si è concluso nel tempo massimo "
+                                           "previsto ed è stato interrotto.\n\nNessun file è stato "
+                                           "modificato."));
+        return true;
+    }
+    if (m_tooLarge && !file.isEmpty()) {
+        finish();
+        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
+                            QStringLiteral("Il file %1 è più grande di qualsiasi file del programma.\n\n"
+                                           "L'aggiornamento è stato interrotto: nessun file è stato "
+                                           "modificato.")
+                                    .arg(file));
+        return true;
+    }
+    return false;
+}
+
 void AutoUpgrader::infoArrived()
 {
     QNetworkReply *reply = m_reply;
@@ -210,15 +279,37 @@ void AutoUpgrader::infoArrived()
         abort();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reportBrokenOff(QString())) {
+        abort();
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError && !m_tooLarge) {
         reportNetworkError(reply, true);
         abort();
         return;
     }
-    const QByteArray body = reply->read(kMaxInfoSize + 1);
-    const std::optional<UpdateInfo> info
-        = body.size() > kMaxInfoSize ? std::nullopt : parseUpdateInfo(body);
+    const QByteArray body = m_tooLarge ? QByteArray() : reply->read(kMaxInfoSize + 1);
+    const bool tooLarge = m_tooLarge || body.size() > kMaxInfoSize;
     finish();
+    if (tooLarge) {
+        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
+                            QStringLiteral("Il file che contiene le informazioni di aggiornamento "
+                                           "sul sito del programmatore non è leggibile."));
+        emit aborted();
+        return;
+    }
+    // Nothing of the file is read before its signature is known to be the maker's: whoever sits
+    // between the office and the server could otherwise announce a program of their own.
+    const std::optional<QByteArray> content = UpdateSignature::verified(body, updatePublicKey());
+    if (!content) {
+        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
+                            QStringLiteral("Il file che contiene le informazioni di aggiornamento "
+                                           "non porta la firma del programmatore.\n\n"
+                                           "L'aggiornamento non è stato eseguito."));
+        emit aborted();
+        return;
+    }
+    const std::optional<UpdateInfo> info = parseUpdateInfo(*content);
     if (!info) {
         MessageBox::warning(m_parent, MessageBox::applicationCaption(),
                             QStringLiteral("Il file che contiene le informazioni di aggiornamento "
@@ -233,6 +324,13 @@ void AutoUpgrader::infoArrived()
                                 QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
                                                "usando la versione più recente di questo programma."));
         emit noUpdateAvailable();
+        return;
+    }
+    if (m_info.files.isEmpty()) {
+        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
+                            QStringLiteral("L'aggiornamento annunciato non contiene alcun file.\n\n"
+                                           "Il programma è rimasto alla versione precedente."));
+        emit aborted();
         return;
     }
     QString text = QStringLiteral("Una nuova versione di %1 è stata rilasciata.\n").arg(kTitle);
@@ -254,6 +352,8 @@ void AutoUpgrader::infoArrived()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waitCursor = true;
     m_next = 0;
+    // The user's time with the question does not count: the downloads get the whole deadline.
+    m_deadline->start(DeadlineMs);
     downloadNext();
 }
 
@@ -264,16 +364,37 @@ void AutoUpgrader::downloadNext()
         return;
     }
     const QUrl url = InfoFileURL.resolved(QUrl(m_info.files.at(m_next).name));
+    // Written to the staging folder and hashed as it arrives: never the whole file in memory.
+    m_out = std::make_unique<QFile>(stagingDir() + m_info.files.at(m_next).name);
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    m_received = 0;
+    m_tooLarge = false;
+    m_writeFailed = !m_out->open(QIODevice::WriteOnly | QIODevice::Truncate);
     m_reply = get(url);
     const int count = int(m_info.files.size());
     const int index = m_next;
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this, count, index](qint64 got, qint64 total) {
         const double part = total > 0 ? double(got) / double(total) : 0.0;
-        emit progress(int((index + part) * 100.0 / count));
-        if (got > kMaxFileSize && m_reply)
-            m_reply->abort();
+        emit progress(int((index + qBound(0.0, part, 1.0)) * 100.0 / count));
     });
+    connect(m_reply, &QNetworkReply::readyRead, this, &AutoUpgrader::storeArrived);
     connect(m_reply, &QNetworkReply::finished, this, &AutoUpgrader::fileArrived);
+}
+
+void AutoUpgrader::storeArrived()
+{
+    if (!m_reply || !m_out || m_tooLarge)
+        return;
+    const QByteArray data = m_reply->readAll();
+    m_received += data.size();
+    if (m_received > MaxFileBytes) {
+        m_tooLarge = true;
+        m_reply->abort();
+        return;
+    }
+    m_hash->addData(data);
+    if (!m_writeFailed && m_out->write(data) != data.size())
+        m_writeFailed = true;
 }
 
 void AutoUpgrader::fileArrived()
@@ -284,6 +405,10 @@ void AutoUpgrader::fileArrived()
         return;
     }
     const UpdateInfo::File &file = m_info.files.at(m_next);
+    if (reportBrokenOff(file.name)) {
+        abort();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 400) {
@@ -299,6 +424,8 @@ void AutoUpgrader::fileArrived()
             }
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_waitCursor = true;
+            QFile::remove(stagingDir() + file.name);
+            m_deadline->start(DeadlineMs);
             ++m_next;
             downloadNext();
             return;
@@ -307,11 +434,16 @@ void AutoUpgrader::fileArrived()
         abort();
         return;
     }
-    const QByteArray data = reply->readAll();
+    storeArrived();
     m_reply->deleteLater();
     m_reply = nullptr;
+    const QByteArray hash = m_hash->result().toHex();
+    const bool written = !m_writeFailed && m_out->flush();
+    const QString outName = m_out->fileName();
+    m_out.reset();
+    m_hash.reset();
     // A file cut short or altered on the way must never reach the program's folder.
-    if (QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() != file.sha256) {
+    if (hash != file.sha256) {
         MessageBox::warning(m_parent, MessageBox::applicationCaption(),
                             QStringLiteral("Il file %1 non è arrivato integro.\n\nL'aggiornamento "
                                            "è stato interrotto: nessun file è stato modificato.")
@@ -319,15 +451,13 @@ void AutoUpgrader::fileArrived()
         abort();
         return;
     }
-    QFile out(stagingDir() + file.name);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush()) {
+    if (!written) {
         MessageBox::error(m_parent, MessageBox::applicationCaption(),
                           QStringLiteral("Impossibile scrivere il file %1.")
-                              .arg(QDir::toNativeSeparators(out.fileName())));
+                              .arg(QDir::toNativeSeparators(outName)));
         abort();
         return;
     }
-    out.close();
     m_downloaded << m_next;
     ++m_next;
     downloadNext();

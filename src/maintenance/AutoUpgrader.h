@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -17,13 +18,22 @@ class QWidget;
 
 // The maker's web server and the update information file on it. Tests point the check at a
 // server of their own through setUpdateServer; the program has no other way to change it.
-inline constexpr char kUpdateServer[] = "http://www.ordavo.it";
+inline constexpr char kUpdateServer[] = "https://www.ordavo.it";
 inline constexpr char kUpdateInfoPath[] = "/Update/SwDownload/Ordavo/release.inf";
 QUrl updateInfoUrl();
 void setUpdateServer(const QUrl &server); // an empty URL puts the maker's back
 
-// What the update information file announces. The file is plain text, one "key=value" a line:
+// The maker's public key (Ed25519, hexadecimal): the information file must carry a signature
+// made with its secret half (doc/aggiornamenti.md), or nothing of it is believed. Tests sign
+// with a key pair of their own through setUpdatePublicKey.
+inline constexpr char kUpdatePublicKey[] = "c2b219d80524f4b84599eae1e5e9e51acdd87f067bbddbc84c82c120ae1c70c5";
+QByteArray updatePublicKey();
+void setUpdatePublicKey(const QByteArray &key); // empty puts the maker's back
+
+// What the update information file announces. The file is plain text, one "key=value" a line,
+// after the line of its signature:
 //
+//     Signature=<base64>
 //     Version=13.10
 //     Message=Nuovo esercizio finanziario 2018.     (repeatable, one line of the message each)
 //     File=ordavo;<sha-256 of the file in hexadecimal>  (repeatable, relative to the same folder)
@@ -41,8 +51,13 @@ struct UpdateInfo
     QList<File> files;
 };
 // Nothing when the text is not a usable information file: no version that is a number, a file
-// without its checksum, or a file name that would leave the program's folder.
+// without its checksum, a file named twice, or a name that is not one of the program's own
+// files (isProgramFile).
 std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text);
+// The files an update may replace in the program's folder: the program itself, its document
+// templates, its manual and terms of use. Never the data folder, the configuration, a table, or
+// anything in another folder.
+bool isProgramFile(const QString &name);
 // Versions compared by number: "13.10" is lower than "13.9". Nothing when either is no number.
 std::optional<bool> isNewerVersion(const QString &announced, const QString &current);
 
@@ -66,6 +81,11 @@ public:
     QString InstallDir;
     // How long the server may stay silent before the transfer counts as lost.
     int TimeoutMs = 30000;
+    // How long the check, and then the download of the files, may take in all: a server that
+    // keeps sending slowly never falls silent.
+    int DeadlineMs = 10 * 60 * 1000;
+    // The largest file an update may bring: the program itself is a few megabytes.
+    qint64 MaxFileBytes = 128LL * 1024 * 1024;
 
     // Starts the check and returns at once. A check already running is left to finish.
     void CheckUpdate();
@@ -91,8 +111,10 @@ private:
     void finish();
     void abort();
     void reportNetworkError(QNetworkReply *reply, bool informationFile);
+    bool reportBrokenOff(const QString &file);
     QNetworkReply *get(const QUrl &url);
     QString stagingDir() const;
+    void storeArrived();
 
     QWidget *m_parent;
     QNetworkAccessManager *m_net;
@@ -102,4 +124,12 @@ private:
     QList<int> m_downloaded; // indexes into m_info.files, in the staging folder and checked
     bool m_waitCursor = false;
     bool m_cancelling = false;
+    bool m_tooLarge = false; // the answer went past its bound and was broken off
+    bool m_deadlinePassed = false;
+    class QTimer *m_deadline;
+    // The file being downloaded, written and hashed as it arrives.
+    std::unique_ptr<class QFile> m_out;
+    std::unique_ptr<class QCryptographicHash> m_hash;
+    qint64 m_received = 0;
+    bool m_writeFailed = false;
 };

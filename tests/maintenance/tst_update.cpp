@@ -1,3 +1,4 @@
+#include "core/UpdateSignature.h"
 #include "maintenance/AutoUpgrader.h"
 #include "maintenance/UrlOpener.h"
 #include "maintenance/WebUpdate.h"
@@ -25,9 +26,26 @@ const QString kDialUpWarning = QStringLiteral(
     "essere chiusa manualmente");
 const QString kNoUpdate = QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
                                          "usando la versione più recente di questo programma.");
+const QString kUnsigned = QStringLiteral(
+    "Il file che contiene le informazioni di aggiornamento non porta la firma del programmatore.\n\n"
+    "L'aggiornamento non è stato eseguito.");
+const QString kUnreadable = QStringLiteral(
+    "Il file che contiene le informazioni di aggiornamento sul sito del programmatore non è leggibile.");
 const QString kConnectionLost = QStringLiteral(
     "Connessione con il server remoto persa.\n\nPer favore ripristina la connessione e prova ad\n"
     "aggiornare questo software più tardi.");
+
+// The tests' own key pair: the maker's secret key is never in the repository.
+const UpdateSignature::KeyPair &testKeys()
+{
+    static const UpdateSignature::KeyPair keys = UpdateSignature::generate();
+    return keys;
+}
+
+QByteArray signedInfo(const QByteArray &text)
+{
+    return UpdateSignature::sign(text, testKeys().secretKey);
+}
 
 QByteArray sha(const QByteArray &data)
 {
@@ -83,10 +101,12 @@ private slots:
         MessageBox::startScripting();
         m_restarts = 0;
         AutoUpgrader::setRestarter([this] { ++m_restarts; });
+        setUpdatePublicKey(testKeys().publicKey);
     }
     void cleanup()
     {
         setUpdateServer({});
+        setUpdatePublicKey({});
         setUrlOpener({});
         AutoUpgrader::setRestarter({});
         MessageBox::stopScripting();
@@ -96,7 +116,8 @@ private slots:
     void defaultAddress()
     {
         QCOMPARE(updateInfoUrl().toString(),
-                 QStringLiteral("http://www.ordavo.it/Update/SwDownload/Ordavo/release.inf"));
+                 QStringLiteral("https://www.ordavo.it/Update/SwDownload/Ordavo/release.inf"));
+        QCOMPARE(updatePublicKey().size(), UpdateSignature::kPublicKeyBytes);
     }
 
     void versionComparison_data()
@@ -148,6 +169,13 @@ private slots:
         QTest::newRow("sub folder") << QByteArray("Version=14\nFile=DATI/Esercizi.DAT;" + hash);
         QTest::newRow("absolute") << QByteArray("Version=14\nFile=/usr/bin/ordavo;" + hash);
         QTest::newRow("other server") << QByteArray("Version=14\nFile=http://x.example/a;" + hash);
+        // Only the program's own files, each once: never the data, the credentials, a table.
+        QTest::newRow("the data folder") << QByteArray("Version=14\nFile=DATI;" + hash);
+        QTest::newRow("the configuration") << QByteArray("Version=14\nFile=Ente.ini;" + hash);
+        QTest::newRow("a table") << QByteArray("Version=14\nFile=Esercizi.DAT;" + hash);
+        QTest::newRow("a hidden file") << QByteArray("Version=14\nFile=.profile;" + hash);
+        QTest::newRow("a file named twice")
+                << QByteArray("Version=14\nFile=ordavo;" + hash + "\nFile=manuale.html;" + hash + "\nFile=ORDAVO;" + hash);
     }
     void unusableInformationFile()
     {
@@ -160,7 +188,7 @@ private slots:
     void noUpdate()
     {
         TinyHttpServer server;
-        server.serve(kInfoPath, QByteArray("Version=13.00\nMessage=Niente di nuovo\n"));
+        server.serve(kInfoPath, signedInfo(QByteArray("Version=13.00\nMessage=Niente di nuovo\n")));
         setUpdateServer(server.url());
         TempAppDir app;
         TdlgWWWUpdate dialog(app.path());
@@ -187,9 +215,7 @@ private slots:
         QTest::newRow("refused") << 1
             << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
                "Internet e\nprovare ad aggiornare questo software più tardi.";
-        QTest::newRow("garbage") << 2
-            << "Il file che contiene le informazioni di aggiornamento sul sito del programmatore "
-               "non è leggibile.";
+        QTest::newRow("garbage") << 2 << kUnsigned;
         QTest::newRow("too slow") << 3
             << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
                "Internet e\nprovare ad aggiornare questo software più tardi.";
@@ -226,8 +252,8 @@ private slots:
         const QByteArray program = "nuovo programma";
         const QByteArray manual = "<html>nuovo manuale</html>";
         TinyHttpServer server;
-        server.serve(kInfoPath, "Version=13.10\nMessage=Esercizio 2018.\nFile=ordavo;" + sha(program)
-                                    + "\nFile=manuale.html;" + sha(manual) + "\n");
+        server.serve(kInfoPath, signedInfo("Version=13.10\nMessage=Esercizio 2018.\nFile=ordavo;" + sha(program)
+                                           + "\nFile=manuale.html;" + sha(manual) + "\n"));
         server.serve(kDir + "ordavo", program);
         server.serve(kDir + "manuale.html", manual);
         setUpdateServer(server.url());
@@ -271,8 +297,8 @@ private slots:
         const QByteArray program = "nuovo programma, abbastanza lungo da essere spezzato";
         const QByteArray manual = "nuovo manuale";
         TinyHttpServer server;
-        server.serve(kInfoPath, "Version=14\nFile=manuale.html;" + sha(manual) + "\nFile=ordavo;"
-                                    + sha(program) + "\n");
+        server.serve(kInfoPath, signedInfo("Version=14\nFile=manuale.html;" + sha(manual) + "\nFile=ordavo;"
+                                           + sha(program) + "\n"));
         server.serve(kDir + "manuale.html", manual);
         if (kind == 0)
             server.serve(kDir + "ordavo", "nuovo programma, ma non quello annunciato");
@@ -312,8 +338,8 @@ private slots:
         QFETCH(bool, skip);
         const QByteArray manual = "nuovo manuale";
         TinyHttpServer server;
-        server.serve(kInfoPath, "Version=14\nFile=extra.dat;" + QByteArray(64, 'b')
-                                    + "\nFile=manuale.html;" + sha(manual) + "\n");
+        server.serve(kInfoPath, signedInfo("Version=14\nFile=extra.frf;" + QByteArray(64, 'b')
+                                           + "\nFile=manuale.html;" + sha(manual) + "\n"));
         server.serve(kDir + "manuale.html", manual);
         setUpdateServer(server.url());
         TempAppDir app;
@@ -325,19 +351,114 @@ private slots:
         runCheck(dialog);
 
         QVERIFY(shownTexts().contains(
-            "File extra.dat non presente o inaccessibile.\n\nVuoi provare a saltare questo file e "
+            "File extra.frf non presente o inaccessibile.\n\nVuoi provare a saltare questo file e "
             "continuare l' aggiornamento?"));
         QCOMPARE(readFile(app.filePath("manuale.html")),
                  skip ? manual : QByteArray("vecchio manuale"));
-        QVERIFY(!QFile::exists(app.filePath("extra.dat")));
+        QVERIFY(!QFile::exists(app.filePath("extra.frf")));
         QCOMPARE(m_restarts, skip ? 1 : 0);
+    }
+
+    // An information file that is not the maker's, or an answer that never ends: nothing is
+    // downloaded, nothing installed, and the check ends in bounded time.
+    void refusedAnnouncement_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not signed") << 0 << kUnsigned;
+        QTest::newRow("signed with another key") << 1 << kUnsigned;
+        QTest::newRow("changed after signing") << 2 << kUnsigned;
+        QTest::newRow("a file named twice") << 3 << kUnreadable;
+        QTest::newRow("an endless answer") << 4 << kUnreadable;
+        QTest::newRow("a slow endless answer") << 5
+            << "L'aggiornamento non si è concluso nel tempo massimo previsto ed è stato interrotto.\n\n"
+               "Nessun file è stato modificato.";
+    }
+    void refusedAnnouncement()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        const QByteArray info = "Version=14\nFile=ordavo;" + sha("nuovo") + "\n";
+        TinyHttpServer server;
+        switch (kind) {
+        case 0:
+            server.serve(kInfoPath, info);
+            break;
+        case 1:
+            server.serve(kInfoPath, UpdateSignature::sign(info, UpdateSignature::generate().secretKey));
+            break;
+        case 2:
+            server.serve(kInfoPath, signedInfo(info).replace("Version=14", "Version=15"));
+            break;
+        case 3:
+            server.serve(kInfoPath, signedInfo(info + "File=ordavo;" + sha("altro") + "\n"));
+            break;
+        case 4:
+            server.serve(kInfoPath, TinyHttpServer::Answer{200, QByteArray(16 * 1024, 'V'), 0, false, 1});
+            break;
+        case 5:
+            server.serve(kInfoPath, TinyHttpServer::Answer{200, "Version=1", 0, false, 50});
+            break;
+        }
+        server.serve(kDir + "ordavo", "nuovo");
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("ordavo"), "vecchio programma");
+        TdlgWWWUpdate dialog(app.path());
+        dialog.upgrader()->DeadlineMs = 1000;
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        runCheck(dialog);
+        QCOMPARE(shownTexts(), QStringList({kDialUpWarning, message}));
+        QCOMPARE(server.requests, QStringList({kInfoPath}));
+        QCOMPARE(readFile(app.filePath("ordavo")), QByteArray("vecchio programma"));
+        QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento annullato"));
+    }
+
+    // A download that grows past any file of the program, or never ends, or an announcement
+    // without files: the program's folder stays as it was and nothing restarts.
+    void refusedDownload_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("larger than any file of ours") << 0
+            << "Il file ordavo è più grande di qualsiasi file del programma.\n\n"
+               "L'aggiornamento è stato interrotto: nessun file è stato modificato.";
+        QTest::newRow("slow and endless") << 1
+            << "L'aggiornamento non si è concluso nel tempo massimo previsto ed è stato interrotto.\n\n"
+               "Nessun file è stato modificato.";
+        QTest::newRow("no file announced") << 2
+            << "L'aggiornamento annunciato non contiene alcun file.\n\n"
+               "Il programma è rimasto alla versione precedente.";
+    }
+    void refusedDownload()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TinyHttpServer server;
+        server.serve(kInfoPath, signedInfo(kind == 2 ? "Version=14\nMessage=Vuoto.\n" : "Version=14\nFile=ordavo;" + sha("x") + "\n"));
+        server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, QByteArray(kind == 0 ? 16 * 1024 : 10, 'x'), 0, false, kind == 0 ? 1 : 50});
+        setUpdateServer(server.url());
+        TempAppDir app;
+        writeFile(app.filePath("ordavo"), "vecchio programma");
+        TdlgWWWUpdate dialog(app.path());
+        dialog.upgrader()->DeadlineMs = 1000;
+        dialog.upgrader()->MaxFileBytes = 100 * 1024;
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        runCheck(dialog);
+        QCOMPARE(shownTexts().constLast(), message);
+        QCOMPARE(readFile(app.filePath("ordavo")), QByteArray("vecchio programma"));
+        QCOMPARE(QDir(app.path()).entryList(QDir::Files), QStringList({"ordavo"}));
+        QVERIFY(!QDir(app.path() + "Aggiornamento").exists());
+        QCOMPARE(m_restarts, 0);
     }
 
     // Closing the dialog in the middle of a download breaks it off without a message.
     void closeWhileDownloading()
     {
         TinyHttpServer server;
-        server.serve(kInfoPath, "Version=14\nFile=ordavo;" + sha("x") + "\n");
+        server.serve(kInfoPath, signedInfo("Version=14\nFile=ordavo;" + sha("x") + "\n"));
         server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, "x", 3000});
         setUpdateServer(server.url());
         TempAppDir app;

@@ -46,6 +46,16 @@ void TinyHttpServer::accept()
                 const QByteArray reason = answer.status == 200 ? "OK" : "Error";
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason + "\r\n";
                 head += "Content-Type: application/octet-stream\r\n";
+                if (answer.endlessEveryMs > 0) {
+                    guarded->write(head + "Connection: close\r\n\r\n" + answer.body);
+                    auto *again = new QTimer(guarded);
+                    QObject::connect(again, &QTimer::timeout, guarded, [guarded, answer] {
+                        if (guarded)
+                            guarded->write(answer.body);
+                    });
+                    again->start(answer.endlessEveryMs);
+                    return;
+                }
                 head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
                 head += "Connection: close\r\n\r\n";
                 if (answer.cutShort) {

@@ -20,6 +20,7 @@ public:
         QByteArray body;
         int delayMs = 0; // wait this long before answering
         bool cutShort = false; // announce the whole body, send half of it, hang up
+        int endlessEveryMs = 0; // > 0: no length, and the body again and again for ever
     };
 
     TinyHttpServer();
