@@ -164,9 +164,9 @@ QVariant Statement::column(int column) const
 
 QString missingTableText(const QString &tableFile, const QString &directory)
 {
-    return QStringLiteral("Nella cartella dei dati %2 manca la tabella \"%1\":\n"
-                          "il file non c'è, è vuoto oppure non contiene la tabella,\n"
-                          "mentre le altre tabelle sono presenti.")
+    return QStringLiteral("Nella cartella dei dati %2 manca la tabella \"%1\": il file non c'è, "
+                          "è vuoto oppure non contiene la tabella, mentre le altre tabelle sono "
+                          "presenti.")
             .arg(tableFile, QDir::toNativeSeparators(directory));
 }
 

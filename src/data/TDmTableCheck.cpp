@@ -69,9 +69,9 @@ void TDm::openAndCheck(Table &table)
 
 QString TDm::missingColumnMessage(const QString &tableFile, const QString &column)
 {
-    return QStringLiteral("La tabella \"%1\" non contiene il campo \"%2\":\n"
-                          "il file proviene da un altro programma o è stato modificato.\n"
-                          "La tabella resta chiusa. Utilizzare il menu Utilità e la funzione\n"
+    return QStringLiteral("La tabella \"%1\" non contiene il campo \"%2\": il file proviene da "
+                          "un altro programma o è stato modificato.\n\n"
+                          "La tabella resta chiusa. Utilizzare il menu Utilità e la funzione "
                           "Ripristino Archivi per ripristinarla da una copia di sicurezza.")
             .arg(tableFile, column);
 }

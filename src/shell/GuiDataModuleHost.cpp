@@ -35,7 +35,7 @@ bool GuiDataModuleHost::acceptEmptyTable(const QString &message)
     return MessageBox::show(dialogParent(), MessageBox::applicationCaption(),
                             message
                                     + QStringLiteral("\n\nSe esiste una copia di sicurezza rispondere No e "
-                                                     "utilizzare il menu Utilità e la funzione\n"
+                                                     "utilizzare il menu Utilità e la funzione "
                                                      "Ripristino Archivi: fino ad allora la tabella "
                                                      "resta chiusa.\n\n"
                                                      "Creare ora la tabella vuota?"),
