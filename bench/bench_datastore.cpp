@@ -13,16 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,7 +40,8 @@ void openTablesChecked(benchmark::State &state, const QString &appDir)
 // What the check cannot do without: SQLite's quick_check of the seven files, nothing else.
 void bareQuickCheck(benchmark::State &state, const QString &appDir)
 {
-    const QStringList files = QDir(appDir + QStringLiteral("DATI")).entryList({QStringLiteral("*.DAT")});
+    const QStringList files
+        = QDir(appDir + QStringLiteral("DATI")).entryList({QStringLiteral("*.DAT")});
     for (auto _ : state) {
         for (const QString &file : files) {
             sqlite3 *db = nullptr;
@@ -89,7 +88,8 @@ QString preparedAppDir(const QString &name, const LargeDataOptions &opts)
     timer.start();
     const QString dir = cachedLargeAppDir(cacheRoot(), name, opts);
     std::fprintf(stderr, "data: %s (%d vouchers) ready in %.1f s\n",
-                 qPrintable(QDir::toNativeSeparators(dir)), opts.vouchers, timer.elapsed() / 1000.0);
+                 qPrintable(QDir::toNativeSeparators(dir)), opts.vouchers,
+                 timer.elapsed() / 1000.0);
     return dir;
 }
 
@@ -123,7 +123,8 @@ void moveStatement(benchmark::State &state, TDm &dm)
             statements.next();
         else
             statements.moveTo(0);
-        rows += dm.ttBuoni.recordCount() + dm.ttBuoni_Items.recordCount() + dm.ttRimborsi.recordCount();
+        rows += dm.ttBuoni.recordCount() + dm.ttBuoni_Items.recordCount()
+            + dm.ttRimborsi.recordCount();
     }
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
 }
@@ -182,12 +183,15 @@ private:
 struct BareChain
 {
     explicit BareChain(sqlite3 *db)
-        : vouchers(db, "SELECT b.rowid, b.*, d.RagSoc FROM ARCHIVIO_BUONI b"
-                       " LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
-                       " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"),
-          items(db, "SELECT rowid, * FROM buoni_items WHERE ID_BUONO = ?1 ORDER BY ID_BUONO, rowid"),
-          refunds(db, "SELECT rowid, * FROM RIMBORSI WHERE ID_RENDICONTO = ?1"
-                      " ORDER BY ID_RENDICONTO, rowid")
+        : vouchers(db,
+                   "SELECT b.rowid, b.*, d.RagSoc FROM ARCHIVIO_BUONI b"
+                   " LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
+                   " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"),
+          items(db,
+                "SELECT rowid, * FROM buoni_items WHERE ID_BUONO = ?1 ORDER BY ID_BUONO, rowid"),
+          refunds(db,
+                  "SELECT rowid, * FROM RIMBORSI WHERE ID_RENDICONTO = ?1"
+                  " ORDER BY ID_RENDICONTO, rowid")
     {
     }
 
@@ -220,7 +224,8 @@ void bareStatementRows(benchmark::State &state, TDm &dm, qint64 first, qint64 se
 
 qint64 statementIdAt(Table &statements, int row)
 {
-    return statements.rowValue(row, statements.fieldIndex(QStringLiteral("ID_RENDICONTO"))).toLongLong();
+    return statements.rowValue(row, statements.fieldIndex(QStringLiteral("ID_RENDICONTO")))
+        .toLongLong();
 }
 
 // The comparison only means something if both sides read the same rows.
@@ -230,7 +235,7 @@ void checkSameRows(TDm &dm, qint64 first, qint64 second)
     for (const int row : {0, 1}) {
         dm.ttRendiconto.moveTo(row);
         const int viaTables = dm.ttBuoni.recordCount() + dm.ttBuoni_Items.recordCount()
-                + dm.ttRimborsi.recordCount();
+            + dm.ttRimborsi.recordCount();
         const int bare = chain.read(row == 0 ? first : second);
         if (viaTables != bare || bare == 0)
             throw std::runtime_error("the bare selects do not read the rows the tables show ("
@@ -306,9 +311,10 @@ void bareReimbursements(benchmark::State &state, TDm &dm)
     const int total = vouchers.fieldIndex(QStringLiteral("Totale1"));
     std::vector<Refund> refunds;
     for (int row = 0; row < vouchers.recordCount(); ++row)
-        refunds.push_back({vouchers.rowValue(row, id).toLongLong(),
-                           "Buono N." + QByteArray::number(vouchers.rowValue(row, number).toLongLong()),
-                           vouchers.rowValue(row, total).toDouble()});
+        refunds.push_back(
+            {vouchers.rowValue(row, id).toLongLong(),
+             "Buono N." + QByteArray::number(vouchers.rowValue(row, number).toLongLong()),
+             vouchers.rowValue(row, total).toDouble()});
 
     sqlite3 *db = dm.DataBase.handle();
     sqlite3_stmt *insert = nullptr;
@@ -321,7 +327,8 @@ void bareReimbursements(benchmark::State &state, TDm &dm)
         for (const Refund &r : refunds) {
             sqlite3_bind_int64(insert, 1, statement);
             sqlite3_bind_int64(insert, 2, r.voucher);
-            sqlite3_bind_text(insert, 3, r.subject.constData(), int(r.subject.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, r.subject.constData(), int(r.subject.size()),
+                              SQLITE_STATIC);
             sqlite3_bind_double(insert, 4, r.amount);
             sqlite3_step(insert);
             sqlite3_reset(insert);
@@ -481,12 +488,13 @@ void managementGrid(benchmark::State &state, TDm &dm)
 void bareYearPass(benchmark::State &state, TDm &dm, qint64 yearId)
 {
     sqlite3_stmt *pass = nullptr;
-    sqlite3_prepare_v2(dm.DataBase.handle(),
-                       "SELECT r.Registrato, r.Data_Determ, b.Data_Rendiconto, b.Totale1, b.Imp_Pag, b.flag,"
-                       " b.flag2, b.flagnull, b.N_Buono FROM Rendiconto r JOIN ARCHIVIO_BUONI b"
-                       " ON b.id_rendiconto = r.ID_RENDICONTO WHERE r.ID_Esercizio = ?1"
-                       " ORDER BY r.ID_Esercizio, r.rowid, b.rowid",
-                       -1, &pass, nullptr);
+    sqlite3_prepare_v2(
+        dm.DataBase.handle(),
+        "SELECT r.Registrato, r.Data_Determ, b.Data_Rendiconto, b.Totale1, b.Imp_Pag, b.flag,"
+        " b.flag2, b.flagnull, b.N_Buono FROM Rendiconto r JOIN ARCHIVIO_BUONI b"
+        " ON b.id_rendiconto = r.ID_RENDICONTO WHERE r.ID_Esercizio = ?1"
+        " ORDER BY r.ID_Esercizio, r.rowid, b.rowid",
+        -1, &pass, nullptr);
     int rows = 0;
     for (auto _ : state) {
         double sum = 0;
@@ -643,9 +651,12 @@ int main(int argc, char **argv)
                             "CashSituation/bare-walk", 2);
         reporter.printRatio("SavePayment 1k/10", "SavePayment/1k", "SavePayment/10", 3);
         reporter.printRatio("FindByNumber 100k/1k", "FindByNumber/100k", "FindByNumber/1k", 2);
-        reporter.printRatio("GeneralStatement tables/bare-pass", "YearAccounts/general", "YearAccounts/bare-pass", 2);
-        reporter.printRatio("QuarterFigures tables/bare-pass", "YearAccounts/quarters", "YearAccounts/bare-pass", 2);
-        reporter.printRatio("ManagementGrid tables/bare-pass", "YearAccounts/management", "YearAccounts/bare-pass", 2);
+        reporter.printRatio("GeneralStatement tables/bare-pass", "YearAccounts/general",
+                            "YearAccounts/bare-pass", 2);
+        reporter.printRatio("QuarterFigures tables/bare-pass", "YearAccounts/quarters",
+                            "YearAccounts/bare-pass", 2);
+        reporter.printRatio("ManagementGrid tables/bare-pass", "YearAccounts/management",
+                            "YearAccounts/bare-pass", 2);
         reporter.printRatio("FindByInvoice 100k/1k", "FindByInvoice/100k", "FindByInvoice/1k", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_datastore: %s\n", error.what());

@@ -13,12 +13,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <map>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -45,9 +43,10 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // Vouchers as an office enters them over a few years, through the program's own data layer.
 QString makeVoucherFile(const QString &dataDir)
 {
-    static const char *const requesters[] = {"Ufficio Tecnico", "Segreteria Generale", "Polizia Municipale",
-                                             "Servizi Sociali", "Biblioteca Comunale", "Ufficio Anagrafe",
-                                             "Economato", "Pubblica Istruzione", "Ufficio Cultura e Turismo"};
+    static const char *const requesters[]
+        = {"Ufficio Tecnico", "Segreteria Generale", "Polizia Municipale",
+           "Servizi Sociali", "Biblioteca Comunale", "Ufficio Anagrafe",
+           "Economato",       "Pubblica Istruzione", "Ufficio Cultura e Turismo"};
     const TableDef &def = TableDefs::buoni();
     Database db;
     db.addTableDef(&def);
@@ -55,21 +54,25 @@ QString makeVoucherFile(const QString &dataDir)
     db.open();
     QRandomGenerator random(2017);
     {
-    Transaction transaction(db);
-    Statement insert = db.prepare(QStringLiteral(
-            "INSERT INTO ARCHIVIO_BUONI (N_Buono, Prot_B, Data_B, Titolo, Funzione, Servizio, Intervento, "
-            "Capitolo, N_Impegno, Richiedente, NProt_Ric, Data_Ric, Totale1, Iva_tot, Totale, Id_Ditte, "
-            "N_fattura, Data_pag, flag, Imp_Pag, id_rendiconto, flag2, flagnull, Data_Rendiconto) VALUES "
-            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-            "?21, ?22, ?23, ?24)"));
-    for (int i = 0; i < kVouchers; ++i) {
-        const int year = 2001 + i / 1000;
-        const QDate day = QDate(year, 1, 2).addDays(i % 1000 * 360 / 1000);
-        const double net = random.bounded(1, 50000) / 100.0;
-        const double vat = qRound(net * 22) / 100.0;
-        const bool paid = random.bounded(10) < 8;
-        const QVariant none;
-        const QList<QVariant> values{
+        Transaction transaction(db);
+        Statement insert
+            = db.prepare(QStringLiteral("INSERT INTO ARCHIVIO_BUONI (N_Buono, Prot_B, Data_B, "
+                                        "Titolo, Funzione, Servizio, Intervento, "
+                                        "Capitolo, N_Impegno, Richiedente, NProt_Ric, Data_Ric, "
+                                        "Totale1, Iva_tot, Totale, Id_Ditte, "
+                                        "N_fattura, Data_pag, flag, Imp_Pag, id_rendiconto, flag2, "
+                                        "flagnull, Data_Rendiconto) VALUES "
+                                        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                                        "?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+                                        "?21, ?22, ?23, ?24)"));
+        for (int i = 0; i < kVouchers; ++i) {
+            const int year = 2001 + i / 1000;
+            const QDate day = QDate(year, 1, 2).addDays(i % 1000 * 360 / 1000);
+            const double net = random.bounded(1, 50000) / 100.0;
+            const double vat = qRound(net * 22) / 100.0;
+            const bool paid = random.bounded(10) < 8;
+            const QVariant none;
+            const QList<QVariant> values {
                 i % 1000 + 1,
                 QStringLiteral("%1/%2").arg(year).arg(i % 1000 + 1, 5, 10, QLatin1Char('0')),
                 day.toString(Qt::ISODate),
@@ -94,13 +97,13 @@ QString makeVoucherFile(const QString &dataDir)
                 i % 3 == 0 ? QVariant(QStringLiteral("S")) : none,
                 none,
                 paid ? QVariant(day.addDays(30).toString(Qt::ISODate)) : none,
-        };
-        for (int c = 0; c < values.size(); ++c)
-            insert.bind(c + 1, values.at(c));
-        insert.step();
-        sqlite3_reset(insert.handle());
-    }
-    transaction.commit();
+            };
+            for (int c = 0; c < values.size(); ++c)
+                insert.bind(c + 1, values.at(c));
+            insert.step();
+            sqlite3_reset(insert.handle());
+        }
+        transaction.commit();
     } // the statement goes back before the connection closes
     const QString path = db.tableFilePath(def);
     db.close();
@@ -129,7 +132,7 @@ struct TreePages
 TreePages treePages(const QByteArray &bytes, quint32 root)
 {
     TreePages pages;
-    QList<quint32> todo{root};
+    QList<quint32> todo {root};
     while (!todo.isEmpty()) {
         const quint32 no = todo.takeFirst();
         const char *page = bytes.constData() + qint64(no - 1) * kPage;
@@ -150,8 +153,10 @@ quint32 rootPage(const QString &path)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'ARCHIVIO_BUONI'", -1, &stmt, nullptr);
-    const quint32 root = sqlite3_step(stmt) == SQLITE_ROW ? quint32(sqlite3_column_int(stmt, 0)) : 0;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'ARCHIVIO_BUONI'", -1,
+                       &stmt, nullptr);
+    const quint32 root
+        = sqlite3_step(stmt) == SQLITE_ROW ? quint32(sqlite3_column_int(stmt, 0)) : 0;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return root;
@@ -183,7 +188,8 @@ struct Fixture
 };
 
 // Each iteration repairs a fresh copy of the damaged file; only the repair is timed.
-void repair(benchmark::State &state, Fixture &fixture, const std::string &name, const QByteArray &damaged)
+void repair(benchmark::State &state, Fixture &fixture, const std::string &name,
+            const QByteArray &damaged)
 {
     const QString dataDir = QDir(fixture.dir.path()).filePath(QString::fromStdString(name));
     Outcome &outcome = fixture.outcomes[name];
@@ -225,13 +231,15 @@ int main(int argc, char **argv)
             throw std::runtime_error("no temporary folder");
         QElapsedTimer timer;
         timer.start();
-        const QString healthyPath = makeVoucherFile(QDir(fixture.dir.path()).filePath(QStringLiteral("healthy")));
+        const QString healthyPath
+            = makeVoucherFile(QDir(fixture.dir.path()).filePath(QStringLiteral("healthy")));
         fixture.healthy = readBytes(healthyPath);
         fixture.pages = treePages(fixture.healthy, rootPage(healthyPath));
         const TreePages &pages = fixture.pages;
         if (pages.interior.size() < 2)
             throw std::runtime_error("the table has no interior page below its root");
-        std::fprintf(stderr, "data: %d vouchers, %lld pages (%lld leaves, %lld interior) ready in %.1f s\n",
+        std::fprintf(stderr,
+                     "data: %d vouchers, %lld pages (%lld leaves, %lld interior) ready in %.1f s\n",
                      kVouchers, qint64(fixture.healthy.size() / kPage), qint64(pages.leaves.size()),
                      qint64(pages.interior.size()), timer.elapsed() / 1000.0);
 
@@ -244,19 +252,23 @@ int main(int argc, char **argv)
         const int leafRows = be16(fixture.healthy.constData() + qint64(leaf - 1) * kPage + 3);
         QByteArray headerless = fixture.healthy;
         headerless.replace(0, 100, QByteArray(100, '\0'));
-        const std::map<std::string, QByteArray> cases{
-                {"leaf-page", damagedPage(leaf)},
-                // A page below the root: a whole subtree of leaves is cut off.
-                {"interior-page", damagedPage(pages.interior.at(1))},
-                // The root: no page of the tree is reachable any more.
-                {"root-page", damagedPage(pages.interior.at(0))},
-                {"header", headerless},
-                {"healthy", fixture.healthy},
+        const std::map<std::string, QByteArray> cases {
+            {"leaf-page", damagedPage(leaf)},
+            // A page below the root: a whole subtree of leaves is cut off.
+            {"interior-page", damagedPage(pages.interior.at(1))},
+            // The root: no page of the tree is reachable any more.
+            {"root-page", damagedPage(pages.interior.at(0))},
+            {"header", headerless},
+            {"healthy", fixture.healthy},
         };
         for (const auto &[name, bytes] : cases) {
-            benchmark::RegisterBenchmark(("Repair/" + name).c_str(), [&, name = name, bytes = bytes](benchmark::State &s) {
-                repair(s, fixture, name, bytes);
-            })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+            benchmark::RegisterBenchmark(("Repair/" + name).c_str(),
+                                         [&, name = name, bytes = bytes](benchmark::State &s) {
+                                             repair(s, fixture, name, bytes);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(3);
         }
 
         benchmark::RunSpecifiedBenchmarks();
@@ -268,12 +280,15 @@ int main(int argc, char **argv)
                 return;
             const Outcome &o = it->second;
             const double share = 100.0 * double(o.kept) / kVouchers;
-            std::printf("kept %-13s = %lld of %d rows (%.2f%%, estimate %lld)%s   [repair %.0f ms]%s\n", name.c_str(),
-                        o.kept, kVouchers, share, o.expected,
-                        target > 0 ? (share >= target ? "  target >= 99.5% ok" : "  BELOW TARGET >= 99.5%") : "",
-                        o.seconds / o.runs * 1000, note);
+            std::printf(
+                "kept %-13s = %lld of %d rows (%.2f%%, estimate %lld)%s   [repair %.0f ms]%s\n",
+                name.c_str(), o.kept, kVouchers, share, o.expected,
+                target > 0 ? (share >= target ? "  target >= 99.5% ok" : "  BELOW TARGET >= 99.5%")
+                           : "",
+                o.seconds / o.runs * 1000, note);
         };
-        const std::string leafNote = "  (" + std::to_string(leafRows) + " rows on the damaged page)";
+        const std::string leafNote
+            = "  (" + std::to_string(leafRows) + " rows on the damaged page)";
         print("leaf-page", 99.5, leafNote.c_str());
         print("interior-page", 0, "");
         print("root-page", 0, "");

@@ -16,6 +16,7 @@
 #include "support/LargeDataDir.h"
 #include "support/RatioReporter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -63,9 +63,9 @@ QString escaped(const QString &text)
 // lay out and paint the same thing.
 QString handWrittenHtml(Query &rows)
 {
-    QString html = QStringLiteral(
-        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\""
-        " style=\"border-collapse: collapse\">"
+    QString html
+        = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\""
+                         " style=\"border-collapse: collapse\">"
                          "<thead><tr><th>N.</th><th>Data</th><th>Fornitore</th><th>Richiedente</th>"
                          "<th>Importo</th></tr></thead>\n");
     const int number = rows.fieldIndex(QStringLiteral("N_Buono"));
@@ -146,47 +146,65 @@ void registerToPdf(benchmark::State &state, ReportObjects &reports, TDm &dm, con
 QString handWrittenRegister(TDm &dm, qint64 yearId)
 {
     QString html = QStringLiteral("<h2 align=\"center\">REGISTRO DEI RENDICONTI</h2>\n");
-    const QString table = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\""
-                                         " style=\"border-collapse: collapse\">");
-    Statement statements = dm.DataBase.prepare(QStringLiteral(
-            "SELECT ID_RENDICONTO, N_Rendiconto FROM Rendiconto WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
+    const QString table
+        = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\""
+                         " style=\"border-collapse: collapse\">");
+    Statement statements = dm.DataBase.prepare(
+        QStringLiteral("SELECT ID_RENDICONTO, N_Rendiconto FROM Rendiconto WHERE ID_Esercizio = ?1 "
+                       "ORDER BY ID_Esercizio, rowid"));
     statements.bind(1, yearId);
     QList<QPair<qint64, qint64>> ids;
     while (statements.step())
         ids << qMakePair(statements.column(0).toLongLong(), statements.column(1).toLongLong());
     for (const auto &[id, number] : ids) {
         html += QStringLiteral("<h3>Rendiconto n. %1</h3>\n").arg(number) + table
-                + QStringLiteral("<thead><tr><th>Buono n.</th><th>Data</th><th>Servizio richiedente</th><th>Fornitore</th>"
-                                 "<th>Fattura / scontrino</th><th>Spesa impegnata</th><th>Pagato</th></tr></thead>\n");
-        Statement vouchers = dm.DataBase.prepare(QStringLiteral(
-                "SELECT b.N_Buono, b.Data_B, b.Richiedente, substr(d.RagSoc, 1, 40), b.N_fattura, b.Totale1, b.flag, b.Imp_Pag"
-                " FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
-                " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"));
+            + QStringLiteral("<thead><tr><th>Buono n.</th><th>Data</th><th>Servizio "
+                             "richiedente</th><th>Fornitore</th>"
+                             "<th>Fattura / scontrino</th><th>Spesa "
+                             "impegnata</th><th>Pagato</th></tr></thead>\n");
+        Statement vouchers = dm.DataBase.prepare(
+            QStringLiteral("SELECT b.N_Buono, b.Data_B, b.Richiedente, substr(d.RagSoc, 1, 40), "
+                           "b.N_fattura, b.Totale1, b.flag, b.Imp_Pag"
+                           " FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
+                           " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"));
         vouchers.bind(1, id);
         double total = 0;
         while (vouchers.step()) {
             total += vouchers.column(5).toDouble();
-            html += QStringLiteral("<tr><td align=\"center\">%1</td><td align=\"center\">%2</td><td>%3</td><td>%4</td>"
-                                   "<td>%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td></tr>\n")
-                            .arg(vouchers.column(0).toString(), Date::fromIso(vouchers.column(1).toString()).toText(),
-                                 escaped(vouchers.column(2).toString()), escaped(vouchers.column(3).toString()),
-                                 escaped(vouchers.column(4).toString()), formatMoney(vouchers.column(5).toDouble()),
-                                 vouchers.column(6).toString() == QLatin1String("E")
-                                         ? formatMoney(vouchers.column(7).toDouble())
-                                         : QString());
+            html += QStringLiteral(
+                        "<tr><td align=\"center\">%1</td><td "
+                        "align=\"center\">%2</td><td>%3</td><td>%4</td>"
+                        "<td>%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td></tr>\n")
+                        .arg(vouchers.column(0).toString(),
+                             Date::fromIso(vouchers.column(1).toString()).toText(),
+                             escaped(vouchers.column(2).toString()),
+                             escaped(vouchers.column(3).toString()),
+                             escaped(vouchers.column(4).toString()),
+                             formatMoney(vouchers.column(5).toDouble()),
+                             vouchers.column(6).toString() == QLatin1String("E")
+                                 ? formatMoney(vouchers.column(7).toDouble())
+                                 : QString());
         }
-        html += QStringLiteral("<tr><td colspan=\"5\"><b>Totale spese rendicontate</b></td><td align=\"right\"><b>%1</b></td>"
-                               "<td></td></tr></table>\n<p>Rimborsi incassati:</p>\n").arg(formatMoney(total))
-                + table + QStringLiteral("<thead><tr><th>Mandato n.</th><th>Del</th><th>Oggetto</th><th>Importo</th></tr></thead>\n");
-        Statement refunds = dm.DataBase.prepare(QStringLiteral(
-                "SELECT N_RIMBORSO, DATA, OGGETTO, IMPORTO FROM RIMBORSI WHERE ID_RENDICONTO = ?1 AND (INCASSATO = '1')"
-                " ORDER BY ID_RENDICONTO, rowid"));
+        html += QStringLiteral("<tr><td colspan=\"5\"><b>Totale spese rendicontate</b></td><td "
+                               "align=\"right\"><b>%1</b></td>"
+                               "<td></td></tr></table>\n<p>Rimborsi incassati:</p>\n")
+                    .arg(formatMoney(total))
+            + table
+            + QStringLiteral("<thead><tr><th>Mandato "
+                             "n.</th><th>Del</th><th>Oggetto</th><th>Importo</th></tr></thead>\n");
+        Statement refunds = dm.DataBase.prepare(
+            QStringLiteral("SELECT N_RIMBORSO, DATA, OGGETTO, IMPORTO FROM RIMBORSI WHERE "
+                           "ID_RENDICONTO = ?1 AND (INCASSATO = '1')"
+                           " ORDER BY ID_RENDICONTO, rowid"));
         refunds.bind(1, id);
         while (refunds.step())
-            html += QStringLiteral("<tr><td align=\"center\">%1</td><td align=\"center\">%2</td><td>%3</td>"
-                                   "<td align=\"right\">%4</td></tr>\n")
-                            .arg(refunds.column(0).toString(), Date::fromIso(refunds.column(1).toString()).toText(),
-                                 escaped(refunds.column(2).toString()), formatMoney(refunds.column(3).toDouble()));
+            html += QStringLiteral(
+                        "<tr><td align=\"center\">%1</td><td align=\"center\">%2</td><td>%3</td>"
+                        "<td align=\"right\">%4</td></tr>\n")
+                        .arg(refunds.column(0).toString(),
+                             Date::fromIso(refunds.column(1).toString()).toText(),
+                             escaped(refunds.column(2).toString()),
+                             formatMoney(refunds.column(3).toDouble()));
         html += QStringLiteral("</table>\n");
     }
     return html;
@@ -268,25 +286,26 @@ int main(int argc, char **argv)
         // The register of the open year, through its template, against the same rows by hand on
         // the register's page (A4 landscape, margins 12/15/15/15 mm, 9 points).
         ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
-        const QString registerHtml
-                = handWrittenRegister(dm, dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
+        const QString registerHtml = handWrittenRegister(
+            dm, dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
         PageSetup registerPage;
         registerPage.orientation = QPageLayout::Landscape;
         registerPage.margins = QMarginsF(15, 12, 15, 15);
         registerPage.fontSize = 9;
         const QFont registerFont = PreparedReport::documentFont(registerPage);
-        benchmark::RegisterBenchmark("RegisterToPdf/engine",
-                                     [&](benchmark::State &s) {
-                                         registerToPdf(s, reports, dm, out.filePath(QStringLiteral("registro.pdf")));
-                                     })
+        benchmark::RegisterBenchmark(
+            "RegisterToPdf/engine",
+            [&](benchmark::State &s) {
+                registerToPdf(s, reports, dm, out.filePath(QStringLiteral("registro.pdf")));
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("RegisterToPdf/qtextdocument",
-                                     [&](benchmark::State &s) {
-                                         qtTextDocumentToPdf(s, registerHtml, registerFont,
-                                                             out.filePath(QStringLiteral("registro-qt.pdf")),
-                                                             registerPage);
-                                     })
+        benchmark::RegisterBenchmark(
+            "RegisterToPdf/qtextdocument",
+            [&](benchmark::State &s) {
+                qtTextDocumentToPdf(s, registerHtml, registerFont,
+                                    out.filePath(QStringLiteral("registro-qt.pdf")), registerPage);
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-
 #include <cstdio>
 #include <exception>
 
@@ -27,7 +26,8 @@ int main(int argc, char **argv)
         bool ok = false;
         opts.vouchers = args.at(2).toInt(&ok);
         if (!ok || opts.vouchers < 0) {
-            std::fprintf(stderr, "ordavo-gendata: not a number of vouchers: %s\n", qPrintable(args.at(2)));
+            std::fprintf(stderr, "ordavo-gendata: not a number of vouchers: %s\n",
+                         qPrintable(args.at(2)));
             return 2;
         }
     }

@@ -8,13 +8,11 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
@@ -38,8 +36,7 @@ public:
     double unit() { return double(m_gen()) / 4294967296.0; }
     bool chance(double p) { return unit() < p; }
     double amount(double lo, double hi) { return round2(lo + (hi - lo) * unit()); }
-    template<typename T, std::size_t N>
-    const T &pick(const T (&items)[N])
+    template<typename T, std::size_t N> const T &pick(const T (&items)[N])
     {
         return items[m_gen() % N];
     }
@@ -102,8 +99,8 @@ private:
             placeholders << QStringLiteral("?%1").arg(placeholders.size() + 1);
         }
         return QStringLiteral("INSERT INTO \"%1\".\"%2\" (%3) VALUES (%4)")
-                .arg(def.schemaName(), def.tableName, names.join(QStringLiteral(", ")),
-                     placeholders.join(QStringLiteral(", ")));
+            .arg(def.schemaName(), def.tableName, names.join(QStringLiteral(", ")),
+                 placeholders.join(QStringLiteral(", ")));
     }
 
     int m_fieldCount;
@@ -122,79 +119,129 @@ struct City
 };
 
 const City kLocalCities[] = {
-        {"Teramo", "TE", "64100", "0861"},         {"Giulianova", "TE", "64021", "085"},
-        {"Roseto degli Abruzzi", "TE", "64026", "085"}, {"Atri", "TE", "64032", "085"},
-        {"Pescara", "PE", "65121", "085"},         {"Montesilvano", "PE", "65015", "085"},
-        {"L'Aquila", "AQ", "67100", "0862"},       {"Chieti", "CH", "66100", "0871"},
-        {"Ascoli Piceno", "AP", "63100", "0736"},  {"San Benedetto del Tronto", "AP", "63074", "0735"},
+    {"Teramo", "TE", "64100", "0861"},
+    {"Giulianova", "TE", "64021", "085"},
+    {"Roseto degli Abruzzi", "TE", "64026", "085"},
+    {"Atri", "TE", "64032", "085"},
+    {"Pescara", "PE", "65121", "085"},
+    {"Montesilvano", "PE", "65015", "085"},
+    {"L'Aquila", "AQ", "67100", "0862"},
+    {"Chieti", "CH", "66100", "0871"},
+    {"Ascoli Piceno", "AP", "63100", "0736"},
+    {"San Benedetto del Tronto", "AP", "63074", "0735"},
 };
 
 const City kOtherCities[] = {
-        {"Roma", "RM", "00185", "06"},      {"Milano", "MI", "20121", "02"},
-        {"Napoli", "NA", "80133", "081"},   {"Bologna", "BO", "40121", "051"},
-        {"Firenze", "FI", "50123", "055"},  {"Torino", "TO", "10121", "011"},
-        {"Bari", "BA", "70121", "080"},     {"Perugia", "PG", "06121", "075"},
-        {"Padova", "PD", "35121", "049"},   {"Verona", "VR", "37121", "045"},
-        {"Brescia", "BS", "25121", "030"},  {"Bergamo", "BG", "24121", "035"},
-        {"Modena", "MO", "41121", "059"},   {"Parma", "PR", "43121", "0521"},
-        {"Salerno", "SA", "84121", "089"},  {"Lecce", "LE", "73100", "0832"},
-        {"Genova", "GE", "16121", "010"},   {"Palermo", "PA", "90133", "091"},
-        {"Catania", "CT", "95131", "095"},  {"Cagliari", "CA", "09124", "070"},
-        {"Ancona", "AN", "60121", "071"},   {"Campobasso", "CB", "86100", "0874"},
-        {"Lanciano", "CH", "66034", "0872"}, {"Vasto", "CH", "66054", "0873"},
-        {"Avezzano", "AQ", "67051", "0863"}, {"Fermo", "FM", "63900", "0734"},
+    {"Roma", "RM", "00185", "06"},       {"Milano", "MI", "20121", "02"},
+    {"Napoli", "NA", "80133", "081"},    {"Bologna", "BO", "40121", "051"},
+    {"Firenze", "FI", "50123", "055"},   {"Torino", "TO", "10121", "011"},
+    {"Bari", "BA", "70121", "080"},      {"Perugia", "PG", "06121", "075"},
+    {"Padova", "PD", "35121", "049"},    {"Verona", "VR", "37121", "045"},
+    {"Brescia", "BS", "25121", "030"},   {"Bergamo", "BG", "24121", "035"},
+    {"Modena", "MO", "41121", "059"},    {"Parma", "PR", "43121", "0521"},
+    {"Salerno", "SA", "84121", "089"},   {"Lecce", "LE", "73100", "0832"},
+    {"Genova", "GE", "16121", "010"},    {"Palermo", "PA", "90133", "091"},
+    {"Catania", "CT", "95131", "095"},   {"Cagliari", "CA", "09124", "070"},
+    {"Ancona", "AN", "60121", "071"},    {"Campobasso", "CB", "86100", "0874"},
+    {"Lanciano", "CH", "66034", "0872"}, {"Vasto", "CH", "66054", "0873"},
+    {"Avezzano", "AQ", "67051", "0863"}, {"Fermo", "FM", "63900", "0734"},
 };
 
 const char *const kFirstNames[] = {
-        "Mario",    "Giuseppe", "Antonio",  "Giovanni",  "Luigi",    "Francesco", "Paolo",
-        "Marco",    "Andrea",   "Stefano",  "Roberto",   "Alessandro", "Luca",   "Massimo",
-        "Franco",   "Carlo",    "Maria",    "Anna",      "Giuseppina", "Rosa",   "Angela",
-        "Giovanna", "Teresa",   "Lucia",    "Carla",     "Paola",    "Laura",     "Francesca",
-        "Elena",    "Silvia",   "Domenico", "Vincenzo",  "Pietro",   "Salvatore", "Nicola",
-        "Gabriele", "Claudia",  "Daniela",  "Patrizia",  "Sabrina",
+    "Mario",    "Giuseppe", "Antonio",  "Giovanni", "Luigi",      "Francesco", "Paolo",
+    "Marco",    "Andrea",   "Stefano",  "Roberto",  "Alessandro", "Luca",      "Massimo",
+    "Franco",   "Carlo",    "Maria",    "Anna",     "Giuseppina", "Rosa",      "Angela",
+    "Giovanna", "Teresa",   "Lucia",    "Carla",    "Paola",      "Laura",     "Francesca",
+    "Elena",    "Silvia",   "Domenico", "Vincenzo", "Pietro",     "Salvatore", "Nicola",
+    "Gabriele", "Claudia",  "Daniela",  "Patrizia", "Sabrina",
 };
 
 const char *const kSurnames[] = {
-        "Rossi",    "Russo",     "Ferrari",   "Esposito",  "Bianchi",  "Romano",     "Colombo",
-        "Ricci",    "Marino",    "Greco",     "Bruno",     "Gallo",    "Conti",      "De Luca",
-        "Mancini",  "Costa",     "Giordano",  "Rizzo",     "Lombardi", "Moretti",    "Barbieri",
-        "Fontana",  "Santoro",   "Mariani",   "Rinaldi",   "Caruso",   "Ferrara",    "Galli",
-        "Martini",  "Leone",     "Longo",     "Gentile",   "Martinelli", "Vitale",   "Serra",
-        "Coppola",  "De Santis", "D'Angelo",  "Marchetti", "Di Giacomo", "Di Marco", "Palumbo",
-        "Ciccone",  "D'Alessandro", "Di Blasio", "Marinelli", "Pompei", "Di Berardino", "Cerulli",
-        "Di Francesco",
+    "Rossi",     "Russo",        "Ferrari",    "Esposito",   "Bianchi",  "Romano",
+    "Colombo",   "Ricci",        "Marino",     "Greco",      "Bruno",    "Gallo",
+    "Conti",     "De Luca",      "Mancini",    "Costa",      "Giordano", "Rizzo",
+    "Lombardi",  "Moretti",      "Barbieri",   "Fontana",    "Santoro",  "Mariani",
+    "Rinaldi",   "Caruso",       "Ferrara",    "Galli",      "Martini",  "Leone",
+    "Longo",     "Gentile",      "Martinelli", "Vitale",     "Serra",    "Coppola",
+    "De Santis", "D'Angelo",     "Marchetti",  "Di Giacomo", "Di Marco", "Palumbo",
+    "Ciccone",   "D'Alessandro", "Di Blasio",  "Marinelli",  "Pompei",   "Di Berardino",
+    "Cerulli",   "Di Francesco",
 };
 
 const char *const kActivities[] = {
-        "Cartoleria",     "Ferramenta",        "Tipografia",        "Autofficina",
-        "Elettroforniture", "Forniture per Ufficio", "Edilizia",    "Termoidraulica",
-        "Informatica",    "Arredamenti",       "Impresa di Pulizie", "Autotrasporti",
-        "Ristorante",     "Bar Tabacchi",      "Carburanti",        "Libreria",
-        "Vivaio",         "Impianti Elettrici", "Vetreria",         "Falegnameria",
-        "Colorificio",    "Copisteria",        "Casalinghi",        "Supermercato",
-        "Fiorista",       "Lavanderia",        "Autoricambi",       "Gommista",
-        "Elettrodomestici", "Timbrificio",
+    "Cartoleria",
+    "Ferramenta",
+    "Tipografia",
+    "Autofficina",
+    "Elettroforniture",
+    "Forniture per Ufficio",
+    "Edilizia",
+    "Termoidraulica",
+    "Informatica",
+    "Arredamenti",
+    "Impresa di Pulizie",
+    "Autotrasporti",
+    "Ristorante",
+    "Bar Tabacchi",
+    "Carburanti",
+    "Libreria",
+    "Vivaio",
+    "Impianti Elettrici",
+    "Vetreria",
+    "Falegnameria",
+    "Colorificio",
+    "Copisteria",
+    "Casalinghi",
+    "Supermercato",
+    "Fiorista",
+    "Lavanderia",
+    "Autoricambi",
+    "Gommista",
+    "Elettrodomestici",
+    "Timbrificio",
 };
 
 const char *const kBrandFirst[] = {
-        "Nuova", "Centro", "Tecno", "Euro", "Global", "Adriatica", "Abruzzese",
-        "Moderna", "Gran Sasso", "Vomano", "Italiana", "Sud", "Eco", "Omnia",
+    "Nuova",   "Centro",     "Tecno",  "Euro",     "Global", "Adriatica", "Abruzzese",
+    "Moderna", "Gran Sasso", "Vomano", "Italiana", "Sud",    "Eco",       "Omnia",
 };
 
 const char *const kBrandSecond[] = {
-        "Forniture", "Ufficio", "Servizi", "Sistemi", "Commerciale", "Distribuzione", "Carta",
-        "Stampa", "Impianti", "Costruzioni", "Ricambi", "Casa", "Tecnica", "Office",
+    "Forniture", "Ufficio",  "Servizi",     "Sistemi", "Commerciale", "Distribuzione", "Carta",
+    "Stampa",    "Impianti", "Costruzioni", "Ricambi", "Casa",        "Tecnica",       "Office",
 };
 
-const char *const kLegalForms[] = {"S.r.l.", "S.n.c.", "S.a.s.", "S.p.A.", "S.r.l.s.", "Soc. Coop."};
+const char *const kLegalForms[]
+    = {"S.r.l.", "S.n.c.", "S.a.s.", "S.p.A.", "S.r.l.s.", "Soc. Coop."};
 
-const char *const kStreetTypes[] = {"Via", "Via", "Via", "Viale", "Piazza", "Corso", "Largo", "Contrada"};
+const char *const kStreetTypes[]
+    = {"Via", "Via", "Via", "Viale", "Piazza", "Corso", "Largo", "Contrada"};
 
 const char *const kStreetNames[] = {
-        "Roma",      "Garibaldi",   "Mazzini",    "Cavour",      "Dante Alighieri", "XX Settembre",
-        "Vittorio Emanuele II", "Matteotti", "Marconi", "della Repubblica", "Verdi", "Gramsci",
-        "Nazionale", "dei Mille",   "IV Novembre", "San Francesco", "Kennedy",    "Aldo Moro",
-        "Gran Sasso", "Adriatica",  "Po",         "Napoli",      "Piave",       "Milli",
+    "Roma",
+    "Garibaldi",
+    "Mazzini",
+    "Cavour",
+    "Dante Alighieri",
+    "XX Settembre",
+    "Vittorio Emanuele II",
+    "Matteotti",
+    "Marconi",
+    "della Repubblica",
+    "Verdi",
+    "Gramsci",
+    "Nazionale",
+    "dei Mille",
+    "IV Novembre",
+    "San Francesco",
+    "Kennedy",
+    "Aldo Moro",
+    "Gran Sasso",
+    "Adriatica",
+    "Po",
+    "Napoli",
+    "Piave",
+    "Milli",
 };
 
 const char *const kMailDomains[] = {"libero.it", "tin.it", "alice.it", "gmail.com", "virgilio.it"};
@@ -211,21 +258,21 @@ struct BudgetLine
 };
 
 const BudgetLine kBudgetLines[] = {
-        {"1", "01", "02", "02", "1043", "SEGRETERIA GENERALE"},
-        {"1", "01", "02", "03", "1058", "SEGRETERIA GENERALE"},
-        {"1", "01", "03", "02", "1120", "UFFICIO RAGIONERIA"},
-        {"1", "01", "04", "03", "1210", "UFFICIO TRIBUTI"},
-        {"1", "01", "06", "02", "1420", "UFFICIO TECNICO"},
-        {"1", "01", "06", "03", "1435", "UFFICIO TECNICO"},
-        {"1", "01", "07", "02", "1510", "UFFICIO ANAGRAFE"},
-        {"1", "01", "07", "03", "1530", "UFFICIO ELETTORALE"},
-        {"1", "01", "08", "02", "1620", "UFFICIO PERSONALE"},
-        {"1", "03", "01", "02", "1850", "POLIZIA MUNICIPALE"},
-        {"1", "04", "05", "03", "2130", "PUBBLICA ISTRUZIONE"},
-        {"1", "05", "01", "02", "2310", "BIBLIOTECA COMUNALE"},
-        {"1", "08", "01", "03", "2840", "UFFICIO TECNICO"},
-        {"1", "10", "04", "03", "3510", "SERVIZI SOCIALI"},
-        {"1", "10", "05", "03", "3640", "SERVIZI CIMITERIALI"},
+    {"1", "01", "02", "02", "1043", "SEGRETERIA GENERALE"},
+    {"1", "01", "02", "03", "1058", "SEGRETERIA GENERALE"},
+    {"1", "01", "03", "02", "1120", "UFFICIO RAGIONERIA"},
+    {"1", "01", "04", "03", "1210", "UFFICIO TRIBUTI"},
+    {"1", "01", "06", "02", "1420", "UFFICIO TECNICO"},
+    {"1", "01", "06", "03", "1435", "UFFICIO TECNICO"},
+    {"1", "01", "07", "02", "1510", "UFFICIO ANAGRAFE"},
+    {"1", "01", "07", "03", "1530", "UFFICIO ELETTORALE"},
+    {"1", "01", "08", "02", "1620", "UFFICIO PERSONALE"},
+    {"1", "03", "01", "02", "1850", "POLIZIA MUNICIPALE"},
+    {"1", "04", "05", "03", "2130", "PUBBLICA ISTRUZIONE"},
+    {"1", "05", "01", "02", "2310", "BIBLIOTECA COMUNALE"},
+    {"1", "08", "01", "03", "2840", "UFFICIO TECNICO"},
+    {"1", "10", "04", "03", "3510", "SERVIZI SOCIALI"},
+    {"1", "10", "05", "03", "3640", "SERVIZI CIMITERIALI"},
 };
 
 // What petty cash buys: a price range per unit, how many at most, the VAT rate, and for the
@@ -241,38 +288,36 @@ struct Product
 };
 
 const Product kProducts[] = {
-        {"Carta per fotocopie A4 (risma)", 2.90, 4.50, 10, 22, ""},
-        {"Toner per stampante laser", 45.00, 95.00, 2, 22, ""},
-        {"Cartucce inchiostro", 14.00, 38.00, 3, 22, ""},
-        {"Cancelleria varia", 1.50, 25.00, 6, 22, ""},
-        {"Timbro autoinchiostrante", 12.00, 28.00, 2, 22, ""},
-        {"Pile alcaline", 0.90, 3.50, 10, 22, ""},
-        {"Lampadine", 1.80, 9.00, 8, 22, ""},
-        {"Materiale di ferramenta", 2.00, 35.00, 4, 22, ""},
-        {"Riparazione serratura", 40.00, 120.00, 1, 22, ""},
-        {"Detersivi e materiale di pulizia", 2.50, 14.00, 6, 22, ""},
-        {"Carburante automezzo comunale", 20.00, 70.00, 1, 22, ""},
-        {"Piccola manutenzione automezzo", 25.00, 150.00, 1, 22, ""},
-        {"Spese di trasporto", 10.00, 60.00, 1, 22, ""},
-        {"Bandiera nazionale", 15.00, 40.00, 2, 22, ""},
-        {"Acqua minerale", 0.25, 0.60, 10, 10, ""},
-        {"Pasti per seggio elettorale", 6.00, 12.00, 10, 10, ""},
-        {"Fiori per cerimonia", 20.00, 90.00, 1, 10, ""},
-        {"Francobolli", 0.70, 2.80, 10, 0, "E"},
-        {"Raccomandata A/R", 4.50, 6.80, 6, 0, "E"},
-        {"Abbonamento Gazzetta Ufficiale", 30.00, 90.00, 1, 0, "E"},
-        {"Marche da bollo", 14.62, 16.00, 5, 0, "F"},
-        {"Diritti di segreteria", 0.52, 10.00, 5, 0, "F"},
-        {"Visure catastali", 1.00, 12.00, 4, 0, "F"},
-        {"Tassa automobilistica", 40.00, 180.00, 1, 0, "F"},
+    {"Carta per fotocopie A4 (risma)", 2.90, 4.50, 10, 22, ""},
+    {"Toner per stampante laser", 45.00, 95.00, 2, 22, ""},
+    {"Cartucce inchiostro", 14.00, 38.00, 3, 22, ""},
+    {"Cancelleria varia", 1.50, 25.00, 6, 22, ""},
+    {"Timbro autoinchiostrante", 12.00, 28.00, 2, 22, ""},
+    {"Pile alcaline", 0.90, 3.50, 10, 22, ""},
+    {"Lampadine", 1.80, 9.00, 8, 22, ""},
+    {"Materiale di ferramenta", 2.00, 35.00, 4, 22, ""},
+    {"Riparazione serratura", 40.00, 120.00, 1, 22, ""},
+    {"Detersivi e materiale di pulizia", 2.50, 14.00, 6, 22, ""},
+    {"Carburante automezzo comunale", 20.00, 70.00, 1, 22, ""},
+    {"Piccola manutenzione automezzo", 25.00, 150.00, 1, 22, ""},
+    {"Spese di trasporto", 10.00, 60.00, 1, 22, ""},
+    {"Bandiera nazionale", 15.00, 40.00, 2, 22, ""},
+    {"Acqua minerale", 0.25, 0.60, 10, 10, ""},
+    {"Pasti per seggio elettorale", 6.00, 12.00, 10, 10, ""},
+    {"Fiori per cerimonia", 20.00, 90.00, 1, 10, ""},
+    {"Francobolli", 0.70, 2.80, 10, 0, "E"},
+    {"Raccomandata A/R", 4.50, 6.80, 6, 0, "E"},
+    {"Abbonamento Gazzetta Ufficiale", 30.00, 90.00, 1, 0, "E"},
+    {"Marche da bollo", 14.62, 16.00, 5, 0, "F"},
+    {"Diritti di segreteria", 0.52, 10.00, 5, 0, "F"},
+    {"Visure catastali", 1.00, 12.00, 4, 0, "F"},
+    {"Tassa automobilistica", 40.00, 180.00, 1, 0, "F"},
 };
 
 const char *const kAnnulmentReasons[] = {
-        "Buono annullato per errore materiale",
-        "Annullato: spesa non effettuata",
-        "Annullato su richiesta dell'ufficio",
-        "Buono emesso due volte",
-        "Importo errato, buono riemesso",
+    "Buono annullato per errore materiale", "Annullato: spesa non effettuata",
+    "Annullato su richiesta dell'ufficio",  "Buono emesso due volte",
+    "Importo errato, buono riemesso",
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -333,7 +378,7 @@ QString companyName(Random &rnd)
         return QStringLiteral("F.lli ") + surname + QLatin1Char(' ') + form;
     default:
         return activity + QLatin1Char(' ') + brand + QStringLiteral(" di ") + surname
-                + QStringLiteral(" & C. S.a.s.");
+            + QStringLiteral(" & C. S.a.s.");
     }
 }
 
@@ -363,13 +408,14 @@ void writeSuppliers(Database &db, Random &rnd, int count)
         const QString streetType = QString::fromUtf8(rnd.pick(kStreetTypes));
         const QString street = QString::fromUtf8(rnd.pick(kStreetNames));
         const QString address = streetType + QLatin1Char(' ') + street + QStringLiteral(", ")
-                + QString::number(rnd.between(1, 180));
+            + QString::number(rnd.between(1, 180));
         QString mail;
         if (rnd.chance(0.6)) {
             if (rnd.chance(0.5))
                 mail = QStringLiteral("info@") + mailName(name) + QStringLiteral(".it");
             else
-                mail = mailName(name) + QLatin1Char('@') + QString::fromUtf8(rnd.pick(kMailDomains));
+                mail
+                    = mailName(name) + QLatin1Char('@') + QString::fromUtf8(rnd.pick(kMailDomains));
         }
         QString contact;
         if (rnd.chance(0.5)) {
@@ -377,9 +423,9 @@ void writeSuppliers(Database &db, Random &rnd, int count)
             contact += QLatin1Char(' ') + QString::fromUtf8(rnd.pick(kSurnames));
         }
         ditte.insert({integer(id), text(name), text(address), text(vatNumber(rnd)),
-                      literal(city.name), literal(city.prov), literal(city.cap), text(phone(rnd, city)),
-                      text(rnd.chance(0.5) ? phone(rnd, city) : QString()), text(mail), text(contact),
-                      QVariant()});
+                      literal(city.name), literal(city.prov), literal(city.cap),
+                      text(phone(rnd, city)), text(rnd.chance(0.5) ? phone(rnd, city) : QString()),
+                      text(mail), text(contact), QVariant()});
     }
 }
 
@@ -487,7 +533,8 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     // A million lire, the limit of the years just after the euro came in.
     const double limit = year < 2004 ? 516.46 : 500.0;
 
-    const int vouchers = opts.vouchers / opts.years + (yearIndex < opts.vouchers % opts.years ? 1 : 0);
+    const int vouchers
+        = opts.vouchers / opts.years + (yearIndex < opts.vouchers % opts.years ? 1 : 0);
     // The year's numbers: the vouchers' and, among them, those given and then annulled.
     const int annulled = vouchers > 0 ? opts.annulledPerYear : 0;
     QSet<int> annulledNumbers;
@@ -543,7 +590,8 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
                 w.items.insert({integer(itemId), integer(voucherId), literal(item.product->name),
                                 integer(item.quantity), money(item.unitPrice), money(item.net),
                                 money(item.product->vat), money(item.vat), literal(vatKind),
-                                literal(item.commercial ? "C" : "F"), money(round2(item.net + item.vat))});
+                                literal(item.commercial ? "C" : "F"),
+                                money(round2(item.net + item.vat))});
                 net += item.net;
                 vat += item.vat;
             }
@@ -561,32 +609,51 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
                 requestDate = newYear;
             QString invoice;
             if (isPaid && rnd.chance(0.7))
-                invoice = rnd.chance(0.5) ? QStringLiteral("%1/%2").arg(rnd.between(1, 999)).arg(year)
-                                          : QStringLiteral("FT %1").arg(rnd.between(1, 4999));
+                invoice = rnd.chance(0.5)
+                    ? QStringLiteral("%1/%2").arg(rnd.between(1, 999)).arg(year)
+                    : QStringLiteral("FT %1").arg(rnd.between(1, 4999));
             const QDate paidOn = isPaid ? std::min(date.addDays(rnd.between(0, 7)), to) : QDate();
 
-            w.buoni.insert({integer(voucherId), integer(number), text(QString::number(protocol)),
-                            iso(date), literal(budget.titolo), literal(budget.funzione),
-                            literal(budget.servizio), literal(budget.intervento), literal(budget.capitolo),
-                            integer(impegni[line]), literal(budget.richiedente),
+            w.buoni.insert({integer(voucherId),
+                            integer(number),
+                            text(QString::number(protocol)),
+                            iso(date),
+                            literal(budget.titolo),
+                            literal(budget.funzione),
+                            literal(budget.servizio),
+                            literal(budget.intervento),
+                            literal(budget.capitolo),
+                            integer(impegni[line]),
+                            literal(budget.richiedente),
                             request ? text(QString::number(rnd.between(100, 9999))) : QVariant(),
-                            request ? iso(requestDate) : QVariant(), money(gross), money(vat),
-                            money(net), integer(supplier), text(invoice), iso(paidOn),
-                            literal(isPaid ? "E" : "F"), isPaid ? money(gross) : QVariant(),
-                            integer(statementId), QVariant(), QVariant(), iso(date)});
+                            request ? iso(requestDate) : QVariant(),
+                            money(gross),
+                            money(vat),
+                            money(net),
+                            integer(supplier),
+                            text(invoice),
+                            iso(paidOn),
+                            literal(isPaid ? "E" : "F"),
+                            isPaid ? money(gross) : QVariant(),
+                            integer(statementId),
+                            QVariant(),
+                            QVariant(),
+                            iso(date)});
 
             committed += gross;
             if (isPaid)
                 paid += gross;
             if (registered)
-                w.rimborsi.insert({integer(++keys.refund), integer(statementId), integer(++refundNumber),
-                                   iso(determDate), text(QStringLiteral("Buono N. %1").arg(number)),
-                                   money(gross), integer(voucherId), literal(awaitingCash ? "0" : "1")});
+                w.rimborsi.insert({integer(++keys.refund), integer(statementId),
+                                   integer(++refundNumber), iso(determDate),
+                                   text(QStringLiteral("Buono N. %1").arg(number)), money(gross),
+                                   integer(voucherId), literal(awaitingCash ? "0" : "1")});
         }
 
-        totals.push_back({statementId, registered,
-                          registered ? QStringLiteral("%1/%2").arg(determination).arg(year) : QString(),
-                          determDate, round2(committed), round2(paid)});
+        totals.push_back(
+            {statementId, registered,
+             registered ? QStringLiteral("%1/%2").arg(determination).arg(year) : QString(),
+             determDate, round2(committed), round2(paid)});
         determination += rnd.between(5, 60);
     }
 
@@ -596,18 +663,17 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     for (const StatementTotals &t : totals)
         advance = std::max(advance, std::ceil(t.committed * 1.1 / 5000.0) * 5000.0);
     const bool closed = !lastYear;
-    w.esercizi.insert({integer(yearId), integer(rnd.between(50, 1500)),
-                       iso(newYear.addDays(rnd.between(7, 30))), integer(year), money(advance),
-                       money(limit),
-                       text(QStringLiteral("Anticipazione al servizio economato - anno %1").arg(year)),
-                       closed ? integer(rnd.between(100, 2500)) : QVariant(),
-                       closed ? iso(QDate(year, 12, rnd.between(20, 31))) : QVariant(), QVariant(),
-                       QVariant()});
+    w.esercizi.insert(
+        {integer(yearId), integer(rnd.between(50, 1500)), iso(newYear.addDays(rnd.between(7, 30))),
+         integer(year), money(advance), money(limit),
+         text(QStringLiteral("Anticipazione al servizio economato - anno %1").arg(year)),
+         closed ? integer(rnd.between(100, 2500)) : QVariant(),
+         closed ? iso(QDate(year, 12, rnd.between(20, 31))) : QVariant(), QVariant(), QVariant()});
     for (std::size_t s = 0; s < totals.size(); ++s) {
         const StatementTotals &t = totals[s];
         w.rendiconto.insert({integer(t.id), integer(qint64(s) + 1), integer(yearId), QVariant(),
-                             literal(t.registered ? "1" : "0"), text(t.determination), iso(t.determDate),
-                             money(advance), money(t.committed), money(t.paid),
+                             literal(t.registered ? "1" : "0"), text(t.determination),
+                             iso(t.determDate), money(advance), money(t.committed), money(t.paid),
                              money(round2(advance - t.paid))});
     }
 }
@@ -632,8 +698,8 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
         throw std::invalid_argument("the sizes of a generated data directory are out of range");
     if (holdsTableFiles(dataDir))
         throw std::runtime_error(QStringLiteral("%1 already holds table files")
-                                         .arg(QDir::toNativeSeparators(dataDir))
-                                         .toStdString());
+                                     .arg(QDir::toNativeSeparators(dataDir))
+                                     .toStdString());
 
     Database db;
     for (const TableDef *def : TableDefs::all())
@@ -646,9 +712,9 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
         Random rnd(opts.seed);
         Transaction transaction(db);
         writeSuppliers(db, rnd, opts.suppliers);
-        Writers writers{Inserter(db, TableDefs::esercizi()), Inserter(db, TableDefs::rendiconto()),
-                        Inserter(db, TableDefs::buoni()),    Inserter(db, TableDefs::buoniItems()),
-                        Inserter(db, TableDefs::rimborsi()), Inserter(db, TableDefs::storico())};
+        Writers writers {Inserter(db, TableDefs::esercizi()), Inserter(db, TableDefs::rendiconto()),
+                         Inserter(db, TableDefs::buoni()),    Inserter(db, TableDefs::buoniItems()),
+                         Inserter(db, TableDefs::rimborsi()), Inserter(db, TableDefs::storico())};
         Keys keys;
         for (int y = 0; y < opts.years; ++y)
             writeYear(writers, rnd, keys, opts, y);
@@ -661,17 +727,18 @@ QString largeDataSignature(const LargeDataOptions &opts)
 {
     return QStringLiteral("ordavo-gendata %1: years %2 from %3, %4 statements a year, %5 vouchers, "
                           "%6 suppliers, %7 annulled a year, seed %8")
-            .arg(kGeneratorVersion)
-            .arg(opts.years)
-            .arg(opts.firstYear)
-            .arg(opts.statementsPerYear)
-            .arg(opts.vouchers)
-            .arg(opts.suppliers)
-            .arg(opts.annulledPerYear)
-            .arg(opts.seed);
+        .arg(kGeneratorVersion)
+        .arg(opts.years)
+        .arg(opts.firstYear)
+        .arg(opts.statementsPerYear)
+        .arg(opts.vouchers)
+        .arg(opts.suppliers)
+        .arg(opts.annulledPerYear)
+        .arg(opts.seed);
 }
 
-QString cachedLargeAppDir(const QString &cacheRoot, const QString &name, const LargeDataOptions &opts)
+QString cachedLargeAppDir(const QString &cacheRoot, const QString &name,
+                          const LargeDataOptions &opts)
 {
     const QDir root(cacheRoot);
     const QString appDir = root.filePath(name);
@@ -679,7 +746,8 @@ QString cachedLargeAppDir(const QString &cacheRoot, const QString &name, const L
     const QString signature = largeDataSignature(opts);
 
     QFile marker(QDir(appDir).filePath(markerName));
-    if (marker.open(QIODevice::ReadOnly) && QString::fromUtf8(marker.readAll()).trimmed() == signature)
+    if (marker.open(QIODevice::ReadOnly)
+        && QString::fromUtf8(marker.readAll()).trimmed() == signature)
         return appDir + QLatin1Char('/');
     marker.close();
 
@@ -693,7 +761,8 @@ QString cachedLargeAppDir(const QString &cacheRoot, const QString &name, const L
     generateLargeDataDir(QDir(work).filePath(QStringLiteral("DATI")), opts);
     QFile out(QDir(work).filePath(markerName));
     if (!out.open(QIODevice::WriteOnly) || out.write((signature + QLatin1Char('\n')).toUtf8()) < 0)
-        throw std::runtime_error(QStringLiteral("cannot write %1").arg(out.fileName()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1").arg(out.fileName()).toStdString());
     out.close();
     if (!QDir().rename(work, appDir))
         throw std::runtime_error(QStringLiteral("cannot rename %1").arg(work).toStdString());

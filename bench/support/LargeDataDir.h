@@ -37,4 +37,5 @@ QString largeDataSignature(const LargeDataOptions &opts);
 // time and reused afterwards (a half-written one, from an interrupted run, is made again).
 // Returns the folder with its trailing separator, as the data module takes it. The directory is
 // shared by every run: a benchmark that writes must work on a copy.
-QString cachedLargeAppDir(const QString &cacheRoot, const QString &name, const LargeDataOptions &opts = {});
+QString cachedLargeAppDir(const QString &cacheRoot, const QString &name,
+                          const LargeDataOptions &opts = {});

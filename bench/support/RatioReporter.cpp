@@ -1,8 +1,7 @@
 #include "support/RatioReporter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <unistd.h>
 
 RatioReporter::RatioReporter(Clock clock)
     : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular), m_clock(clock)
@@ -14,7 +13,8 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
     for (const Run &run : runs) {
         if (run.error_occurred || run.iterations == 0)
             continue;
-        const double total = m_clock == Clock::Cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
+        const double total
+            = m_clock == Clock::Cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
         const double seconds = total / double(run.iterations);
         const std::string &name = run.run_name.function_name;
         if (run.run_type == Run::RT_Aggregate) {
@@ -38,8 +38,8 @@ void RatioReporter::printRatio(const char *what, const std::string &numerator,
     // Milliseconds read better for whole documents, microseconds for single queries.
     const bool ms = bottom >= 1e-2;
     const double scale = ms ? 1e3 : 1e6;
-    std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.1f %s, %s %.1f %s, %s time]\n", what, ratio,
-                limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * scale,
+    std::printf("ratio %s = %.2f (target <= %g) %s   [%s %.1f %s, %s %.1f %s, %s time]\n", what,
+                ratio, limit, ratio <= limit ? "ok" : "OVER TARGET", numerator.c_str(), top * scale,
                 ms ? "ms" : "us", denominator.c_str(), bottom * scale, ms ? "ms" : "us",
                 m_clock == Clock::Cpu ? "CPU" : "wall");
 }

@@ -3,9 +3,7 @@
 #include "data/DataModuleHost.h"
 
 #include <QStringList>
-
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <string>
 
@@ -42,6 +40,9 @@ class BenchHost : public DataModuleHost
 public:
     void showEngineError(const QString &message) override { errors << message; }
     void showMessage(const QString &text) override { errors << text; }
-    void beginRepair(const QString &tableFile) override { errors << QStringLiteral("repaired ") + tableFile; }
+    void beginRepair(const QString &tableFile) override
+    {
+        errors << QStringLiteral("repaired ") + tableFile;
+    }
     QStringList errors;
 };

@@ -1,7 +1,7 @@
 #include "cash/Statements.h"
 
-#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
+#include "data/Codes.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
@@ -25,14 +25,17 @@ bool mnuRendicontoNuovoClick(TDm &dm, QWidget *parent)
                             QStringLiteral("Il Rendiconto N.%1 non è stato "
                                            "registrato.\nImpossibile eseguire "
                                            "questa operazione")
-                                    .arg(statements.rowValue(open, number).toLongLong()));
+                                .arg(statements.rowValue(open, number).toLongLong()));
         return false;
     }
-    return CommandGuard::run(parent, [&] {
-        statements.append(); // numbered and left open by the data module
-        statements.post();
-    }, [&] {
-        if (statements.isEditing())
-            statements.cancel();
-    });
+    return CommandGuard::run(
+        parent,
+        [&] {
+            statements.append(); // numbered and left open by the data module
+            statements.post();
+        },
+        [&] {
+            if (statements.isEditing())
+                statements.cancel();
+        });
 }

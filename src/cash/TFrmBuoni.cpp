@@ -6,10 +6,10 @@
 #include "core/Date.h"
 #include "data/TDm.h"
 #include "suppliers/TdlgDitte.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
-#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "years/FieldBinding.h"
@@ -408,17 +408,17 @@ void TFrmBuoni::editItem(bool inserting)
 {
     Table &items = m_dm.ttBuoni_Items;
     const bool stored = CommandGuard::editInDialog(
-            this, items,
-            [&] {
-                if (inserting) {
-                    items.append();
-                    items.field(QStringLiteral("IVA")).setAsFloat(0.0);
-                } else {
-                    items.edit();
-                }
-                m_dettaglio->setWindowTitle(inserting ? QStringLiteral("Nuovo") : kItemsCaption);
-            },
-            [&] { return m_dettaglio->execOnRecord() == QDialog::Accepted; });
+        this, items,
+        [&] {
+            if (inserting) {
+                items.append();
+                items.field(QStringLiteral("IVA")).setAsFloat(0.0);
+            } else {
+                items.edit();
+            }
+            m_dettaglio->setWindowTitle(inserting ? QStringLiteral("Nuovo") : kItemsCaption);
+        },
+        [&] { return m_dettaglio->execOnRecord() == QDialog::Accepted; });
     if (stored)
         RecalcVoucherTotals();
 }
@@ -459,9 +459,9 @@ void TFrmBuoni::btnNuovaDittaClick()
     // The supplier is the user's own record, not part of the voucher: it stays when the
     // voucher is cancelled.
     const bool stored = CommandGuard::editInDialog(
-            this, suppliers, [&] { suppliers.append(); },
-            [&] { return m_suppliers->execOnRecord() == QDialog::Accepted; },
-            [&] { suppliers.postKept(); });
+        this, suppliers, [&] { suppliers.append(); },
+        [&] { return m_suppliers->execOnRecord() == QDialog::Accepted; },
+        [&] { suppliers.postKept(); });
     if (!stored)
         return;
     const qint64 id = suppliers.field(QStringLiteral("Id_Ditta")).asInteger();

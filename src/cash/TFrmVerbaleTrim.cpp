@@ -37,8 +37,8 @@ TFrmVerbaleTrim::TFrmVerbaleTrim(TDm &dm, ReportObjects &reports, Entity entity,
     // Only the four quarters can be chosen.
     ComboTrimestre = new QComboBox(this);
     ComboTrimestre->setObjectName(QStringLiteral("ComboTrimestre"));
-    ComboTrimestre->addItems({QStringLiteral("Primo"), QStringLiteral("Secondo"), QStringLiteral("Terzo"),
-                              QStringLiteral("Quarto")});
+    ComboTrimestre->addItems({QStringLiteral("Primo"), QStringLiteral("Secondo"),
+                              QStringLiteral("Terzo"), QStringLiteral("Quarto")});
     TxtResponsabile = new QLineEdit(m_entity ? m_entity().responsible : QString(), this);
     TxtResponsabile->setObjectName(QStringLiteral("TxtResponsabile"));
     DataVerbale = new QLineEdit(Date::today().toText(), this);
@@ -89,7 +89,7 @@ QString TFrmVerbaleTrim::exportPath() const
         return m_exportPath;
     // The office's fixed file, in a folder every user has and finds.
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("Verbale.rtf"));
+        .filePath(QStringLiteral("Verbale.rtf"));
 }
 
 void TFrmVerbaleTrim::btnVisualizzaClick()
@@ -112,8 +112,8 @@ void TFrmVerbaleTrim::PrintQuarterlyVerification(int index, const QString &actio
         minutes.depositedAt = SedeDeposito->text();
         minutes.depositAmount = PerEuro->text();
         minutes.sampledPayments = RichEdit1->toPlainText();
-        ReportObject &report
-                = Documents::PrintQuarterlyVerification(m_reports, m_dm, m_entity ? m_entity() : EntityData{}, minutes);
+        ReportObject &report = Documents::PrintQuarterlyVerification(
+            m_reports, m_dm, m_entity ? m_entity() : EntityData {}, minutes);
         SuspendedDisplay years(m_dm.ttEsercizi);
         if (action == QLatin1String("Visualizza")) {
             report.show(this);
@@ -132,9 +132,11 @@ void TFrmVerbaleTrim::PrintQuarterlyVerification(int index, const QString &actio
             return;
         }
         QCoreApplication::processEvents();
-        MessageBox::information(this, QStringLiteral("Avviso"),
-                                QStringLiteral("Il Verbale è Stato salvato nel file: ") + QDir::toNativeSeparators(target)
-                                        + QStringLiteral("\n\nIn caso di problema nell'apertura del file appena "
-                                                         "generato, si invita a chiudere questo applicativo."));
+        MessageBox::information(
+            this, QStringLiteral("Avviso"),
+            QStringLiteral("Il Verbale è Stato salvato nel file: ")
+                + QDir::toNativeSeparators(target)
+                + QStringLiteral("\n\nIn caso di problema nell'apertura del file appena "
+                                 "generato, si invita a chiudere questo applicativo."));
     });
 }

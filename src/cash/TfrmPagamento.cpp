@@ -46,7 +46,8 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     state->setObjectName(QStringLiteral("rgStato"));
     rbNonPagato = new QRadioButton(QStringLiteral("In attesa di Fattura dal Fornitore"), state);
     rbNonPagato->setObjectName(QStringLiteral("rbNonPagato"));
-    rbPagato = new QRadioButton(QStringLiteral("Pagamento avvenuto (indicare gli estremi sottostanti)"), state);
+    rbPagato = new QRadioButton(
+        QStringLiteral("Pagamento avvenuto (indicare gli estremi sottostanti)"), state);
     rbPagato->setObjectName(QStringLiteral("rbPagato"));
     auto *stateLayout = new QVBoxLayout(state);
     stateLayout->addWidget(rbNonPagato);
@@ -117,7 +118,8 @@ void TfrmPagamento::FormShow()
     const bool paid = Codes::voucherPaid(FlagAtShow);
     rbPagato->setChecked(paid);
     rbNonPagato->setChecked(!paid);
-    chkNonEseguita->setChecked(vouchers.field(QStringLiteral("flagnull")).asString() == QLatin1String("1"));
+    chkNonEseguita->setChecked(vouchers.field(QStringLiteral("flagnull")).asString()
+                               == QLatin1String("1"));
 
     const QString invoice = vouchers.field(QStringLiteral("N_fattura")).asString();
     // The first item says what the voucher waits for; a paid voucher with its invoice keeps the
@@ -163,8 +165,9 @@ void TfrmPagamento::btnsalvaClick()
         if (!paid) {
             // A payment already counted in a registered statement cannot be taken back.
             if (registered) {
-                MessageBox::message(this, QStringLiteral("Impossibile eseguire questa operazione su \n"
-                                                         "un Rendiconto già registrato"));
+                MessageBox::message(this,
+                                    QStringLiteral("Impossibile eseguire questa operazione su \n"
+                                                   "un Rendiconto già registrato"));
                 return;
             }
             paidAmount.setAsFloat(0.0);

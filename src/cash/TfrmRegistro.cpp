@@ -1,12 +1,12 @@
 #include "cash/TfrmRegistro.h"
 
-#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
+#include "data/Codes.h"
 #include "data/Table.h"
 #include "maintenance/HelpViewer.h"
-#include "widgets/DataGrid.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
 #include <QLabel>
@@ -87,8 +87,9 @@ void TfrmRegistro::grdRegistroDblClick()
                                            "rendiconto non registrato"));
         return;
     }
-    CommandGuard::editInDialog(this, m_statements, [&] { m_statements.edit(); },
-                               [&] { return m_discarico.exec() == QDialog::Accepted; });
+    CommandGuard::editInDialog(
+        this, m_statements, [&] { m_statements.edit(); },
+        [&] { return m_discarico.exec() == QDialog::Accepted; });
 }
 
 void TfrmRegistro::setPrint(std::function<void()> print)

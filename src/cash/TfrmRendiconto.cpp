@@ -1,15 +1,15 @@
 #include "cash/TfrmRendiconto.h"
 
-#include "data/Codes.h"
 #include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "core/Money.h"
+#include "data/Codes.h"
 #include "data/TDm.h"
 #include "maintenance/HelpViewer.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
-#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
@@ -121,10 +121,12 @@ void TfrmRendiconto::storePendingReimbursement()
     // the page or the window.
     Table &reimbursements = m_dm.ttRimborsi;
     if (reimbursements.isEditing())
-        CommandGuard::run(this, [&] { reimbursements.post(); }, [&] {
-            if (reimbursements.isEditing())
-                reimbursements.cancel();
-        });
+        CommandGuard::run(
+            this, [&] { reimbursements.post(); },
+            [&] {
+                if (reimbursements.isEditing())
+                    reimbursements.cancel();
+            });
 }
 
 QWidget *TfrmRendiconto::createVoucherPage()
@@ -297,9 +299,10 @@ QWidget *TfrmRendiconto::createReimbursementPage()
     const int date = grdRimborsi->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
     const int subject = grdRimborsi->addColumn(QStringLiteral("OGGETTO"), QStringLiteral("Oggetto"),
                                                ColumnFormat::Auto, 260);
-    grdRimborsi->addColumn(QStringLiteral("IMPORTO"), QStringLiteral("Importo"), ColumnFormat::Money);
-    const int collected = grdRimborsi->addColumn(QStringLiteral("INCASSATO"), QStringLiteral("Incassato"),
-                                                 ColumnFormat::CheckBox);
+    grdRimborsi->addColumn(QStringLiteral("IMPORTO"), QStringLiteral("Importo"),
+                           ColumnFormat::Money);
+    const int collected = grdRimborsi->addColumn(
+        QStringLiteral("INCASSATO"), QStringLiteral("Incassato"), ColumnFormat::CheckBox);
     for (const int column : {number, date, subject, collected})
         grdRimborsi->setColumnEditable(column, true);
     auto *layout = new QVBoxLayout(tsRimborsi);
@@ -398,17 +401,17 @@ bool TfrmRendiconto::Registra1Click()
 
     Table &statements = m_dm.ttRendiconto;
     const bool registered = CommandGuard::editInDialog(
-            this, statements, [&] { statements.edit(); },
-            [&] { return m_discarico.exec() == QDialog::Accepted; },
-            [&] {
-                // The discharge act, the totals and the reimbursements are stored together or
-                // not at all: a statement half registered would be closed without its
-                // reimbursements.
-                Transaction transaction(m_dm.DataBase);
-                statements.post();
-                m_dm.RegisterStatement();
-                transaction.commit();
-            });
+        this, statements, [&] { statements.edit(); },
+        [&] { return m_discarico.exec() == QDialog::Accepted; },
+        [&] {
+            // The discharge act, the totals and the reimbursements are stored together or
+            // not at all: a statement half registered would be closed without its
+            // reimbursements.
+            Transaction transaction(m_dm.DataBase);
+            statements.post();
+            m_dm.RegisterStatement();
+            transaction.commit();
+        });
     if (!registered)
         return false;
     applyStatementState();
@@ -420,8 +423,9 @@ void TfrmRendiconto::btninsertClick()
     Table &vouchers = m_dm.ttBuoni;
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
-    CommandGuard::editInDialog(this, vouchers, [&] { vouchers.edit(); },
-                               [&] { return m_fattura.exec() == QDialog::Accepted; });
+    CommandGuard::editInDialog(
+        this, vouchers, [&] { vouchers.edit(); },
+        [&] { return m_fattura.exec() == QDialog::Accepted; });
 }
 
 void TfrmRendiconto::btnhelpClick()

@@ -28,12 +28,15 @@ Tfrmgenerale::Tfrmgenerale(TDm &dm, Print print, QWidget *parent)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbGenerale"));
     bar->setIconSize(QSize(20, 20));
-    btnEspandi = CashWindowParts::addToolButton(bar, "btnEspandi", QStringLiteral("Espandi"), "list-add",
-                                                QStyle::SP_ArrowDown, QStringLiteral("Espandi"));
-    btnComprimi = CashWindowParts::addToolButton(bar, "btnComprimi", QStringLiteral("Comprimi"), "list-remove",
-                                                 QStyle::SP_ArrowUp, QStringLiteral("Comprimi"));
-    btnStampa = CashWindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
-                                               QStyle::SP_FileDialogDetailedView, QStringLiteral("Stampa"));
+    btnEspandi
+        = CashWindowParts::addToolButton(bar, "btnEspandi", QStringLiteral("Espandi"), "list-add",
+                                         QStyle::SP_ArrowDown, QStringLiteral("Espandi"));
+    btnComprimi = CashWindowParts::addToolButton(bar, "btnComprimi", QStringLiteral("Comprimi"),
+                                                 "list-remove", QStyle::SP_ArrowUp,
+                                                 QStringLiteral("Comprimi"));
+    btnStampa = CashWindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"),
+                                               "document-print", QStyle::SP_FileDialogDetailedView,
+                                               QStringLiteral("Stampa"));
     for (QToolButton *b : {btnEspandi, btnComprimi, btnStampa})
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnStampa->setEnabled(bool(m_print));
@@ -136,9 +139,10 @@ void Tfrmgenerale::btnStampaClick()
     if (!m_print)
         return;
     // Each print variable carries the text its row shows now, typed-over values included.
-    static const char *const order[] = {"ANTIC", "MANDATO_ENT", "RESTITUZ", "REVERSALE_ENT", "SALDO1",
-                                        "IMP_A", "IMP_B", "IMP_C", "IMP_D", "REVERSALE_USC", "DATA_USC",
-                                        "TOT_USC", "IMP_RIM", "RIEP_ENT", "RIEP_USC", "SALDO2"};
+    static const char *const order[]
+        = {"ANTIC",   "MANDATO_ENT", "RESTITUZ", "REVERSALE_ENT", "SALDO1",   "IMP_A",
+           "IMP_B",   "IMP_C",       "IMP_D",    "REVERSALE_USC", "DATA_USC", "TOT_USC",
+           "IMP_RIM", "RIEP_ENT",    "RIEP_USC", "SALDO2"};
     QHash<QString, QString> shown;
     for (QTreeWidgetItemIterator it(tvGenerale); *it; ++it) {
         const QString variable = (*it)->data(0, kVariableRole).toString();

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPair>
 #include <QWidget>
-
 #include <functional>
 
 class QTreeWidget;

@@ -19,7 +19,8 @@ Tfrmstorico::Tfrmstorico(Table &history, QWidget *parent) : QDialog(parent)
     grdStorico = new DataGrid(&history, this);
     grdStorico->setObjectName(QStringLiteral("grdStorico"));
     grdStorico->addColumn(QStringLiteral("NBuono"), QStringLiteral("Buono n."));
-    grdStorico->addColumn(QStringLiteral("Importo"), QStringLiteral("Importo"), ColumnFormat::Money);
+    grdStorico->addColumn(QStringLiteral("Importo"), QStringLiteral("Importo"),
+                          ColumnFormat::Money);
     grdStorico->addColumn(QStringLiteral("Descrizione"), QStringLiteral("Motivazione"),
                           ColumnFormat::Auto, 380);
 

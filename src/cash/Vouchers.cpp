@@ -1,9 +1,9 @@
 #include "cash/Vouchers.h"
 
 #include "cash/TFrmBuoni.h"
+#include "cash/Tdlgstorno.h"
 #include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
-#include "cash/Tdlgstorno.h"
 #include "core/Date.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
@@ -21,37 +21,41 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
                       const StatementAdded &statementAdded)
 {
     std::optional<std::pair<int, Bookmark>> added;
-    CommandGuard::run(&window, [&] {
-        Transaction transaction(dm.DataBase);
-        // Posted at once so that the items can refer to its ID_BUONO, then edited in the
-        // editor; the transaction keeps it private until it is confirmed.
-        dm.ttBuoni.append();
-        dm.ttBuoni.post();
-        dm.ttBuoni.edit();
+    CommandGuard::run(
+        &window,
+        [&] {
+            Transaction transaction(dm.DataBase);
+            // Posted at once so that the items can refer to its ID_BUONO, then edited in the
+            // editor; the transaction keeps it private until it is confirmed.
+            dm.ttBuoni.append();
+            dm.ttBuoni.post();
+            dm.ttBuoni.edit();
 
-        editor.PrevTotale1 = 0.0;
-        editor.IsNewVoucher = true;
-        if (editor.exec() != QDialog::Accepted) {
-            dm.ttBuoni.cancel();
-            return; // the voucher, its items and its number are gone with the rollback
-        }
-        dm.ttBuoni.post();
-        if (editor.NewStatementRequested) {
-            // The voucher has left this statement (id_rendiconto -1): the registration must
-            // neither count it nor write a reimbursement for it.
-            dm.ttBuoni.refresh();
-            dm.RegisterStatement();
-            dm.ttRendiconto.append(); // numbered and left open by the data module
-            dm.ttRendiconto.post();
-            const qint64 statementId
+            editor.PrevTotale1 = 0.0;
+            editor.IsNewVoucher = true;
+            if (editor.exec() != QDialog::Accepted) {
+                dm.ttBuoni.cancel();
+                return; // the voucher, its items and its number are gone with the rollback
+            }
+            dm.ttBuoni.post();
+            if (editor.NewStatementRequested) {
+                // The voucher has left this statement (id_rendiconto -1): the registration must
+                // neither count it nor write a reimbursement for it.
+                dm.ttBuoni.refresh();
+                dm.RegisterStatement();
+                dm.ttRendiconto.append(); // numbered and left open by the data module
+                dm.ttRendiconto.post();
+                const qint64 statementId
                     = dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
-            dm.AssignVoucherToStatement(editor.MovedVoucherId, statementId);
-            dm.ttBuoni.refresh();
-            added.emplace(int(dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()),
-                          dm.ttRendiconto.bookmark());
-        }
-        transaction.commit();
-    }, [&] { added.reset(); });
+                dm.AssignVoucherToStatement(editor.MovedVoucherId, statementId);
+                dm.ttBuoni.refresh();
+                added.emplace(
+                    int(dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()),
+                    dm.ttRendiconto.bookmark());
+            }
+            transaction.commit();
+        },
+        [&] { added.reset(); });
     window.RecalcAll();
     // The index learns of the new statement only once it is really stored.
     if (added && statementAdded)
@@ -94,27 +98,31 @@ void reg_pagamentoClick(TfrmRendiconto &window, TDm &dm, TfrmPagamento &payment)
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
     const Bookmark selected = vouchers.bookmark();
-    CommandGuard::run(&window, [&] {
-        vouchers.edit();
-        vouchers.field(QStringLiteral("Imp_Pag")).setAsFloat(vouchers.field(QStringLiteral("Totale1")).asFloat());
-        Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
-        if (!paidOn.asDate().isSet())
-            paidOn.setAsDate(Date::today());
-        if (payment.exec() != QDialog::Accepted) {
-            vouchers.cancel();
-            return;
-        }
-        // The voucher and the statement's paid total are stored together: a paid voucher that
-        // the statement does not count would make its figures disagree.
-        Transaction transaction(dm.DataBase);
-        vouchers.post();
-        window.RecalcAll();
-        AggiornaPagatoRendiconto(dm);
-        transaction.commit();
-    }, [&] {
-        if (vouchers.isEditing())
-            vouchers.cancel();
-    });
+    CommandGuard::run(
+        &window,
+        [&] {
+            vouchers.edit();
+            vouchers.field(QStringLiteral("Imp_Pag"))
+                .setAsFloat(vouchers.field(QStringLiteral("Totale1")).asFloat());
+            Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
+            if (!paidOn.asDate().isSet())
+                paidOn.setAsDate(Date::today());
+            if (payment.exec() != QDialog::Accepted) {
+                vouchers.cancel();
+                return;
+            }
+            // The voucher and the statement's paid total are stored together: a paid voucher that
+            // the statement does not count would make its figures disagree.
+            Transaction transaction(dm.DataBase);
+            vouchers.post();
+            window.RecalcAll();
+            AggiornaPagatoRendiconto(dm);
+            transaction.commit();
+        },
+        [&] {
+            if (vouchers.isEditing())
+                vouchers.cancel();
+        });
     window.RecalcAll();
     vouchers.gotoBookmark(selected);
 }
@@ -125,8 +133,9 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
     if (Codes::voucherPaid(vouchers)) {
-        MessageBox::message(&window, QStringLiteral("Questa operazione non è consentita su un per "
-                                                    "cui è stato eseguito il Pagamento."));
+        MessageBox::message(&window,
+                            QStringLiteral("Questa operazione non è consentita su un per "
+                                           "cui è stato eseguito il Pagamento."));
         return;
     }
     if (MessageBox::question(&window, QStringLiteral("Avviso"),
@@ -136,32 +145,36 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
         return;
 
     Table &history = dm.ttStorico;
-    CommandGuard::run(&window, [&] {
-        history.append();
-        if (reason.exec() != QDialog::Accepted) {
-            history.cancel();
-            return;
-        }
-        const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
-        const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
-        // Five writes that make one annulment: a voucher both annulled and still alive, or gone
-        // without its trace in the history, would be a ledger that does not add up.
-        Transaction transaction(dm.DataBase);
-        history.field(QStringLiteral("NBuono")).setAsInteger(vouchers.field(QStringLiteral("N_Buono")).asInteger());
-        history.field(QStringLiteral("Importo")).setAsFloat(total);
-        history.post();
-        dm.DeleteVoucherDependants(voucherId);
-        Table &statements = dm.ttRendiconto;
-        statements.edit();
-        Field committed = statements.field(QStringLiteral("Impegni"));
-        committed.setAsFloat(committed.asFloat() - total);
-        statements.post();
-        vouchers.remove();
-        transaction.commit();
-    }, [&] {
-        if (history.isEditing())
-            history.cancel();
-    });
+    CommandGuard::run(
+        &window,
+        [&] {
+            history.append();
+            if (reason.exec() != QDialog::Accepted) {
+                history.cancel();
+                return;
+            }
+            const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
+            const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
+            // Five writes that make one annulment: a voucher both annulled and still alive, or gone
+            // without its trace in the history, would be a ledger that does not add up.
+            Transaction transaction(dm.DataBase);
+            history.field(QStringLiteral("NBuono"))
+                .setAsInteger(vouchers.field(QStringLiteral("N_Buono")).asInteger());
+            history.field(QStringLiteral("Importo")).setAsFloat(total);
+            history.post();
+            dm.DeleteVoucherDependants(voucherId);
+            Table &statements = dm.ttRendiconto;
+            statements.edit();
+            Field committed = statements.field(QStringLiteral("Impegni"));
+            committed.setAsFloat(committed.asFloat() - total);
+            statements.post();
+            vouchers.remove();
+            transaction.commit();
+        },
+        [&] {
+            if (history.isEditing())
+                history.cancel();
+        });
     window.RecalcAll();
 }
 

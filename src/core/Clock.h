@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDate>
-
 #include <memory>
 
 // Every "today" of the program comes from here, so that tests can fix the date the program

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <string>
 
@@ -11,7 +10,9 @@
 class Error : public std::exception
 {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_what(m_message.toStdString()) { }
+    explicit Error(QString message) : m_message(std::move(message)), m_what(m_message.toStdString())
+    {
+    }
 
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_what.c_str(); }

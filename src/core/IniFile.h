@@ -29,7 +29,8 @@ public:
 
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
-    QString readString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = QString()) const;
     void writeString(const QString &section, const QString &key, const QString &value);
     // The keys of the first section of that name, as the file spells them.
     QStringList keys(const QString &section) const;

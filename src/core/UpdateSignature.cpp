@@ -48,20 +48,23 @@ QByteArray sign(const QByteArray &content, const QByteArray &secretKey)
 
 std::optional<QByteArray> verified(const QByteArray &signedText, const QByteArray &publicKey)
 {
-    if (!ready() || publicKey.size() != crypto_sign_PUBLICKEYBYTES || !signedText.startsWith(kPrefix))
+    if (!ready() || publicKey.size() != crypto_sign_PUBLICKEYBYTES
+        || !signedText.startsWith(kPrefix))
         return std::nullopt;
     const qsizetype end = signedText.indexOf('\n');
     if (end < 0)
         return std::nullopt;
     const QByteArray encoded = signedText.mid(kPrefix.size(), end - kPrefix.size()).trimmed();
-    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != crypto_sign_BYTES)
         return std::nullopt;
     const QByteArray body = signedText.mid(end + 1);
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
-                                    reinterpret_cast<const unsigned char *>(body.constData()),
-                                    static_cast<unsigned long long>(body.size()),
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData()))
+    if (crypto_sign_verify_detached(
+            reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
+            reinterpret_cast<const unsigned char *>(body.constData()),
+            static_cast<unsigned long long>(body.size()),
+            reinterpret_cast<const unsigned char *>(publicKey.constData()))
         != 0)
         return std::nullopt;
     return body;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <optional>
 
 // The maker's signature on the update information file (Ed25519). The signed file is the

@@ -321,8 +321,8 @@ bool valueMatches(const FieldInfo &field, const QVariant &stored, const QVariant
     if (storedNull)
         return false;
     if (field.type == FieldType::String || field.type == FieldType::Date) {
-        const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive
-                                                                        : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs
+            = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         const QString s = stored.toString();
         const QString w = wanted.toString();
         return (options & LocatePartialKey) ? s.startsWith(w, cs) : s.compare(w, cs) == 0;
@@ -336,7 +336,8 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, LocateOpti
     checkBrowseMode();
     const int index = fieldIndex(fieldName);
     if (index < 0)
-        throw DataSetError(QStringLiteral("%1: campo '%2' non trovato").arg(objectName(), fieldName));
+        throw DataSetError(
+            QStringLiteral("%1: campo '%2' non trovato").arg(objectName(), fieldName));
     const FieldInfo &info = m_fields.at(index);
     const QVariant wanted = normalised(info, value);
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -393,7 +394,8 @@ void DataSet::post()
     for (int i = 0; i < m_fields.size(); ++i) {
         const FieldInfo &f = m_fields.at(i);
         QVariant &v = m_buffer.values[i];
-        if (f.type == FieldType::String && f.size > 0 && v.isValid() && v.toString().size() > f.size)
+        if (f.type == FieldType::String && f.size > 0 && v.isValid()
+            && v.toString().size() > f.size)
             v = QVariant(v.toString().left(f.size));
     }
     storeRow(m_buffer, inserting);
@@ -454,7 +456,7 @@ void DataSet::placeStoredRow(Row row, bool inserted)
     } else if (m_current < m_rows.size()) {
         const int at = m_current;
         const bool inPlace = (at == 0 || !rowLess(row, m_rows.at(at - 1)))
-                && (at + 1 >= m_rows.size() || !rowLess(m_rows.at(at + 1), row));
+            && (at + 1 >= m_rows.size() || !rowLess(m_rows.at(at + 1), row));
         if (inPlace) {
             m_rows[at] = std::move(row);
             if (!controlsDisabled())
@@ -546,7 +548,8 @@ void DataSet::setCurrentValue(int field, const QVariant &value)
         throw DataSetError(QStringLiteral("%1: il record non è in modifica").arg(objectName()));
     const FieldInfo &info = m_fields.at(field);
     if (info.lookup)
-        throw DataSetError(QStringLiteral("%1: il campo '%2' è di sola lettura").arg(objectName(), info.name));
+        throw DataSetError(
+            QStringLiteral("%1: il campo '%2' è di sola lettura").arg(objectName(), info.name));
     m_buffer.values[field] = normalised(info, value);
     valueSet(field);
     if (!controlsDisabled())

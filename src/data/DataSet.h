@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QVariant>
 #include <QVector>
-
 #include <functional>
 
 class DataSet;
@@ -73,7 +72,10 @@ public:
 
     DataSetState state() const { return m_state; }
     bool isActive() const { return m_state != DataSetState::Inactive; }
-    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool isEditing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
 
     // Fields, by position or by name ignoring letter case.
     int fieldCount() const { return int(m_fields.size()); }
@@ -117,7 +119,10 @@ public:
 
     // Runs right after append() has made the new record current, before the caller writes any
     // field: the place for the defaults of new records. When it throws, the append is undone.
-    void setAfterInsert(std::function<void(DataSet &)> handler) { m_afterInsert = std::move(handler); }
+    void setAfterInsert(std::function<void(DataSet &)> handler)
+    {
+        m_afterInsert = std::move(handler);
+    }
 
     // Display updates: while suspended, views hear nothing; resuming tells them to re-read.
     // Detail data sets keep following their master either way.
@@ -210,7 +215,10 @@ private:
 class SuspendedDisplay
 {
 public:
-    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.disableControls(); }
+    explicit SuspendedDisplay(DataSet &dataSet) : m_dataSet(dataSet)
+    {
+        m_dataSet.disableControls();
+    }
     ~SuspendedDisplay() { m_dataSet.enableControls(); }
     SuspendedDisplay(const SuspendedDisplay &) = delete;
     SuspendedDisplay &operator=(const SuspendedDisplay &) = delete;

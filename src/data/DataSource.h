@@ -9,7 +9,10 @@ class DataSource : public QObject
 {
     Q_OBJECT
 public:
-    explicit DataSource(DataSet *dataSet, QObject *parent = nullptr) : QObject(parent), m_dataSet(dataSet) { }
+    explicit DataSource(DataSet *dataSet, QObject *parent = nullptr)
+        : QObject(parent), m_dataSet(dataSet)
+    {
+    }
     DataSet *dataSet() const { return m_dataSet; }
 
 private:

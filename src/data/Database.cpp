@@ -5,9 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
-
 #include <sqlite3.h>
 
 namespace {
@@ -32,8 +30,8 @@ QString danglingLinkText(const QString &path)
 {
     return QStringLiteral("Il file %1 è un collegamento a %2, che non esiste.\n"
                           "Ripristinare il file o eliminare il collegamento.")
-            .arg(QDir::toNativeSeparators(path),
-                 QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+        .arg(QDir::toNativeSeparators(path),
+             QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
 }
 
 bool holdsSomething(const QString &path)
@@ -46,7 +44,10 @@ bool holdsSomething(const QString &path)
 // ---------------------------------------------------------------------------------------------
 // Statement
 
-Statement::Statement(Database *db, sqlite3_stmt *stmt, bool owned) : m_db(db), m_stmt(stmt), m_owned(owned) { }
+Statement::Statement(Database *db, sqlite3_stmt *stmt, bool owned)
+    : m_db(db), m_stmt(stmt), m_owned(owned)
+{
+}
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
@@ -167,7 +168,7 @@ QString missingTableText(const QString &tableFile, const QString &directory)
     return QStringLiteral("Nella cartella dei dati %2 manca la tabella \"%1\": il file non c'è, "
                           "è vuoto oppure non contiene la tabella, mentre le altre tabelle sono "
                           "presenti.")
-            .arg(tableFile, QDir::toNativeSeparators(directory));
+        .arg(tableFile, QDir::toNativeSeparators(directory));
 }
 
 Database::Database(const QString &name, QObject *parent) : QObject(parent), m_name(name) { }
@@ -228,7 +229,7 @@ void Database::open()
     if (!QDir().mkpath(m_directory))
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
                       QStringLiteral("Impossibile creare la cartella dei dati %1")
-                              .arg(QDir::toNativeSeparators(m_directory)));
+                          .arg(QDir::toNativeSeparators(m_directory)));
     if (danglingLink(mainFilePath()))
         throw DbError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, danglingLinkText(mainFilePath()));
 
@@ -264,9 +265,9 @@ void Database::openConnection()
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
-        const DbError error(rc & 0xff, rc, QStringLiteral("%1: %2").arg(
-                                                   QString::fromUtf8(sqlite3_errmsg(db)),
-                                                   QDir::toNativeSeparators(mainFilePath())));
+        const DbError error(rc & 0xff, rc,
+                            QStringLiteral("%1: %2").arg(QString::fromUtf8(sqlite3_errmsg(db)),
+                                                         QDir::toNativeSeparators(mainFilePath())));
         sqlite3_close(db);
         throw error;
     }
@@ -279,7 +280,8 @@ void Database::openConnection()
 
 bool Database::mainFileUsable()
 {
-    const int rc = sqlite3_exec(m_db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) & 0xff;
+    const int rc
+        = sqlite3_exec(m_db, "PRAGMA main.schema_version", nullptr, nullptr, nullptr) & 0xff;
     if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT)
         return true;
     // A journal beside it belongs to an interrupted commit: the engine must play it back, so
@@ -297,7 +299,7 @@ QStringList Database::missingColumns(const TableDef &def)
     QSet<QString> present;
     {
         Statement info = prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
-                                         .arg(quoted(def.schemaName()), quoted(def.tableName)));
+                                     .arg(quoted(def.schemaName()), quoted(def.tableName)));
         while (info.step())
             present.insert(info.column(1).toString().toLower());
     }
@@ -311,14 +313,15 @@ QStringList Database::missingColumns(const TableDef &def)
 void Database::removeStaleMasterJournals()
 {
     const QDir dir(m_directory);
-    const QFileInfoList masters = dir.entryInfoList({m_name + QStringLiteral(".db-mj*")},
-                                                    QDir::Files | QDir::Hidden);
+    const QFileInfoList masters
+        = dir.entryInfoList({m_name + QStringLiteral(".db-mj*")}, QDir::Files | QDir::Hidden);
     if (masters.isEmpty())
         return;
     // A table journal names its master journal in a record at its end.
     constexpr qint64 kTail = 64 * 1024;
     QList<QByteArray> tails;
-    for (const QFileInfo &journal : dir.entryInfoList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &journal :
+         dir.entryInfoList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
         QFile file(journal.filePath());
         if (!file.open(QIODevice::ReadOnly))
             return; // a journal we cannot read may name any of them
@@ -381,13 +384,15 @@ void Database::attach(const TableDef &def)
         return;
     const QString path = tableFilePath(def);
     if (danglingLink(path))
-        throw TableFileError(TableFileError::Kind::DanglingLink, def.fileName, danglingLinkText(path));
+        throw TableFileError(TableFileError::Kind::DanglingLink, def.fileName,
+                             danglingLinkText(path));
     const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName());
     if (!mayCreate && !holdsSomething(path))
         throw TableFileError(TableFileError::Kind::Missing, def.fileName,
                              missingTableText(def.fileName, m_directory));
     {
-        Statement stmt = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
+        Statement stmt
+            = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
         stmt.bind(1, path);
         stmt.step();
     }
@@ -397,13 +402,15 @@ void Database::attach(const TableDef &def)
         // files non-atomic: every table file uses the rollback journal.
         QString mode;
         {
-            Statement journal = prepare(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
+            Statement journal = prepare(
+                QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
             if (journal.step())
                 mode = journal.column(0).toString();
         }
         if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             throw DbError(SQLITE_BUSY, SQLITE_BUSY,
-                          QStringLiteral("%1: impossibile usare il giornale di ripristino").arg(def.fileName));
+                          QStringLiteral("%1: impossibile usare il giornale di ripristino")
+                              .arg(def.fileName));
         createTableIfMissing(def, mayCreate);
     } catch (...) {
         detach(def);
@@ -429,7 +436,7 @@ void Database::createTableIfMissing(const TableDef &def, bool mayCreate)
     {
         Statement probe = prepare(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE "
                                                  "type = 'table' AND name = ?1 COLLATE NOCASE")
-                                          .arg(quoted(def.schemaName())));
+                                      .arg(quoted(def.schemaName())));
         probe.bind(1, def.tableName);
         probe.step();
         if (probe.column(0).toLongLong() > 0) {
@@ -442,9 +449,9 @@ void Database::createTableIfMissing(const TableDef &def, bool mayCreate)
                              missingTableText(def.fileName, m_directory));
     // A new installation: the table file is created empty with its indexes, all at once.
     const QByteArray pragma = QStringLiteral("PRAGMA %1.page_size = %2")
-                                      .arg(quoted(def.schemaName()))
-                                      .arg(kPageSize)
-                                      .toUtf8();
+                                  .arg(quoted(def.schemaName()))
+                                  .arg(kPageSize)
+                                  .toUtf8();
     sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, nullptr);
     Transaction transaction(*this);
     exec(def.createTableSql());
@@ -525,13 +532,15 @@ void Database::commit()
     }
     if (m_aborted) {
         rollback();
-        throw DbError(SQLITE_ABORT, SQLITE_ABORT,
-                      QStringLiteral("La modifica non è stata salvata: una sua parte non è riuscita."));
+        throw DbError(
+            SQLITE_ABORT, SQLITE_ABORT,
+            QStringLiteral("La modifica non è stata salvata: una sua parte non è riuscita."));
     }
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A failed COMMIT leaves the transaction open; undo it so nothing half-written remains.
-        const DbError error(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const DbError error(rc & 0xff, sqlite3_extended_errcode(m_db),
+                            QString::fromUtf8(sqlite3_errmsg(m_db)));
         rollback();
         throw error;
     }

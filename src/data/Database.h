@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QSet>
 #include <QVariant>
-
 #include <functional>
 
 struct sqlite3;
@@ -51,7 +50,8 @@ class Database : public QObject
 {
     Q_OBJECT
 public:
-    explicit Database(const QString &name = QStringLiteral("DB_ECONOMO"), QObject *parent = nullptr);
+    explicit Database(const QString &name = QStringLiteral("DB_ECONOMO"),
+                      QObject *parent = nullptr);
     ~Database() override;
 
     QString databaseName() const { return m_name; }

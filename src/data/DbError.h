@@ -41,7 +41,8 @@ public:
     TableFileError(Kind kind, QString tableFile, QString message)
         : DbError(kind == Kind::MissingColumn ? 17 /* SQLITE_SCHEMA */ : 14 /* SQLITE_CANTOPEN */,
                   kind == Kind::MissingColumn ? 17 : 14, std::move(message)),
-          m_kind(kind), m_tableFile(std::move(tableFile))
+          m_kind(kind),
+          m_tableFile(std::move(tableFile))
     {
     }
 

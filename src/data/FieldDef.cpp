@@ -59,19 +59,19 @@ QString TableDef::createTableSql() const
     for (const FieldDef &f : fields)
         columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.type);
     return QStringLiteral("CREATE TABLE %1.%2 (%3)")
-            .arg(quoted(schemaName()), quoted(tableName), columns.join(QStringLiteral(", ")));
+        .arg(quoted(schemaName()), quoted(tableName), columns.join(QStringLiteral(", ")));
 }
 
 QStringList TableDef::createIndexSql() const
 {
     QStringList statements;
     for (const IndexDef &i : indexes) {
-        QStringList fields{quoted(i.field)};
+        QStringList fields {quoted(i.field)};
         for (const QString &f : i.alsoOn)
             fields << quoted(f);
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
-                              .arg(quoted(schemaName()), quoted(i.name), quoted(tableName),
-                                   fields.join(QStringLiteral(", ")));
+                          .arg(quoted(schemaName()), quoted(i.name), quoted(tableName),
+                               fields.join(QStringLiteral(", ")));
     }
     return statements;
 }

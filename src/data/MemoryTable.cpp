@@ -4,7 +4,7 @@ MemoryTable::MemoryTable(QObject *parent) : DataSet(parent) { }
 
 void MemoryTable::addField(const QString &name, FieldType type, int size)
 {
-    m_definition << FieldInfo{name, type, size, false};
+    m_definition << FieldInfo {name, type, size, false};
     setFields(m_definition);
 }
 
@@ -35,7 +35,7 @@ void MemoryTable::setRecords(QVector<QVector<QVariant>> records)
     rows.reserve(records.size());
     for (QVector<QVariant> &values : records) {
         values.resize(fieldCount());
-        rows.append(Row{m_nextKey++, std::move(values)});
+        rows.append(Row {m_nextKey++, std::move(values)});
     }
     setRows(std::move(rows));
 }

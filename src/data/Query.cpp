@@ -87,7 +87,7 @@ void Query::open()
     QVector<FieldInfo> fields;
     for (int c = 0; c < columns; ++c) {
         const QVariant first = rows.isEmpty() ? QVariant() : rows.first().values.at(c);
-        fields << FieldInfo{stmt.columnName(c), columnType(stmt.handle(), c, first), 0, false};
+        fields << FieldInfo {stmt.columnName(c), columnType(stmt.handle(), c, first), 0, false};
     }
     setFields(fields);
     setState(DataSetState::Browse);
@@ -132,10 +132,12 @@ void Query::execScript()
 
 void Query::storeRow(Row &, bool)
 {
-    throw DataSetError(QStringLiteral("%1: il risultato di una query non è modificabile").arg(objectName()));
+    throw DataSetError(
+        QStringLiteral("%1: il risultato di una query non è modificabile").arg(objectName()));
 }
 
 void Query::deleteRow(const Row &)
 {
-    throw DataSetError(QStringLiteral("%1: il risultato di una query non è modificabile").arg(objectName()));
+    throw DataSetError(
+        QStringLiteral("%1: il risultato di una query non è modificabile").arg(objectName()));
 }

@@ -34,9 +34,9 @@ QString translateRound(const QString &sql)
             } else if (c == QLatin1Char(')')) {
                 --depth;
             } else if (depth == 1 && c.isSpace()) {
-                const QRegularExpressionMatch to = toKeyword.match(
-                        out.mid(i), 0, QRegularExpression::NormalMatch,
-                        QRegularExpression::AnchorAtOffsetMatchOption);
+                const QRegularExpressionMatch to
+                    = toKeyword.match(out.mid(i), 0, QRegularExpression::NormalMatch,
+                                      QRegularExpression::AnchorAtOffsetMatchOption);
                 if (to.hasMatch()) {
                     out.replace(i, to.capturedLength(), QStringLiteral(", "));
                     break;
@@ -57,8 +57,8 @@ QString translate(const QString &sql)
     static const QRegularExpression noAutoInc(QStringLiteral("\\s*\\bNOAUTOINC\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression alterAddDate(
-            QStringLiteral("^(\\s*ALTER\\s+TABLE\\s+\\S+\\s+ADD\\s+(?:COLUMN\\s+)?\\S+\\s+)DATE\\b"),
-            QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^(\\s*ALTER\\s+TABLE\\s+\\S+\\s+ADD\\s+(?:COLUMN\\s+)?\\S+\\s+)DATE\\b"),
+        QRegularExpression::CaseInsensitiveOption);
 
     QString out = translateRound(sql);
     out.replace(noAutoInc, QString());

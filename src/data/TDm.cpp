@@ -65,14 +65,19 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
 
     // The chain: the open year, its statements, the current statement's vouchers and
     // reimbursements, the current voucher's items, and the open year's annulled vouchers.
-    ttRendiconto.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"), QStringLiteral("ID_Esercizio"));
-    ttBuoni.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"), QStringLiteral("id_rendiconto"));
+    ttRendiconto.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"),
+                                 QStringLiteral("ID_Esercizio"));
+    ttBuoni.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"),
+                            QStringLiteral("id_rendiconto"));
     ttBuoni_Items.setMasterSource(&ttBuoni, QStringLiteral("ID_BUONO"), QStringLiteral("ID_BUONO"));
-    ttRimborsi.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"), QStringLiteral("ID_RENDICONTO"));
-    ttStorico.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"), QStringLiteral("id_Esercizio"));
+    ttRimborsi.setMasterSource(&ttRendiconto, QStringLiteral("ID_RENDICONTO"),
+                               QStringLiteral("ID_RENDICONTO"));
+    ttStorico.setMasterSource(&ttEsercizi, QStringLiteral("ID_ESERCIZIO"),
+                              QStringLiteral("id_Esercizio"));
 
-    ttBuoni.addLookupField(QStringLiteral("lkDitte"), QStringLiteral("Id_Ditte"), TableDefs::ditte(),
-                           QStringLiteral("Id_Ditta"), QStringLiteral("RagSoc"), 40);
+    ttBuoni.addLookupField(QStringLiteral("lkDitte"), QStringLiteral("Id_Ditte"),
+                           TableDefs::ditte(), QStringLiteral("Id_Ditta"), QStringLiteral("RagSoc"),
+                           40);
 
     ttBuoni.setAfterInsert([this](DataSet &ds) { ttBuoniAfterInsert(ds); });
     ttRendiconto.setAfterInsert([this](DataSet &ds) { ttRendicontoAfterInsert(ds); });
@@ -101,8 +106,8 @@ QString TDm::dataDirectory() const
 QList<Table *> TDm::tables() const
 {
     auto *self = const_cast<TDm *>(this);
-    return {&self->ttEsercizi, &self->ttRendiconto, &self->ttRimborsi, &self->ttBuoni,
-            &self->ttBuoni_Items, &self->ttDitte, &self->ttStorico};
+    return {&self->ttEsercizi,    &self->ttRendiconto, &self->ttRimborsi, &self->ttBuoni,
+            &self->ttBuoni_Items, &self->ttDitte,      &self->ttStorico};
 }
 
 void TDm::reportEngineError(const DbError &error)
@@ -152,8 +157,8 @@ void TDm::OpenTables()
 
 void TDm::CloseTables()
 {
-    for (Table *table : {&ttDitte, &ttBuoni_Items, &ttBuoni, &ttRimborsi, &ttRendiconto,
-                         &ttEsercizi, &ttStorico})
+    for (Table *table :
+         {&ttDitte, &ttBuoni_Items, &ttBuoni, &ttRimborsi, &ttRendiconto, &ttEsercizi, &ttStorico})
         table->close();
 }
 
@@ -183,7 +188,8 @@ int TDm::NextStatementNumber(qint64 fiscalYearId)
 {
     WaitPointer wait(m_host);
     qr.close();
-    qr.setSql({QStringLiteral("Select MAX(N_Rendiconto) from Rendiconto WHERE(Id_esercizio = :esercizio)")});
+    qr.setSql({QStringLiteral(
+        "Select MAX(N_Rendiconto) from Rendiconto WHERE(Id_esercizio = :esercizio)")});
     qr.clearParams();
     qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
     return int(singleInteger(qr) + 1);
@@ -192,7 +198,8 @@ int TDm::NextStatementNumber(qint64 fiscalYearId)
 void TDm::ttBuoniAfterInsert(DataSet &dataSet)
 {
     dataSet.field(QStringLiteral("N_Buono"))
-            .setAsInteger(NextVoucherNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
+        .setAsInteger(
+            NextVoucherNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
     dataSet.field(QStringLiteral("Data_B")).setAsDate(Date::today());
     dataSet.field(QStringLiteral("flag")).setAsString(QStringLiteral("F"));
     dataSet.field(QStringLiteral("flag2")).clear();
@@ -201,14 +208,16 @@ void TDm::ttBuoniAfterInsert(DataSet &dataSet)
 void TDm::ttRendicontoAfterInsert(DataSet &dataSet)
 {
     dataSet.field(QStringLiteral("N_Rendiconto"))
-            .setAsInteger(NextStatementNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
+        .setAsInteger(
+            NextStatementNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
     dataSet.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("0"));
 }
 
 void TDm::AssignVoucherToStatement(qint64 voucherId, qint64 statementId)
 {
     qr.close();
-    qr.setSql({QStringLiteral("UPDATE archivio_buoni SET Id_rendiconto = :idrend WHERE(Id_buono = :idbuono) NOAUTOINC")});
+    qr.setSql({QStringLiteral(
+        "UPDATE archivio_buoni SET Id_rendiconto = :idrend WHERE(Id_buono = :idbuono) NOAUTOINC")});
     qr.clearParams();
     qr.setParam(QStringLiteral("idrend"), statementId);
     qr.setParam(QStringLiteral("idbuono"), voucherId);

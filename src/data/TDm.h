@@ -2,12 +2,12 @@
 
 #include "data/CashSituation.h"
 #include "data/DataSource.h"
-#include "data/GeneralStatement.h"
-#include "data/YearAccounts.h"
 #include "data/Database.h"
+#include "data/GeneralStatement.h"
 #include "data/MemoryTable.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "data/YearAccounts.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 // The data module's operations on statements: the cash situation of the current statement, its
 // registration and its reopening.
-#include "data/DataModuleHost.h"
 #include "data/Codes.h"
+#include "data/DataModuleHost.h"
 #include "data/TDm.h"
 
 void TDm::ComputeCashSituation()
@@ -47,8 +47,8 @@ void TDm::ComputeCashSituation()
     records.reserve(situation.rows.size());
     for (const CashRow &row : situation.rows) {
         QVector<QVariant> values(mtSitEco.fieldCount());
-        const double figures[] = {row.disponibilita, row.impPag, row.residuo, row.totImpegni,
-                                  row.diffPagImp, row.cassa, row.rendicontate};
+        const double figures[] = {row.disponibilita, row.impPag, row.residuo,     row.totImpegni,
+                                  row.diffPagImp,    row.cassa,  row.rendicontate};
         for (int c = 0; c < 7; ++c)
             values[columns[c]] = QVariant(figures[c]);
         records.append(std::move(values));
@@ -115,8 +115,9 @@ void TDm::RegisterStatement()
             refundVoucher.setAsInteger(id);
             refundCollected.setAsString(QStringLiteral("0"));
         }
-        refundSubject.setAsString(QStringLiteral("Buono N.")
-                                  + QString::number(ttBuoni.rowValue(row, voucherNumber).toLongLong()));
+        refundSubject.setAsString(
+            QStringLiteral("Buono N.")
+            + QString::number(ttBuoni.rowValue(row, voucherNumber).toLongLong()));
         refundAmount.setAsFloat(ttBuoni.rowValue(row, voucherTotal).toDouble());
         ttRimborsi.post();
     }
@@ -127,7 +128,7 @@ void TDm::DeleteVoucherDependants(qint64 voucherId)
 {
     DataBase.execScript(QStringLiteral("DELETE from Buoni_Items WHERE (Id_buono = %1)\n"
                                        "DELETE from Rimborsi WHERE (Id_buono = %1)")
-                                .arg(voucherId));
+                            .arg(voucherId));
     ttBuoni_Items.refresh();
     ttRimborsi.refresh();
 }
@@ -135,9 +136,10 @@ void TDm::DeleteVoucherDependants(qint64 voucherId)
 std::optional<TDm::FoundVoucher> TDm::FindVoucherByNumber(qint64 fiscalYearId, qint64 number)
 {
     qr.close();
-    qr.setSql({QStringLiteral("SELECT B.ID_BUONO, B.ID_RENDICONTO, R.N_RENDICONTO from Archivio_Buoni B"),
-               QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
-               QStringLiteral("WHERE (B.N_Buono = :idb) AND (R.ID_ESERCIZIO = :esercizio)")});
+    qr.setSql(
+        {QStringLiteral("SELECT B.ID_BUONO, B.ID_RENDICONTO, R.N_RENDICONTO from Archivio_Buoni B"),
+         QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
+         QStringLiteral("WHERE (B.N_Buono = :idb) AND (R.ID_ESERCIZIO = :esercizio)")});
     qr.clearParams();
     qr.setParam(QStringLiteral("idb"), number);
     qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
@@ -145,17 +147,20 @@ std::optional<TDm::FoundVoucher> TDm::FindVoucherByNumber(qint64 fiscalYearId, q
     if (qr.isEmpty())
         return std::nullopt;
     qr.first();
-    return FoundVoucher{qr.field(0).asInteger(), int(qr.field(2).asInteger())};
+    return FoundVoucher {qr.field(0).asInteger(), int(qr.field(2).asInteger())};
 }
 
-std::optional<TDm::FoundVoucher> TDm::FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice,
-                                                           const QString &supplier)
+std::optional<TDm::FoundVoucher>
+TDm::FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice, const QString &supplier)
 {
     qr.close();
-    qr.setSql({QStringLiteral("SELECT B.ID_BUONO, B.ID_RENDICONTO,B.N_BUONO, R.N_RENDICONTO from Archivio_Buoni B"),
-               QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
-               QStringLiteral("JOIN Ditte D ON (D.Id_Ditta = B.Id_Ditte)"),
-               QStringLiteral("WHERE (B.N_Fattura = :idf) AND (R.ID_ESERCIZIO = :esercizio) AND (D.RagSoc = :ids)")});
+    qr.setSql(
+        {QStringLiteral(
+             "SELECT B.ID_BUONO, B.ID_RENDICONTO,B.N_BUONO, R.N_RENDICONTO from Archivio_Buoni B"),
+         QStringLiteral("JOIN Rendiconto R ON (R.ID_RENDICONTO = B.ID_RENDICONTO)"),
+         QStringLiteral("JOIN Ditte D ON (D.Id_Ditta = B.Id_Ditte)"),
+         QStringLiteral("WHERE (B.N_Fattura = :idf) AND (R.ID_ESERCIZIO = :esercizio) AND "
+                        "(D.RagSoc = :ids)")});
     qr.clearParams();
     qr.setParam(QStringLiteral("idf"), invoice);
     qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
@@ -164,7 +169,7 @@ std::optional<TDm::FoundVoucher> TDm::FindVoucherByInvoice(qint64 fiscalYearId, 
     if (qr.isEmpty())
         return std::nullopt;
     qr.first();
-    return FoundVoucher{qr.field(0).asInteger(), int(qr.field(3).asInteger())};
+    return FoundVoucher {qr.field(0).asInteger(), int(qr.field(3).asInteger())};
 }
 
 namespace {
@@ -204,12 +209,15 @@ GeneralFigures TDm::ComputeGeneralFigures()
     f.b = run({QStringLiteral("SELECT SUM(ROUND (Imp_Pag TO 2)) FROM ARCHIVIO_BUONI b"),
                QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
                QStringLiteral("WHERE(r.registrato = '1') AND (r.ID_ESERCIZIO = :es)")});
-    f.e = run({QStringLiteral("SELECT SUM(IMPORTO) FROM Rimborsi b"),
-               QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
-               QStringLiteral("WHERE(r.registrato = '1') AND (r.ID_ESERCIZIO = :es) AND (b.INCASSATO = '1')")});
+    f.e = run(
+        {QStringLiteral("SELECT SUM(IMPORTO) FROM Rimborsi b"),
+         QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
+         QStringLiteral(
+             "WHERE(r.registrato = '1') AND (r.ID_ESERCIZIO = :es) AND (b.INCASSATO = '1')")});
     f.d0 = run({QStringLiteral("SELECT SUM(ROUND(totale1 TO 2)) FROM ARCHIVIO_BUONI b"),
                 QStringLiteral("JOIN RENDICONTO r ON (r.id_rendiconto = b.id_rendiconto)"),
-                QStringLiteral("WHERE(b.flagnull = '1') AND (r.registrato = '1') AND (ID_ESERCIZIO = :es)")});
+                QStringLiteral(
+                    "WHERE(b.flagnull = '1') AND (r.registrato = '1') AND (ID_ESERCIZIO = :es)")});
     return f;
 }
 
@@ -222,23 +230,27 @@ QVector<YearStatement> TDm::ReadYearStatements()
     // The statements in the statement table's order, each with its vouchers in theirs.
     QVector<qint64> ids;
     {
-        Statement s = DataBase.prepare(QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione FROM Rendiconto"
-                                                      " WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
+        Statement s = DataBase.prepare(
+            QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione FROM Rendiconto"
+                           " WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
         s.bind(1, year);
         while (s.step()) {
             ids << s.column(0).toLongLong();
-            statements.append(YearStatement{Date::fromIso(s.column(1).toString()), {}, s.column(2).toString()});
+            statements.append(
+                YearStatement {Date::fromIso(s.column(1).toString()), {}, s.column(2).toString()});
         }
     }
     for (int i = 0; i < ids.size(); ++i) {
-        Statement v = DataBase.prepare(QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
-                                                      " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
-                                                      " ORDER BY id_rendiconto, rowid"));
+        Statement v = DataBase.prepare(
+            QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
+                           " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
+                           " ORDER BY id_rendiconto, rowid"));
         v.bind(1, ids.at(i));
         while (v.step())
-            statements[i].vouchers.append(YearVoucher{Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
-                                                      v.column(2).toDouble(), v.column(3).toString(),
-                                                      v.column(4).toString(), v.column(5).toLongLong()});
+            statements[i].vouchers.append(
+                YearVoucher {Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
+                             v.column(2).toDouble(), v.column(3).toString(), v.column(4).toString(),
+                             v.column(5).toLongLong()});
     }
     return statements;
 }
@@ -246,8 +258,8 @@ QVector<YearStatement> TDm::ReadYearStatements()
 std::array<QuarterRow, 4> TDm::ComputeQuarterFigures()
 {
     const double advance = ttEsercizi.isActive() && !ttEsercizi.isEmpty()
-            ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
-            : 0.0;
+        ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
+        : 0.0;
     return computeQuarterFigures(advance, ReadYearStatements());
 }
 

@@ -1,8 +1,8 @@
 // The check of every table as it opens, and the repair of a damaged one on the spot.
 #include "data/DataModuleHost.h"
 #include "data/TDm.h"
-#include "data/TableFileLock.h"
 #include "data/TableDefs.h"
+#include "data/TableFileLock.h"
 #include "data/TableRepair.h"
 
 #include <sqlite3.h>
@@ -43,7 +43,7 @@ QString TDm::repairFailedMessage(const QString &tableFile)
                           "in modo irreversibile oppure é in uso da un altro\n"
                           "Utente. Utilizzare il menu Utilità e la funzione\n"
                           "Riparazione archivi per ripristinarla.")
-            .arg(tableFile);
+        .arg(tableFile);
 }
 
 void TDm::openAndCheck(Table &table)
@@ -54,7 +54,8 @@ void TDm::openAndCheck(Table &table)
     DataBase.attach(def);
     // Opening reads only the header and the first pages; a damaged page elsewhere shows only to
     // a walk through the whole file.
-    Statement check = DataBase.prepare(QStringLiteral("PRAGMA \"%1\".quick_check(5)").arg(def.schemaName()));
+    Statement check
+        = DataBase.prepare(QStringLiteral("PRAGMA \"%1\".quick_check(5)").arg(def.schemaName()));
     QStringList problems;
     while (check.step()) {
         const QString line = check.column(0).toString();
@@ -73,7 +74,7 @@ QString TDm::missingColumnMessage(const QString &tableFile, const QString &colum
                           "un altro programma o è stato modificato.\n\n"
                           "La tabella resta chiusa. Utilizzare il menu Utilità e la funzione "
                           "Ripristino Archivi per ripristinarla da una copia di sicurezza.")
-            .arg(tableFile, column);
+        .arg(tableFile, column);
 }
 
 void TDm::checkColumns(const TableDef &def)
@@ -104,9 +105,8 @@ bool TDm::repairTable(Table &table)
     const QString path = DataBase.tableFilePath(def);
     if (tableFileInUse(path))
         return false;
-    const RepairReport report = repairTableFile(path, def, [&](int percent) {
-        m_host.repairProgress(def.fileName, percent);
-    });
+    const RepairReport report = repairTableFile(
+        path, def, [&](int percent) { m_host.repairProgress(def.fileName, percent); });
     return report.ok;
 }
 

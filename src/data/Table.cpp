@@ -3,7 +3,6 @@
 #include "data/Database.h"
 
 #include <QStringList>
-
 #include <sqlite3.h>
 
 namespace {
@@ -19,11 +18,13 @@ Affinity affinityOf(const QString &declared)
     const QString d = declared.toUpper();
     if (d.contains(QLatin1String("INT")))
         return Affinity::Integer;
-    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB"))
+        || d.contains(QLatin1String("TEXT")))
         return Affinity::Text;
     if (d.isEmpty() || d.contains(QLatin1String("BLOB")))
         return Affinity::Blob;
-    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA"))
+        || d.contains(QLatin1String("DOUB")))
         return Affinity::Real;
     return Affinity::Numeric;
 }
@@ -95,10 +96,11 @@ void Table::setMasterSource(Table *master, const QString &masterField, const QSt
         m_master->m_details << this;
 }
 
-void Table::addLookupField(const QString &name, const QString &keyField, const TableDef &lookupTable,
-                           const QString &lookupKey, const QString &resultField, int size)
+void Table::addLookupField(const QString &name, const QString &keyField,
+                           const TableDef &lookupTable, const QString &lookupKey,
+                           const QString &resultField, int size)
 {
-    m_lookups << Lookup{name, keyField, &lookupTable, lookupKey, resultField, size};
+    m_lookups << Lookup {name, keyField, &lookupTable, lookupKey, resultField, size};
 }
 
 void Table::setFilter(const QString &expression)
@@ -126,7 +128,7 @@ void Table::readStructure()
     // The fields are those of the file, in its order, typed by our definition; a field of the
     // definition that the file lacks (an upgrade that failed) is simply not there.
     Statement info = m_db.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
-                                          .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+                                      .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
     QVector<FieldInfo> fields;
     m_storesAsHeld = true;
     while (info.step()) {
@@ -136,9 +138,9 @@ void Table::readStructure()
             m_storesAsHeld = false;
         FieldInfo field;
         if (const FieldDef *def = m_def.findField(name)) {
-            field = FieldInfo{def->name, def->type, def->size, false};
+            field = FieldInfo {def->name, def->type, def->size, false};
         } else {
-            field = FieldInfo{name, typeFromDeclaration(declared), 0, false};
+            field = FieldInfo {name, typeFromDeclaration(declared), 0, false};
         }
         if (affinityOf(declared) != affinityKeeping(field.type))
             m_storesAsHeld = false;
@@ -149,7 +151,7 @@ void Table::readStructure()
                       QStringLiteral("no such table: %1").arg(m_def.tableName));
     m_storedFieldCount = int(fields.size());
     for (Lookup &lookup : m_lookups)
-        fields << FieldInfo{lookup.name, FieldType::String, lookup.size, true};
+        fields << FieldInfo {lookup.name, FieldType::String, lookup.size, true};
     setFields(fields);
 
     m_keyIndex = fieldIndex(m_def.fields.first().name);
@@ -171,15 +173,15 @@ void Table::rebuildSelects()
 
 QString Table::selectSql(bool oneRecord) const
 {
-    QStringList columns{QStringLiteral("t.rowid")};
+    QStringList columns {QStringLiteral("t.rowid")};
     for (int i = 0; i < m_storedFieldCount; ++i)
         columns << QStringLiteral("t.") + quoted(fieldInfo(i).name);
     for (const Lookup &lookup : m_lookups)
         columns << QStringLiteral("(SELECT substr(l.%1, 1, %2) FROM %3.%4 l WHERE l.%5 = t.%6)")
-                           .arg(quoted(lookup.resultField))
-                           .arg(lookup.size)
-                           .arg(quoted(lookup.table->schemaName()), quoted(lookup.table->tableName),
-                                quoted(lookup.lookupKey), quoted(lookup.keyField));
+                       .arg(quoted(lookup.resultField))
+                       .arg(lookup.size)
+                       .arg(quoted(lookup.table->schemaName()), quoted(lookup.table->tableName),
+                            quoted(lookup.lookupKey), quoted(lookup.keyField));
 
     QStringList conditions;
     if (m_master && m_linkIndex >= 0)
@@ -190,8 +192,8 @@ QString Table::selectSql(bool oneRecord) const
         conditions << QStringLiteral("t.rowid = ?2");
 
     QString sql = QStringLiteral("SELECT %1 FROM %2.%3 t")
-                          .arg(columns.join(QStringLiteral(", ")), quoted(m_def.schemaName()),
-                               quoted(m_def.tableName));
+                      .arg(columns.join(QStringLiteral(", ")), quoted(m_def.schemaName()),
+                           quoted(m_def.tableName));
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     // Ties in the index keep the order of creation, as the engine's indexes did.
@@ -343,10 +345,11 @@ void Table::buildStoreSql()
         assignments << QStringLiteral("%1 = ?%2").arg(names.at(i)).arg(i + 1);
     }
     m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(target, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+                      .arg(target, names.join(QStringLiteral(", ")),
+                           placeholders.join(QStringLiteral(", ")));
     m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                          .arg(target, assignments.join(QStringLiteral(", ")))
-                          .arg(names.size() + 1);
+                      .arg(target, assignments.join(QStringLiteral(", ")))
+                      .arg(names.size() + 1);
 }
 
 void Table::storeRow(Row &row, bool inserting)
@@ -443,8 +446,8 @@ bool Table::storedAsHeld(const Row &row) const
         return false;
     if (m_master && m_linkIndex >= 0) {
         const QVariant &link = row.values.at(m_linkIndex);
-        if (!link.isValid() || link.isNull() || !m_loadedMasterKey.isValid() || m_loadedMasterKey.isNull()
-            || compareValues(link, m_loadedMasterKey) != 0)
+        if (!link.isValid() || link.isNull() || !m_loadedMasterKey.isValid()
+            || m_loadedMasterKey.isNull() || compareValues(link, m_loadedMasterKey) != 0)
             return false;
     }
     return true;
@@ -470,7 +473,6 @@ void Table::rowStored(const Row &row, bool inserted)
     else
         notifyCurrent();
 }
-
 
 bool Table::rowLess(const Row &a, const Row &b) const
 {
@@ -499,10 +501,10 @@ void Table::postKept()
     QStringList placeholders;
     for (int i = 1; i <= names.size(); ++i)
         placeholders << QStringLiteral("?%1").arg(i);
-    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) VALUES (%4)")
-                                .arg(quoted(m_def.schemaName()), quoted(m_def.tableName),
-                                     names.join(QStringLiteral(", ")),
-                                     placeholders.join(QStringLiteral(", ")));
+    const QString sql
+        = QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) VALUES (%4)")
+              .arg(quoted(m_def.schemaName()), quoted(m_def.tableName),
+                   names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     m_db.keepOnRollback([sql, values](Database &db) {
         Statement stmt = db.prepare(sql);
         for (int i = 0; i < values.size(); ++i)
@@ -514,7 +516,7 @@ void Table::postKept()
 void Table::deleteRow(const Row &row)
 {
     Statement stmt = m_db.prepare(QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1")
-                                          .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+                                      .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
     stmt.bind(1, QVariant(qint64(row.key)));
     stmt.step();
 }
@@ -524,12 +526,12 @@ void Table::valueSet(int field)
     for (const Lookup &lookup : std::as_const(m_lookups)) {
         if (lookup.keyIndex != field)
             continue;
-        Statement stmt = m_db.prepare(QStringLiteral("SELECT substr(%1, 1, %2) FROM %3.%4 WHERE %5 = ?1")
-                                              .arg(quoted(lookup.resultField))
-                                              .arg(lookup.size)
-                                              .arg(quoted(lookup.table->schemaName()),
-                                                   quoted(lookup.table->tableName),
-                                                   quoted(lookup.lookupKey)));
+        Statement stmt
+            = m_db.prepare(QStringLiteral("SELECT substr(%1, 1, %2) FROM %3.%4 WHERE %5 = ?1")
+                               .arg(quoted(lookup.resultField))
+                               .arg(lookup.size)
+                               .arg(quoted(lookup.table->schemaName()),
+                                    quoted(lookup.table->tableName), quoted(lookup.lookupKey)));
         stmt.bind(1, buffer().values.at(field));
         buffer().values[lookup.fieldIndex] = stmt.step() ? stmt.column(0) : QVariant();
     }

@@ -31,52 +31,54 @@ namespace TableDefs {
 
 const TableDef &esercizi()
 {
-    static const TableDef def{
-        QStringLiteral("Esercizi"),
-        QStringLiteral("Esercizi.DAT"),
-        {autoInc("ID_ESERCIZIO"), integer("NUM_MANDATO"), date("DATA_MANDATO"), integer("ANNO"),
-         real("ANTICIPAZIONE"), real("LIMITE_MAX_SP"), text("OGGETTO", 100),
-         integer("REVERSALE_REST"), date("DATA_REVERSALE_REST"), integer("REVERSALE_INUTI"),
-         date("DATA_REVERSALE_INUTI")},
-        QStringLiteral("ttEserciziIndex1"),
-        {index("ANNO_IDX", "ANNO")},
-        QStringLiteral("ANNO_IDX")};
+    static const TableDef def {QStringLiteral("Esercizi"),
+                               QStringLiteral("Esercizi.DAT"),
+                               {autoInc("ID_ESERCIZIO"), integer("NUM_MANDATO"),
+                                date("DATA_MANDATO"), integer("ANNO"), real("ANTICIPAZIONE"),
+                                real("LIMITE_MAX_SP"), text("OGGETTO", 100),
+                                integer("REVERSALE_REST"), date("DATA_REVERSALE_REST"),
+                                integer("REVERSALE_INUTI"), date("DATA_REVERSALE_INUTI")},
+                               QStringLiteral("ttEserciziIndex1"),
+                               {index("ANNO_IDX", "ANNO")},
+                               QStringLiteral("ANNO_IDX")};
     return def;
 }
 
 const TableDef &rendiconto()
 {
-    static const TableDef def{
-        QStringLiteral("Rendiconto"),
-        QStringLiteral("Rendiconto.DAT"),
-        {autoInc("ID_RENDICONTO"), integer("N_Rendiconto"), integer("ID_Esercizio"),
-         integer("ID_spesa"), text("Registrato", 1), text("N_Determinazione", 10),
-         date("Data_Determ"), real("Dispon"), real("Impegni"), real("Pagato"), real("Cassa")},
-        QStringLiteral("ttRendicontoIndex1"),
-        {index("esercizio_idx", "ID_Esercizio")},
-        QStringLiteral("esercizio_idx")};
+    static const TableDef def {QStringLiteral("Rendiconto"),
+                               QStringLiteral("Rendiconto.DAT"),
+                               {autoInc("ID_RENDICONTO"), integer("N_Rendiconto"),
+                                integer("ID_Esercizio"), integer("ID_spesa"), text("Registrato", 1),
+                                text("N_Determinazione", 10), date("Data_Determ"), real("Dispon"),
+                                real("Impegni"), real("Pagato"), real("Cassa")},
+                               QStringLiteral("ttRendicontoIndex1"),
+                               {index("esercizio_idx", "ID_Esercizio")},
+                               QStringLiteral("esercizio_idx")};
     return def;
 }
 
 const TableDef &buoni()
 {
-    static const TableDef def{
+    static const TableDef def {
         QStringLiteral("ARCHIVIO_BUONI"),
         QStringLiteral("ARCHIVIO_BUONI.DAT"),
-        {autoInc("ID_BUONO"),       integer("N_Buono"),     text("Prot_B", 10),
-         date("Data_B"),            text("Titolo", 10),     text("Funzione", 10),
-         text("Servizio", 10),      text("Intervento", 10), text("Capitolo", 10),
-         integer("N_Impegno"),      text("Richiedente", 30), text("NProt_Ric", 10),
-         date("Data_Ric"),          real("Totale1"),        real("Iva_tot"),
-         real("Totale"),            integer("Id_Ditte"),    text("N_fattura", 20),
-         date("Data_pag"),          text("flag", 1),        real("Imp_Pag"),
-         integer("id_rendiconto"),  text("flag2", 1),       text("flagnull", 1),
+        {autoInc("ID_BUONO"),      integer("N_Buono"),      text("Prot_B", 10),
+         date("Data_B"),           text("Titolo", 10),      text("Funzione", 10),
+         text("Servizio", 10),     text("Intervento", 10),  text("Capitolo", 10),
+         integer("N_Impegno"),     text("Richiedente", 30), text("NProt_Ric", 10),
+         date("Data_Ric"),         real("Totale1"),         real("Iva_tot"),
+         real("Totale"),           integer("Id_Ditte"),     text("N_fattura", 20),
+         date("Data_pag"),         text("flag", 1),         real("Imp_Pag"),
+         integer("id_rendiconto"), text("flag2", 1),        text("flagnull", 1),
          date("Data_Rendiconto")},
         QStringLiteral("ttBuoniIndex1"),
         {index("id_rendiconto_idx", "id_rendiconto"),
          // Lets the next voucher number of a year be found from each statement's highest number,
          // without reading every voucher of the year.
-         IndexDef{QStringLiteral("numero_idx"), QStringLiteral("id_rendiconto"), {QStringLiteral("N_Buono")}},
+         IndexDef {QStringLiteral("numero_idx"),
+                   QStringLiteral("id_rendiconto"),
+                   {QStringLiteral("N_Buono")}},
          // Lets a voucher be found by its invoice without reading every voucher of the year.
          index("fattura_idx", "N_fattura")},
         QStringLiteral("id_rendiconto_idx")};
@@ -85,67 +87,67 @@ const TableDef &buoni()
 
 const TableDef &buoniItems()
 {
-    static const TableDef def{
-        QStringLiteral("buoni_items"),
-        QStringLiteral("buoni_items.dat"),
-        {autoInc("ID_ITEM"), integer("ID_BUONO"), text("Prodotto", 40), integer("Quantita"),
-         real("Imp_Un"), real("Imp_Tot"), real("IVA"), real("Imp_Iva"), text("Dati_Iva", 1),
-         text("Soggetto", 1), real("Imp_Ivato")},
-        QStringLiteral("ttBuoni_ItemsIndex1"),
-        {index("Buoni_Idx", "ID_BUONO")},
-        QStringLiteral("Buoni_Idx")};
+    static const TableDef def {QStringLiteral("buoni_items"),
+                               QStringLiteral("buoni_items.dat"),
+                               {autoInc("ID_ITEM"), integer("ID_BUONO"), text("Prodotto", 40),
+                                integer("Quantita"), real("Imp_Un"), real("Imp_Tot"), real("IVA"),
+                                real("Imp_Iva"), text("Dati_Iva", 1), text("Soggetto", 1),
+                                real("Imp_Ivato")},
+                               QStringLiteral("ttBuoni_ItemsIndex1"),
+                               {index("Buoni_Idx", "ID_BUONO")},
+                               QStringLiteral("Buoni_Idx")};
     return def;
 }
 
 const TableDef &rimborsi()
 {
-    static const TableDef def{
-        QStringLiteral("RIMBORSI"),
-        QStringLiteral("RIMBORSI.DAT"),
-        {autoInc("ID_RIMBORSO"), integer("ID_RENDICONTO"), integer("N_RIMBORSO"), date("DATA"),
-         text("OGGETTO", 50), real("IMPORTO"), integer("ID_BUONO"), text("INCASSATO", 1)},
-        QStringLiteral("ttRimborsiIndex1"),
-        {index("IDX_ID_RENDICONTO", "ID_RENDICONTO")},
-        QStringLiteral("IDX_ID_RENDICONTO")};
+    static const TableDef def {QStringLiteral("RIMBORSI"),
+                               QStringLiteral("RIMBORSI.DAT"),
+                               {autoInc("ID_RIMBORSO"), integer("ID_RENDICONTO"),
+                                integer("N_RIMBORSO"), date("DATA"), text("OGGETTO", 50),
+                                real("IMPORTO"), integer("ID_BUONO"), text("INCASSATO", 1)},
+                               QStringLiteral("ttRimborsiIndex1"),
+                               {index("IDX_ID_RENDICONTO", "ID_RENDICONTO")},
+                               QStringLiteral("IDX_ID_RENDICONTO")};
     return def;
 }
 
 const TableDef &ditte()
 {
-    static const TableDef def{
-        QStringLiteral("Ditte"),
-        QStringLiteral("Ditte.DAT"),
-        {autoInc("Id_Ditta"), text("RagSoc", 60), text("Indirizzo", 40), text("PIva", 16),
-         text("Citta", 30), text("Prov", 2), text("Cap", 5), text("Telefono", 20), text("Fax", 20),
-         text("EMail", 60), text("Referente", 60), integer("Id1_ditta")},
-        QStringLiteral("ttDitteIndex1"),
-        {index("RagSoc_Idx", "RagSoc")},
-        QStringLiteral("RagSoc_Idx")};
+    static const TableDef def {QStringLiteral("Ditte"),
+                               QStringLiteral("Ditte.DAT"),
+                               {autoInc("Id_Ditta"), text("RagSoc", 60), text("Indirizzo", 40),
+                                text("PIva", 16), text("Citta", 30), text("Prov", 2),
+                                text("Cap", 5), text("Telefono", 20), text("Fax", 20),
+                                text("EMail", 60), text("Referente", 60), integer("Id1_ditta")},
+                               QStringLiteral("ttDitteIndex1"),
+                               {index("RagSoc_Idx", "RagSoc")},
+                               QStringLiteral("RagSoc_Idx")};
     return def;
 }
 
 const TableDef &storico()
 {
-    static const TableDef def{
-        QStringLiteral("Storico"),
-        QStringLiteral("Storico.DAT"),
-        {autoInc("ID_STORICO"), integer("NBuono"), real("Importo"), text("Descrizione", 200),
-         integer("id_Esercizio")},
-        QStringLiteral("ttStoricoIndex1"),
-        {index("Es_Idx", "id_Esercizio")},
-        QStringLiteral("Es_Idx")};
+    static const TableDef def {QStringLiteral("Storico"),
+                               QStringLiteral("Storico.DAT"),
+                               {autoInc("ID_STORICO"), integer("NBuono"), real("Importo"),
+                                text("Descrizione", 200), integer("id_Esercizio")},
+                               QStringLiteral("ttStoricoIndex1"),
+                               {index("Es_Idx", "id_Esercizio")},
+                               QStringLiteral("Es_Idx")};
     return def;
 }
 
 bool addedByUpgrade(const TableDef &def, const QString &field)
 {
-    return &def == &buoni() && field.compare(QLatin1String("Data_Rendiconto"), Qt::CaseInsensitive) == 0;
+    return &def == &buoni()
+        && field.compare(QLatin1String("Data_Rendiconto"), Qt::CaseInsensitive) == 0;
 }
 
 const QList<const TableDef *> &all()
 {
-    static const QList<const TableDef *> defs{&esercizi(), &rendiconto(), &rimborsi(), &buoni(),
-                                              &buoniItems(), &ditte(), &storico()};
+    static const QList<const TableDef *> defs {&esercizi(),   &rendiconto(), &rimborsi(), &buoni(),
+                                               &buoniItems(), &ditte(),      &storico()};
     return defs;
 }
 

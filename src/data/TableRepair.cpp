@@ -10,15 +10,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QVarLengthArray>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <sqlite3.h>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
@@ -52,7 +50,8 @@ constexpr uchar kTableInterior = 0x05;
 constexpr uchar kIndexLeaf = 0x0A;
 constexpr uchar kTableLeaf = 0x0D;
 
-const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+const char kMagic[16]
+    = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 QString quoted(const QString &identifier)
 {
@@ -444,7 +443,8 @@ bool validPageSize(int size)
 bool saneBTreeHeader(const uchar *page, int headerOffset, int pageSize)
 {
     const uchar type = page[headerOffset];
-    if (type != kIndexInterior && type != kTableInterior && type != kIndexLeaf && type != kTableLeaf)
+    if (type != kIndexInterior && type != kTableInterior && type != kIndexLeaf
+        && type != kTableLeaf)
         return false;
     const int headerSize = (type == kIndexInterior || type == kTableInterior) ? 12 : 8;
     const int cells = be16(page + headerOffset + 3);
@@ -514,8 +514,9 @@ void prepareImage(FileImage &image)
             image.pageSize = size;
             image.usable = size - reserved;
             const quint32 encoding = be32(h + 56);
-            image.encoding = (encoding == SQLITE_UTF16LE || encoding == SQLITE_UTF16BE) ? int(encoding)
-                                                                                          : SQLITE_UTF8;
+            image.encoding = (encoding == SQLITE_UTF16LE || encoding == SQLITE_UTF16BE)
+                ? int(encoding)
+                : SQLITE_UTF8;
             image.freelistTrunk = be32(h + 32);
             image.freelistCount = be32(h + 36);
             image.userVersion = be32(h + 60);
@@ -680,7 +681,8 @@ bool execSchemaStatement(sqlite3 *db, const QString &sql, const QLatin1String &k
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK || !stmt) {
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK
+        || !stmt) {
         sqlite3_finalize(stmt);
         return false;
     }
@@ -695,7 +697,8 @@ bool execSchemaStatement(sqlite3 *db, const QString &sql, const QLatin1String &k
 bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
@@ -705,16 +708,20 @@ bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
     QList<QString> defaults;
     if (ok) {
         sqlite3_stmt *stmt = nullptr;
-        const QByteArray info = (QStringLiteral("PRAGMA table_info(") + quoted(name) + QLatin1Char(')')).toUtf8();
+        const QByteArray info
+            = (QStringLiteral("PRAGMA table_info(") + quoted(name) + QLatin1Char(')')).toUtf8();
         ok = sqlite3_prepare_v2(db, info.constData(), -1, &stmt, nullptr) == SQLITE_OK;
         while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
             Column c;
-            c.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
-            c.declared = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
+            c.name
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+            c.declared
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
             c.affinity = affinityOf(c.declared);
             defaults << (sqlite3_column_type(stmt, 4) == SQLITE_NULL
-                                 ? QString()
-                                 : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4))));
+                             ? QString()
+                             : QString::fromUtf8(
+                                 reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4))));
             if (sqlite3_column_int(stmt, 5) > 0)
                 keys << int(columns.size());
             columns << c;
@@ -734,17 +741,21 @@ bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
             sqlite3_finalize(stmt);
         }
         sqlite3_stmt *stmt = nullptr;
-        shape->autoIncrement = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'",
-                                                  -1, &stmt, nullptr) == SQLITE_OK
-                && sqlite3_step(stmt) == SQLITE_ROW;
+        shape->autoIncrement
+            = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'",
+                                 -1, &stmt, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW;
         sqlite3_finalize(stmt);
         shape->name = name;
         shape->createSql = sql;
         shape->columns = columns;
         shape->keyColumn = (keys.size() == 1
-                            && columns.at(keys.first()).declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                ? keys.first()
-                : -1;
+                            && columns.at(keys.first())
+                                    .declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive)
+                                == 0)
+            ? keys.first()
+            : -1;
     }
     sqlite3_close(db);
     return ok;
@@ -846,8 +857,8 @@ QString Salvage::text(const QByteArray &record, const RecordField &f) const
 {
     if (!isTextType(f.type))
         return QString();
-    return QString::fromUtf8(utf8Text(reinterpret_cast<const uchar *>(record.constData()) + f.offset,
-                                      f.size, m_image.encoding));
+    return QString::fromUtf8(utf8Text(
+        reinterpret_cast<const uchar *>(record.constData()) + f.offset, f.size, m_image.encoding));
 }
 
 bool Salvage::readPayload(const BTreePage &page, int localStart, quint64 payloadSize,
@@ -909,7 +920,8 @@ Salvage::CellResult Salvage::readTableCell(const BTreePage &page, int i, qint64 
     if (n2 == 0)
         return CellBad;
     *rowid = qint64(key);
-    if (!readPayload(page, offset + n1 + n2, payload, false, record) || !splitRecord(*record, fields))
+    if (!readPayload(page, offset + n1 + n2, payload, false, record)
+        || !splitRecord(*record, fields))
         return CellBadPayload;
     return CellOk;
 }
@@ -991,8 +1003,8 @@ void Salvage::walkIndex(quint32 no, int depth, IndexWalk &walk)
         const int offset = page.cellOffset(i);
         quint64 payload = 0;
         const int n = offset < 0 || offset + childBytes >= page.limit
-                ? 0
-                : getVarint(page.base + offset + childBytes, page.base + page.limit, &payload);
+            ? 0
+            : getVarint(page.base + offset + childBytes, page.base + page.limit, &payload);
         if (n == 0) {
             walk.damaged = true;
             continue;
@@ -1002,7 +1014,7 @@ void Salvage::walkIndex(quint32 no, int depth, IndexWalk &walk)
         if (readPayload(page, offset + childBytes + n, payload, true, &record)
             && splitRecord(record, &fields) && isIntegerType(fields.last().type)) {
             walk.rowids.push_back(fieldInteger(reinterpret_cast<const uchar *>(record.constData())
-                                                       + fields.last().offset,
+                                                   + fields.last().offset,
                                                fields.last().type));
         } else {
             walk.damaged = true;
@@ -1034,7 +1046,8 @@ void Salvage::readFreelist()
             m_free = free;
             return;
         }
-        if (free.contains(trunk) || m_used.contains(trunk) || !m_image.page(trunk, &base, &size) || size < 8)
+        if (free.contains(trunk) || m_used.contains(trunk) || !m_image.page(trunk, &base, &size)
+            || size < 8)
             return;
         free.insert(trunk);
         ++counted;
@@ -1058,14 +1071,16 @@ void Salvage::openEngine()
 {
     if (m_image.bytes.size() < 512)
         return;
-    if (sqlite3_open_v2(":memory:", &m_engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &m_engine, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(m_engine);
         m_engine = nullptr;
         return;
     }
     auto *data = reinterpret_cast<unsigned char *>(m_image.bytes.data());
     const sqlite3_int64 size = m_image.bytes.size();
-    if (sqlite3_deserialize(m_engine, "main", data, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+    if (sqlite3_deserialize(m_engine, "main", data, size, size, SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK) {
         sqlite3_close(m_engine);
         m_engine = nullptr;
         return;
@@ -1087,7 +1102,8 @@ void Salvage::readSchema()
         e.type = text(record, f[0]);
         e.name = text(record, f[1]);
         e.tableName = text(record, f[2]);
-        e.rootPage = fieldInteger(reinterpret_cast<const uchar *>(record.constData()) + f[3].offset, f[3].type);
+        e.rootPage = fieldInteger(reinterpret_cast<const uchar *>(record.constData()) + f[3].offset,
+                                  f[3].type);
         e.sql = text(record, f[4]);
         m_schema << e;
     };
@@ -1096,7 +1112,8 @@ void Salvage::readSchema()
 
     auto findEntry = [this]() -> const SchemaEntry * {
         for (const SchemaEntry &e : std::as_const(m_schema))
-            if (e.type == QLatin1String("table") && e.name.compare(m_def.tableName, Qt::CaseInsensitive) == 0)
+            if (e.type == QLatin1String("table")
+                && e.name.compare(m_def.tableName, Qt::CaseInsensitive) == 0)
                 return &e;
         return nullptr;
     };
@@ -1104,14 +1121,17 @@ void Salvage::readSchema()
     if (!m_entry && m_engine) {
         // What our own reading of the schema missed, SQLite may still find.
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_engine, "SELECT type, name, tbl_name, rootpage, sql FROM main.sqlite_master",
-                               -1, &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_engine,
+                               "SELECT type, name, tbl_name, rootpage, sql FROM main.sqlite_master",
+                               -1, &stmt, nullptr)
+            == SQLITE_OK) {
             QList<SchemaEntry> entries;
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 SchemaEntry e;
                 for (int c : {0, 1, 2, 4}) {
-                    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+                    const QString s = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
                     (c == 0 ? e.type : c == 1 ? e.name : c == 2 ? e.tableName : e.sql) = s;
                 }
                 e.rootPage = sqlite3_column_int64(stmt, 3);
@@ -1179,9 +1199,11 @@ void Salvage::readOtherTrees()
                     RecordFields f;
                     if (splitRecord(record, &f) && f.size() == 2 && isIntegerType(f[1].type)
                         && text(record, f[0]).compare(shape.name, Qt::CaseInsensitive) == 0) {
-                        m_sequence = std::max(m_sequence, fieldInteger(reinterpret_cast<const uchar *>(record.constData())
-                                                                                + f[1].offset,
-                                                                        f[1].type));
+                        m_sequence = std::max(
+                            m_sequence,
+                            fieldInteger(reinterpret_cast<const uchar *>(record.constData())
+                                             + f[1].offset,
+                                         f[1].type));
                         m_sequenceKnown = true;
                     }
                 };
@@ -1194,7 +1216,7 @@ void Salvage::readOtherTrees()
         std::sort(walk.rowids.begin(), walk.rowids.end());
         walk.rowids.erase(std::unique(walk.rowids.begin(), walk.rowids.end()), walk.rowids.end());
         const bool better = !m_indexRead || (!walk.damaged && !m_indexComplete)
-                || (walk.damaged == !m_indexComplete && walk.rowids.size() > m_indexRowids.size());
+            || (walk.damaged == !m_indexComplete && walk.rowids.size() > m_indexRowids.size());
         if (better) {
             m_indexRowids = std::move(walk.rowids);
             m_indexComplete = !walk.damaged;
@@ -1232,7 +1254,8 @@ bool Salvage::plausible(const QByteArray &record, const RecordFields &fields) co
         case Affinity::Blob:
             break;
         }
-        if (isTextType(t) && m_image.encoding == SQLITE_UTF8 && !validUtf8(p + fields[i].offset, fields[i].size))
+        if (isTextType(t) && m_image.encoding == SQLITE_UTF8
+            && !validUtf8(p + fields[i].offset, fields[i].size))
             return false;
     }
     return true;
@@ -1285,9 +1308,11 @@ void Salvage::scanLoosePages()
                 && isIntegerType(fields[1].type)
                 && text(record, fields[0]).compare(shape.name, Qt::CaseInsensitive) == 0) {
                 // sqlite_sequence's own page, cut off from the schema.
-                m_sequence = std::max(m_sequence, fieldInteger(reinterpret_cast<const uchar *>(record.constData())
-                                                                       + fields[1].offset,
-                                                               fields[1].type));
+                m_sequence
+                    = std::max(m_sequence,
+                               fieldInteger(reinterpret_cast<const uchar *>(record.constData())
+                                                + fields[1].offset,
+                                            fields[1].type));
                 continue;
             }
             if (wantRows && plausible(record, fields))
@@ -1310,8 +1335,10 @@ void Salvage::readThroughEngine()
         return;
     if (!m_sequenceKnown) {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_engine, "SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE",
-                               -1, &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(
+                m_engine, "SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE", -1,
+                &stmt, nullptr)
+            == SQLITE_OK) {
             const QByteArray name = shape.name.toUtf8();
             sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(stmt) == SQLITE_ROW)
@@ -1321,8 +1348,11 @@ void Salvage::readThroughEngine()
     }
 
     const QString table = QStringLiteral("main.") + quoted(shape.name);
-    const QByteArray rangeSql = (QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(table)).toUtf8();
-    const QByteArray singleSql = (QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?1").arg(table)).toUtf8();
+    const QByteArray rangeSql
+        = (QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(table))
+              .toUtf8();
+    const QByteArray singleSql
+        = (QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?1").arg(table)).toUtf8();
     sqlite3_stmt *range = nullptr;
     sqlite3_stmt *single = nullptr;
     if (sqlite3_prepare_v2(m_engine, rangeSql.constData(), -1, &range, nullptr) != SQLITE_OK
@@ -1360,7 +1390,8 @@ void Salvage::readThroughEngine()
     auto take = [&](sqlite3_stmt *stmt) {
         const qint64 rowid = sqlite3_column_int64(stmt, 0);
         if (m_rejected.contains(rowid))
-            return rowid; // our own reading saw this cell broken: SQLite's reading of it is no better
+            return rowid; // our own reading saw this cell broken: SQLite's reading of it is no
+                          // better
         auto it = rows.find(rowid);
         if (it != rows.end() && it->second.source != Row::Loose)
             return rowid;
@@ -1375,7 +1406,7 @@ void Salvage::readThroughEngine()
     // Every statement costs something even when it fails at once; a tree broken everywhere must
     // not cost more than a few per row.
     qint64 budget = 100000 + 8 * qint64(std::max(m_indexRowids.size(), rows.size()));
-    std::vector<KeyRange> todo{{kMinKey, kMaxKey}};
+    std::vector<KeyRange> todo {{kMinKey, kMaxKey}};
     while (!todo.empty() && budget-- > 0) {
         const KeyRange r = todo.back();
         todo.pop_back();
@@ -1447,7 +1478,8 @@ void Salvage::run()
     sequenceFloor = largestKept;
     constexpr qint64 slack = qint64(1) << 32;
     const qint64 believable = largestKept > kMaxKey - slack ? kMaxKey : largestKept + slack;
-    for (const qint64 candidate : {m_sequence, m_indexRowids.empty() ? 0 : m_indexRowids.back(), m_maxKey})
+    for (const qint64 candidate :
+         {m_sequence, m_indexRowids.empty() ? 0 : m_indexRowids.back(), m_maxKey})
         if (candidate > sequenceFloor && candidate <= believable)
             sequenceFloor = candidate;
 
@@ -1472,7 +1504,8 @@ int quickCheck(sqlite3 *db, QString *message)
     QStringList problems;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            const QString line
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
             if (line != QLatin1String("ok") && problems.size() < 10)
                 problems << line;
         }
@@ -1509,10 +1542,14 @@ public:
 private:
     bool fail(const QString &what)
     {
-        error = m_db ? QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))) : what;
+        error = m_db ? QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db)))
+                     : what;
         return false;
     }
-    bool exec(const QString &sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const QString &sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     QString createSql() const;
     bool insertRows();
     bool setSequence();
@@ -1551,15 +1588,18 @@ QString Writer::createSql() const
         placed.insert(at);
         if (at == shape.keyColumn)
             return quoted(shape.columns.at(at).name) + QStringLiteral(" INTEGER PRIMARY KEY")
-                    + (shape.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString());
-        return (quoted(shape.columns.at(at).name) + QLatin1Char(' ') + shape.columns.at(at).declared).trimmed();
+                + (shape.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString());
+        return (quoted(shape.columns.at(at).name) + QLatin1Char(' ')
+                + shape.columns.at(at).declared)
+            .trimmed();
     };
     for (const FieldDef &f : m_def.fields)
         columns << columnSql(shape.indexOf(f.name));
     for (int i = 0; i < shape.columns.size(); ++i)
         if (!placed.contains(i))
             columns << columnSql(i);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
 }
 
 bool Writer::insertRows()
@@ -1571,21 +1611,26 @@ bool Writer::insertRows()
     int key = -1;
     {
         sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = (QStringLiteral("PRAGMA table_info(") + quoted(shape.name) + QLatin1Char(')')).toUtf8();
+        const QByteArray sql
+            = (QStringLiteral("PRAGMA table_info(") + quoted(shape.name) + QLatin1Char(')'))
+                  .toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
             return fail(QStringLiteral("Lettura della tabella ricostruita"));
         QList<int> keys;
         QList<QString> types;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
-            types << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
+            const QString name
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+            types << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
             if (sqlite3_column_int(stmt, 5) > 0)
                 keys << int(names.size());
             names << name;
             source << shape.indexOf(name);
         }
         sqlite3_finalize(stmt);
-        if (keys.size() == 1 && types.at(keys.first()).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        if (keys.size() == 1
+            && types.at(keys.first()).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             key = keys.first();
     }
     if (names.isEmpty())
@@ -1604,9 +1649,9 @@ bool Writer::insertRows()
         params << QStringLiteral("?%1").arg(rowidParam);
     }
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(quoted(shape.name), columns.join(QStringLiteral(", ")),
-                                        params.join(QStringLiteral(", ")))
-                                   .toUtf8();
+                               .arg(quoted(shape.name), columns.join(QStringLiteral(", ")),
+                                    params.join(QStringLiteral(", ")))
+                               .toUtf8();
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_insert, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("Preparazione dell'inserimento"));
 
@@ -1637,10 +1682,12 @@ bool Writer::insertRows()
                     sqlite3_bind_double(m_insert, param, v.real);
                     break;
                 case SQLITE_TEXT:
-                    sqlite3_bind_text(m_insert, param, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(m_insert, param, v.bytes.constData(), int(v.bytes.size()),
+                                      SQLITE_TRANSIENT);
                     break;
                 case SQLITE_BLOB:
-                    sqlite3_bind_blob(m_insert, param, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_blob(m_insert, param, v.bytes.constData(), int(v.bytes.size()),
+                                      SQLITE_TRANSIENT);
                     break;
                 default:
                     sqlite3_bind_null(m_insert, param);
@@ -1655,11 +1702,12 @@ bool Writer::insertRows()
                 } else if (f.type == 7) {
                     sqlite3_bind_double(m_insert, param, fieldReal(at));
                 } else if (isBlobType(f.type)) {
-                    sqlite3_bind_blob64(m_insert, param, at, sqlite3_uint64(f.size), SQLITE_TRANSIENT);
+                    sqlite3_bind_blob64(m_insert, param, at, sqlite3_uint64(f.size),
+                                        SQLITE_TRANSIENT);
                 } else {
                     const QByteArray utf8 = utf8Text(at, f.size, encoding);
-                    sqlite3_bind_text64(m_insert, param, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8);
+                    sqlite3_bind_text64(m_insert, param, utf8.constData(),
+                                        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 }
             }
         }
@@ -1669,7 +1717,8 @@ bool Writer::insertRows()
         sqlite3_reset(m_insert);
         if (rc == SQLITE_DONE)
             ++written;
-        else if ((rc & 0xff) != SQLITE_CONSTRAINT) // a row the file's own rules refuse is lost alone
+        else if ((rc & 0xff)
+                 != SQLITE_CONSTRAINT) // a row the file's own rules refuse is lost alone
             return fail(QStringLiteral("Scrittura delle righe recuperate"));
     }
     return true;
@@ -1679,7 +1728,9 @@ bool Writer::setSequence()
 {
     const TableShape &shape = m_salvage.shape;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK)
         return fail(QStringLiteral("Lettura dello schema ricostruito"));
     const bool hasSequence = sqlite3_step(stmt) == SQLITE_ROW;
     sqlite3_finalize(stmt);
@@ -1712,10 +1763,13 @@ bool Writer::write()
         if (!info.exists() && !info.isSymLink())
             continue;
         if (!info.isFile() || !QFile::remove(stale))
-            return fail(QStringLiteral("Impossibile preparare il file %1: il nome è già in uso").arg(native(stale)));
+            return fail(QStringLiteral("Impossibile preparare il file %1: il nome è già in uso")
+                            .arg(native(stale)));
     }
     const QByteArray path = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK)
         return fail(QStringLiteral("Impossibile creare il file %1").arg(native(m_path)));
     sqlite3_extended_result_codes(m_db, 0);
     exec(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize));
@@ -1731,10 +1785,12 @@ bool Writer::write()
         const TableShape &shape = m_salvage.shape;
         for (int i = 0; i < shape.columns.size(); ++i)
             columns << (i == shape.keyColumn ? quoted(shape.columns.at(i).name)
-                                                       + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")
+                                + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")
                                              : (quoted(shape.columns.at(i).name) + QLatin1Char(' ')
-                                                + shape.columns.at(i).declared).trimmed());
-        create = QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
+                                                + shape.columns.at(i).declared)
+                                                   .trimmed());
+        create = QStringLiteral("CREATE TABLE %1 (%2)")
+                     .arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
         if (!execSchemaStatement(m_db, create, QLatin1String("CREATE TABLE")))
             return fail(QStringLiteral("Impossibile creare la tabella %1").arg(shape.name));
     }
@@ -1748,13 +1804,15 @@ bool Writer::write()
     for (int i = 0; i < m_def.indexes.size() && i < indexSql.size(); ++i) {
         const IndexDef &index = m_def.indexes.at(i);
         bool fieldsPresent = true;
-        for (const QString &field : QStringList{index.field} + index.alsoOn)
+        for (const QString &field : QStringList {index.field} + index.alsoOn)
             fieldsPresent = fieldsPresent && m_columns.contains(field, Qt::CaseInsensitive);
         if (fieldsPresent && !exec(withoutSchema(indexSql.at(i), m_def)))
             return fail(QStringLiteral("Impossibile creare l'indice %1").arg(index.name));
     }
     for (const SchemaEntry &index : std::as_const(m_salvage.otherIndexes))
-        execSchemaStatement(m_db, index.sql, QLatin1String("CREATE INDEX")); // the file's own, when they still make sense
+        execSchemaStatement(
+            m_db, index.sql,
+            QLatin1String("CREATE INDEX")); // the file's own, when they still make sense
     if (m_image.headerTrusted) {
         exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(m_image.userVersion)));
         exec(QStringLiteral("PRAGMA application_id = %1").arg(qint32(m_image.applicationId)));
@@ -1785,7 +1843,8 @@ bool Writer::write()
 
 const QStringList &companionSuffixes()
 {
-    static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList suffixes {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                       QStringLiteral("-shm")};
     return suffixes;
 }
 
@@ -1793,7 +1852,7 @@ const QStringList &companionSuffixes()
 bool needsReplay(const QString &path)
 {
     return QFileInfo(path + QStringLiteral("-journal")).size() > 0
-            || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
 // Lets SQLite replay the journal on a copy, as the next opening would on the file: the copy's
@@ -1821,9 +1880,11 @@ QString asidePathFor(const QString &path)
 {
     // Not "*.DAT", "*.IDX" nor "*.BLB" in any case: backups and the table list pass it by.
     const QString stem = path + QStringLiteral(".danneggiato-")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString candidate = stem;
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral("-journal")); ++n)
+    for (int n = 2;
+         QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral("-journal"));
+         ++n)
         candidate = stem + QLatin1Char('-') + QString::number(n);
     return candidate;
 }
@@ -1843,7 +1904,8 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
     const bool linked = false;
 #endif
     if (!linked && !QFile::copy(path, aside)) {
-        *error = QStringLiteral("Impossibile mettere da parte il file danneggiato %1").arg(native(path));
+        *error = QStringLiteral("Impossibile mettere da parte il file danneggiato %1")
+                     .arg(native(path));
         return false;
     }
     CrashPoint::reach("repair-aside");
@@ -1859,7 +1921,7 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
         QFile companion(path + suffix);
         if (!companion.rename(aside + suffix)) {
             *error = QStringLiteral("Impossibile mettere da parte il file %1: %2")
-                             .arg(native(path + suffix), companion.errorString());
+                         .arg(native(path + suffix), companion.errorString());
             undo();
             return false;
         }
@@ -1868,7 +1930,7 @@ bool swapIn(const QString &path, const QString &rebuilt, const QString &aside, Q
     }
     if (std::rename(QFile::encodeName(rebuilt).constData(), pathBytes.constData()) != 0) {
         *error = QStringLiteral("Impossibile sostituire il file %1: %2")
-                         .arg(native(path), QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(native(path), QString::fromLocal8Bit(std::strerror(errno)));
         undo();
         return false;
     }
@@ -1913,7 +1975,8 @@ TableFileCheck checkTableFile(const QString &path)
     return check;
 }
 
-RepairReport repairTableFile(const QString &path, const TableDef &def, const std::function<void(int)> &progressCallback)
+RepairReport repairTableFile(const QString &path, const TableDef &def,
+                             const std::function<void(int)> &progressCallback)
 {
     RepairReport report;
     Progress progress(progressCallback);
@@ -1938,12 +2001,14 @@ RepairReport repairTableFile(const QString &path, const TableDef &def, const std
         }
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
-            report.error = QStringLiteral("Impossibile leggere il file %1: %2").arg(native(path), file.errorString());
+            report.error = QStringLiteral("Impossibile leggere il file %1: %2")
+                               .arg(native(path), file.errorString());
             return done();
         }
         image.bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            report.error = QStringLiteral("Impossibile leggere il file %1: %2").arg(native(path), file.errorString());
+            report.error = QStringLiteral("Impossibile leggere il file %1: %2")
+                               .arg(native(path), file.errorString());
             return done();
         }
     }

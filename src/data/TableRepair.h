@@ -3,7 +3,6 @@
 #include "data/FieldDef.h"
 
 #include <QString>
-
 #include <functional>
 
 // The check and the repair of one table file of the data directory. Both work on a closed file:

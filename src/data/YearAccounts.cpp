@@ -18,7 +18,8 @@ int quarterOf(Date date)
 }
 } // namespace
 
-std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<YearStatement> &statements)
+std::array<QuarterRow, 4> computeQuarterFigures(double advance,
+                                                const QVector<YearStatement> &statements)
 {
     double cash[4] = {advance, 0.0, 0.0, 0.0};
     double committed[4] = {0.0, 0.0, 0.0, 0.0};
@@ -47,14 +48,16 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<Ye
                 if (quarters.at(s).at(i) != q)
                     continue;
                 // As in the cash situation: a payment made after registration does not count.
-                const double pay = countedPayment(VoucherAmounts{v.totale1, v.impPag, v.flag, v.flag2});
+                const double pay
+                    = countedPayment(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
                 committed[q] += v.totale1;
                 paid[q] += pay;
                 cash[q] -= pay;
             }
         }
-        rows[q] = QuarterRow{paid[q], committed[q] - paid[q], committed[q], committed[q] - paid[q], cash[q],
-                             committed[q]};
+        rows[q] = QuarterRow {paid[q],      committed[q] - paid[q],
+                              committed[q], committed[q] - paid[q],
+                              cash[q],      committed[q]};
         if (q < 3)
             cash[q + 1] += cash[q];
     }
@@ -69,7 +72,8 @@ int monthOf(Date date)
 }
 } // namespace
 
-ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVector<YearStatement> &statements)
+ManagementGrid computeManagementGrid(double advance, Date dataMandato,
+                                     const QVector<YearStatement> &statements)
 {
     ManagementGrid grid;
     for (auto &row : grid.cell)

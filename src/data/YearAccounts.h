@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QVector>
-
 #include <array>
 
 // What the year's accounts (the quarterly cash verification, the management statement) read of
@@ -43,7 +42,8 @@ struct QuarterRow
 // advance, grows by each statement's total in the quarter of its discharge act (the last
 // statement excepted: its reimbursement comes after the year) and falls by the payments made
 // before registration; it is carried from each quarter into the next. Nothing is rounded.
-std::array<QuarterRow, 4> computeQuarterFigures(double advance, const QVector<YearStatement> &statements);
+std::array<QuarterRow, 4> computeQuarterFigures(double advance,
+                                                const QVector<YearStatement> &statements);
 
 // The management statement: 13 rows (the months, then the totals) by 7 columns of ready texts.
 struct ManagementGrid
@@ -56,4 +56,5 @@ struct ManagementGrid
 // Receipts (the advance in the month of its mandate, each statement's total in the month of
 // its discharge act, the last statement excepted), the vouchers of each month by the month of
 // their statement date, and the discharge acts of each month. Nothing is rounded.
-ManagementGrid computeManagementGrid(double advance, Date dataMandato, const QVector<YearStatement> &statements);
+ManagementGrid computeManagementGrid(double advance, Date dataMandato,
+                                     const QVector<YearStatement> &statements);

@@ -15,7 +15,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
-
 #include <utility>
 
 namespace {
@@ -73,8 +72,9 @@ bool isProgramFile(const QString &name)
         return false;
     if (name == QLatin1String("ordavo"))
         return true;
-    static const QStringList suffixes{QStringLiteral("frf"), QStringLiteral("hlp"), QStringLiteral("pdf"),
-                                      QStringLiteral("html"), QStringLiteral("png")};
+    static const QStringList suffixes {QStringLiteral("frf"), QStringLiteral("hlp"),
+                                       QStringLiteral("pdf"), QStringLiteral("html"),
+                                       QStringLiteral("png")};
     const QFileInfo info(name);
     return !info.completeBaseName().isEmpty() && suffixes.contains(info.suffix());
 }
@@ -94,7 +94,8 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text)
     const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))
+            || line.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
@@ -109,9 +110,11 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text)
             const QStringList parts = value.split(QLatin1Char(';'));
             if (parts.size() != 2)
                 return std::nullopt;
-            UpdateInfo::File file{parts.at(0).trimmed(), parts.at(1).trimmed().toLower().toLatin1()};
+            UpdateInfo::File file {parts.at(0).trimmed(),
+                                   parts.at(1).trimmed().toLower().toLatin1()};
             static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-            if (!isProgramFile(file.name) || !hex.match(QString::fromLatin1(file.sha256)).hasMatch())
+            if (!isProgramFile(file.name)
+                || !hex.match(QString::fromLatin1(file.sha256)).hasMatch())
                 return std::nullopt;
             // Named twice, the second copy would replace the first one's backup.
             for (const UpdateInfo::File &other : std::as_const(info.files))
@@ -126,7 +129,10 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray &text)
 }
 
 AutoUpgrader::AutoUpgrader(QWidget *parent)
-    : QObject(parent), m_parent(parent), m_net(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
+    : QObject(parent),
+      m_parent(parent),
+      m_net(new QNetworkAccessManager(this)),
+      m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, [this] {
@@ -153,7 +159,8 @@ QNetworkReply *AutoUpgrader::get(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(TimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
     return m_net->get(request);
 }
 
@@ -224,9 +231,10 @@ void AutoUpgrader::reportNetworkError(QNetworkReply *reply, bool informationFile
     // A server that answered, but not with the file.
     if (status >= 400 || error == QNetworkReply::ContentNotFoundError) {
         if (informationFile) {
-            MessageBox::warning(m_parent, MessageBox::applicationCaption(),
-                                QStringLiteral("Il file che contiene le informazioni di aggiornamento "
-                                               "non è stato trovato sul sito del programmatore."));
+            MessageBox::warning(
+                m_parent, MessageBox::applicationCaption(),
+                QStringLiteral("Il file che contiene le informazioni di aggiornamento "
+                               "non è stato trovato sul sito del programmatore."));
         }
         return;
     }
@@ -234,19 +242,20 @@ void AutoUpgrader::reportNetworkError(QNetworkReply *reply, bool informationFile
     // that broke off later is a lost connection.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     const bool neverReached = error == QNetworkReply::ConnectionRefusedError
-                              || error == QNetworkReply::HostNotFoundError
-                              || (informationFile && !answered);
+        || error == QNetworkReply::HostNotFoundError || (informationFile && !answered);
     if (neverReached) {
-        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
-                            QStringLiteral("Host %1 non raggiungibile.\n\nPer favore controllare la "
-                                           "connessione a Internet e\nprovare ad aggiornare questo "
-                                           "software più tardi.")
-                                .arg(reply->url().host()));
+        MessageBox::warning(
+            m_parent, MessageBox::applicationCaption(),
+            QStringLiteral("Host %1 non raggiungibile.\n\nPer favore controllare la "
+                           "connessione a Internet e\nprovare ad aggiornare questo "
+                           "software più tardi.")
+                .arg(reply->url().host()));
     } else {
-        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
-                            QStringLiteral("Connessione con il server remoto persa.\n\nPer favore "
-                                           "ripristina la connessione e prova ad\naggiornare questo "
-                                           "software più tardi."));
+        MessageBox::warning(
+            m_parent, MessageBox::applicationCaption(),
+            QStringLiteral("Connessione con il server remoto persa.\n\nPer favore "
+                           "ripristina la connessione e prova ad\naggiornare questo "
+                           "software più tardi."));
     }
 }
 
@@ -262,11 +271,12 @@ bool AutoUpgrader::reportBrokenOff(const QString &file)
     }
     if (m_tooLarge && !file.isEmpty()) {
         finish();
-        MessageBox::warning(m_parent, MessageBox::applicationCaption(),
-                            QStringLiteral("Il file %1 è più grande di qualsiasi file del programma.\n\n"
-                                           "L'aggiornamento è stato interrotto: nessun file è stato "
-                                           "modificato.")
-                                    .arg(file));
+        MessageBox::warning(
+            m_parent, MessageBox::applicationCaption(),
+            QStringLiteral("Il file %1 è più grande di qualsiasi file del programma.\n\n"
+                           "L'aggiornamento è stato interrotto: nessun file è stato "
+                           "modificato.")
+                .arg(file));
         return true;
     }
     return false;
@@ -320,9 +330,10 @@ void AutoUpgrader::infoArrived()
     m_info = *info;
     if (!isNewerVersion(m_info.version, VersionDate).value_or(false)) {
         emit progress(100);
-        MessageBox::information(m_parent, MessageBox::applicationCaption(),
-                                QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
-                                               "usando la versione più recente di questo programma."));
+        MessageBox::information(
+            m_parent, MessageBox::applicationCaption(),
+            QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
+                           "usando la versione più recente di questo programma."));
         emit noUpdateAvailable();
         return;
     }
@@ -373,10 +384,11 @@ void AutoUpgrader::downloadNext()
     m_reply = get(url);
     const int count = int(m_info.files.size());
     const int index = m_next;
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, count, index](qint64 got, qint64 total) {
-        const double part = total > 0 ? double(got) / double(total) : 0.0;
-        emit progress(int((index + qBound(0.0, part, 1.0)) * 100.0 / count));
-    });
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [this, count, index](qint64 got, qint64 total) {
+                const double part = total > 0 ? double(got) / double(total) : 0.0;
+                emit progress(int((index + qBound(0.0, part, 1.0)) * 100.0 / count));
+            });
     connect(m_reply, &QNetworkReply::readyRead, this, &AutoUpgrader::storeArrived);
     connect(m_reply, &QNetworkReply::finished, this, &AutoUpgrader::fileArrived);
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +25,8 @@ void setUpdateServer(const QUrl &server); // an empty URL puts the maker's back
 // The maker's public key (Ed25519, hexadecimal): the information file must carry a signature
 // made with its secret half (doc/aggiornamenti.md), or nothing of it is believed. Tests sign
 // with a key pair of their own through setUpdatePublicKey.
-inline constexpr char kUpdatePublicKey[] = "c2b219d80524f4b84599eae1e5e9e51acdd87f067bbddbc84c82c120ae1c70c5";
+inline constexpr char kUpdatePublicKey[]
+    = "c2b219d80524f4b84599eae1e5e9e51acdd87f067bbddbc84c82c120ae1c70c5";
 QByteArray updatePublicKey();
 void setUpdatePublicKey(const QByteArray &key); // empty puts the maker's back
 

@@ -362,7 +362,7 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
     auto tooLarge = [&](const QString &name) {
         return fail(QStringLiteral("Il file %1 contenuto nell'archivio è troppo grande: "
                                    "l'archivio non è una copia di sicurezza del programma.")
-                            .arg(name));
+                        .arg(name));
     };
     for (;;) {
         struct archive_entry *entry = nullptr;
@@ -374,7 +374,7 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
         if (limits.maxEntries > 0 && ++entries > limits.maxEntries)
             return fail(QStringLiteral("L'archivio contiene più di %1 file: "
                                        "non è una copia di sicurezza del programma.")
-                                .arg(limits.maxEntries));
+                            .arg(limits.maxEntries));
         const char *utf8 = archive_entry_pathname_utf8(entry);
         const QString stored = utf8 ? QString::fromUtf8(utf8)
                                     : QString::fromLocal8Bit(archive_entry_pathname(entry));
@@ -409,7 +409,8 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
             if (got == 0)
                 break;
             total += got;
-            if ((limit > 0 && out.size() + got > limit) || (limits.totalLimit > 0 && total > limits.totalLimit))
+            if ((limit > 0 && out.size() + got > limit)
+                || (limits.totalLimit > 0 && total > limits.totalLimit))
                 return tooLarge(name);
             if (out.write(buffer.constData(), got) != got)
                 return fail(QStringLiteral("Impossibile scrivere il file %1:\n%2")

@@ -52,7 +52,7 @@ QString keptFolderText(const QString &folder)
     if (folder.isEmpty())
         return QString();
     return QStringLiteral("\n\nI file sostituiti sono conservati nella cartella\n")
-            + QDir::toNativeSeparators(folder);
+        + QDir::toNativeSeparators(folder);
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -369,8 +369,9 @@ void TDlgBackup::RunRestore()
     }
     if (ok) {
         m_restored = true;
-        MessageBox::message(this, QStringLiteral("Ripristino completato con successo")
-                                          + keptFolderText(keptFolder));
+        MessageBox::message(this,
+                            QStringLiteral("Ripristino completato con successo")
+                                + keptFolderText(keptFolder));
     } else {
         if (!error.isEmpty())
             MessageBox::error(this, windowTitle(), error);

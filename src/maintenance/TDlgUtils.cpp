@@ -42,12 +42,16 @@ TDlgUtils::TDlgUtils(QWidget *parent) : QDialog(parent), m_repair(&TDlgUtils::re
 
     SrcList = tableList(this, "SrcList");
     DstList = tableList(this, "DstList");
-    IncludeBtn = moveButton(this, "IncludeBtn", QStringLiteral(">"),
-                            QStringLiteral("Invia la Tabella selezionata nella Lista\ndelle tabelle da RIPARARE"));
-    IncAllBtn = moveButton(this, "IncAllBtn", QStringLiteral(">>"),
-                           QStringLiteral("Invia tutte le Tabelle disponibile\nnella lista delle Tabelle da riparare"));
-    ExcludeBtn = moveButton(this, "ExcludeBtn", QStringLiteral("<"),
-                            QStringLiteral("Rimuove la Tabella selezionata dalla\nLista delle Tabelle da RIPARARE."));
+    IncludeBtn = moveButton(
+        this, "IncludeBtn", QStringLiteral(">"),
+        QStringLiteral("Invia la Tabella selezionata nella Lista\ndelle tabelle da RIPARARE"));
+    IncAllBtn = moveButton(
+        this, "IncAllBtn", QStringLiteral(">>"),
+        QStringLiteral(
+            "Invia tutte le Tabelle disponibile\nnella lista delle Tabelle da riparare"));
+    ExcludeBtn = moveButton(
+        this, "ExcludeBtn", QStringLiteral("<"),
+        QStringLiteral("Rimuove la Tabella selezionata dalla\nLista delle Tabelle da RIPARARE."));
     ExAllBtn = moveButton(this, "ExAllBtn", QStringLiteral("<<"),
                           QStringLiteral("Svuota la Lista delle Tabelle da riparare"));
     Label1 = new QLabel(this);
@@ -136,7 +140,7 @@ void TDlgUtils::ExecuteRepair(const QString &folder)
 {
     m_dataDir = folder;
     fillSource();
-    m_log = QStringList{QString()};
+    m_log = QStringList {QString()};
     Logs->setPlainText(m_log.join(QLatin1Char('\n')));
     Label1->clear();
     btnRepair->setEnabled(false);
@@ -147,7 +151,8 @@ void TDlgUtils::ExecuteRepair(const QString &folder)
 void TDlgUtils::insertSorted(QListWidget *list, const QString &text)
 {
     int row = 0;
-    while (row < list->count() && QString::compare(list->item(row)->text(), text, Qt::CaseInsensitive) <= 0)
+    while (row < list->count()
+           && QString::compare(list->item(row)->text(), text, Qt::CaseInsensitive) <= 0)
         ++row;
     list->insertItem(row, text);
 }
@@ -273,7 +278,8 @@ void TDlgUtils::btnRepairClick()
         const QString path = QDir(m_dataDir).filePath(QDir::fromNativeSeparators(entry));
         const bool ok = m_repair(path, [&](int percent) { RepairProgress(entry, percent); });
         appendLog(QStringLiteral("Tabella ") + entry
-                  + (ok ? QStringLiteral(": Riparata.") : QStringLiteral(": Errore durante la riparazione.")));
+                  + (ok ? QStringLiteral(": Riparata.")
+                        : QStringLiteral(": Errore durante la riparazione.")));
         ProgressGauge->hide();
         ProgressGauge->setValue(0);
         QGuiApplication::restoreOverrideCursor();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <functional>
 
 class QLabel;
@@ -27,7 +26,8 @@ public:
     static QStringList FindFilesRecursive(const QString &folder, const QString &mask);
 
     // Tests put a repair of their own here; the program uses the table engine's.
-    using RepairFunction = std::function<bool(const QString &path, const std::function<void(int)> &progress)>;
+    using RepairFunction
+        = std::function<bool(const QString &path, const std::function<void(int)> &progress)>;
     void setRepairFunction(RepairFunction repair) { m_repair = std::move(repair); }
     static bool repairDataFile(const QString &path, const std::function<void(int)> &progress);
 

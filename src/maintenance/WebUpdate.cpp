@@ -32,17 +32,19 @@ TdlgSpotBox::TdlgSpotBox(QWidget *parent) : QDialog(parent)
     auto *text = new QLabel(panel);
     text->setObjectName(QStringLiteral("Label1"));
     text->setWordWrap(true);
-    text->setText(QStringLiteral("E' possibile verificare la disponibilità di una versione più recente "
-                                 "del programma utilizzando il comando \"Aggiornamento tramite WEB\" "
-                                 "del menu \"?\".\n"
-                                 "Per informazioni: telefono 0461 123456, e-mail %1")
-                      .arg(QLatin1String(kInformationAddress)));
+    text->setText(
+        QStringLiteral("E' possibile verificare la disponibilità di una versione più recente "
+                       "del programma utilizzando il comando \"Aggiornamento tramite WEB\" "
+                       "del menu \"?\".\n"
+                       "Per informazioni: telefono 0461 123456, e-mail %1")
+            .arg(QLatin1String(kInformationAddress)));
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->addWidget(picture);
     panelLayout->addWidget(text, 1);
 
     auto *question = new QLabel(
-        QStringLiteral("Desideri verificare la disponibilità di una versione più recente del programma ora?"),
+        QStringLiteral(
+            "Desideri verificare la disponibilità di una versione più recente del programma ora?"),
         this);
     question->setObjectName(QStringLiteral("Label2"));
     question->setWordWrap(true);
@@ -97,10 +99,11 @@ TdlgWWWUpdate::TdlgWWWUpdate(const QString &installDir, QWidget *parent) : QDial
     setWindowTitle(QStringLiteral("Aggiornamento via Internet"));
     setModal(true);
 
-    Label1 = new QLabel(QStringLiteral("Il programma effettuerà una verifica sulla disponibilità di una "
-                                       "versione più recente del  programma  e nel caso affermativo "
-                                       "avvierà la procedura di aggiornamento."),
-                        this);
+    Label1 = new QLabel(
+        QStringLiteral("Il programma effettuerà una verifica sulla disponibilità di una "
+                       "versione più recente del  programma  e nel caso affermativo "
+                       "avvierà la procedura di aggiornamento."),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
@@ -143,11 +146,12 @@ void TdlgWWWUpdate::OKBtnClick()
 {
     if (aup1->isBusy())
         return;
-    MessageBox::message(this, QStringLiteral(
-                                  "Si avverte che se si dispone di una connessione diretta ad Internet\n"
-                                  "tramite Modem, tale connessione non sarà automaticamente chiusa  al\n"
-                                  "termine della procedura di aggiornamento. Quindi la connessione dovrà\n"
-                                  "essere chiusa manualmente"));
+    MessageBox::message(
+        this,
+        QStringLiteral("Si avverte che se si dispone di una connessione diretta ad Internet\n"
+                       "tramite Modem, tale connessione non sarà automaticamente chiusa  al\n"
+                       "termine della procedura di aggiornamento. Quindi la connessione dovrà\n"
+                       "essere chiusa manualmente"));
     aup1->InfoFileURL = updateInfoUrl();
     aup1->VersionControl = AutoUpgrader::Comparison::ByNumber;
     aup1->VersionDate = QString::fromLatin1(ProgramInfo::kVersion);

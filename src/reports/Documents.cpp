@@ -107,7 +107,8 @@ ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityDat
     v.setText(QStringLiteral("CENTE"), entity.name);
     v.setInteger(QStringLiteral("CBUONO"), integer(voucher, "N_Buono"));
     v.setNumber(QStringLiteral("CIMP"), amount(voucher, "Totale1"));
-    v.setText(QStringLiteral("CDITTA"), locateSupplier(dm) ? text(dm.ttDitte, "RagSoc") : QString());
+    v.setText(QStringLiteral("CDITTA"),
+              locateSupplier(dm) ? text(dm.ttDitte, "RagSoc") : QString());
     v.setDate(QStringLiteral("CDATA"), date(voucher, "Data_pag"));
     v.setText(QStringLiteral("CSCONT"), text(voucher, "N_fattura"));
     v.setText(QStringLiteral("CRESP"), entity.responsible);
@@ -127,8 +128,9 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
     v.setText(QStringLiteral("ENTE"), entity.name);
     v.setInteger(QStringLiteral("ES"), integer(year, "ANNO"));
     v.setInteger(QStringLiteral("NREND"), number);
-    v.setText(QStringLiteral("TITOLORIMB"), number == 1 ? QStringLiteral("MANDATO PER\rANTICIPAZIONE INIZIALE")
-                                                        : QStringLiteral("RICOSTITUZIONE FONDO"));
+    v.setText(QStringLiteral("TITOLORIMB"),
+              number == 1 ? QStringLiteral("MANDATO PER\rANTICIPAZIONE INIZIALE")
+                          : QStringLiteral("RICOSTITUZIONE FONDO"));
     v.setInteger(QStringLiteral("NRIMB"), integer(year, "NUM_MANDATO"));
     v.setDate(QStringLiteral("DATARIMB"), date(year, "DATA_MANDATO"));
     v.setText(QStringLiteral("OGGETTO"), QStringLiteral("Anticipazione"));
@@ -158,8 +160,8 @@ ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const Entit
 ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const EntityData &entity,
                                          const QuarterlyMinutes &minutes)
 {
-    static const char *const quarters[] = {"Primo Trimestre", "Secondo Trimestre", "Terzo Trimestre",
-                                           "Quarto Trimestre"};
+    static const char *const quarters[]
+        = {"Primo Trimestre", "Secondo Trimestre", "Terzo Trimestre", "Quarto Trimestre"};
     const int q = qBound(0, minutes.quarter, 3);
     const QuarterRow row = dm.ComputeQuarterFigures()[q];
     const auto euro = [](double amount) { return QStringLiteral("Euro ") + formatMoney(amount); };
@@ -231,7 +233,7 @@ void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
                 // The tables stay as the engine left them; the next move reads them again.
             }
         }
-    } restore{reimbursements, statements, current};
+    } restore {reimbursements, statements, current};
     reimbursements.setFiltered(false);
     reimbursements.setFilter(QStringLiteral("(INCASSATO = '1')"));
     reimbursements.setFiltered(true);

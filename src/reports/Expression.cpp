@@ -3,7 +3,6 @@
 #include "core/Money.h"
 
 #include <QLocale>
-
 #include <cmath>
 
 namespace {
@@ -34,9 +33,12 @@ private:
 class FieldNode : public ExprNode
 {
 public:
-    FieldNode(const QString &dataSet, const QString &field) { m_ref = FieldRef{dataSet, field}; }
+    FieldNode(const QString &dataSet, const QString &field) { m_ref = FieldRef {dataSet, field}; }
     ReportValue eval(ExprContext &context) const override { return context.field(m_ref); }
-    void collectDataSets(QSet<QString> &names) const override { names.insert(m_ref.dataSet.toLower()); }
+    void collectDataSets(QSet<QString> &names) const override
+    {
+        names.insert(m_ref.dataSet.toLower());
+    }
 
 private:
     FieldRef m_ref;
@@ -63,7 +65,7 @@ ReportValue arithmetic(Op op, const ReportValue &a, const ReportValue &b)
     if (op == Op::Add && (a.isText() || b.isText()))
         return ReportValue::text(a.toText() + b.toText());
     const bool integers = (a.kind() == Kind::Integer || a.isNull() || a.kind() == Kind::Bool)
-            && (b.kind() == Kind::Integer || b.isNull() || b.kind() == Kind::Bool);
+        && (b.kind() == Kind::Integer || b.isNull() || b.kind() == Kind::Bool);
     if (op == Op::Add && a.kind() == Kind::Date && !b.isText())
         return ReportValue::date(a.toDate().addDays(b.toInteger()));
     if (op == Op::Sub && a.kind() == Kind::Date && b.kind() == Kind::Date)
@@ -113,7 +115,10 @@ private:
 class Binary : public ExprNode
 {
 public:
-    Binary(Op op, ExprPtr left, ExprPtr right) : m_op(op), m_left(std::move(left)), m_right(std::move(right)) { }
+    Binary(Op op, ExprPtr left, ExprPtr right)
+        : m_op(op), m_left(std::move(left)), m_right(std::move(right))
+    {
+    }
     ReportValue eval(ExprContext &context) const override
     {
         const ReportValue a = m_left->eval(context);
@@ -236,7 +241,10 @@ public:
 class Parser
 {
 public:
-    Parser(const QString &text, const ExprParseHooks &hooks) : m_text(text), m_hooks(hooks) { advance(); }
+    Parser(const QString &text, const ExprParseHooks &hooks) : m_text(text), m_hooks(hooks)
+    {
+        advance();
+    }
 
     ExprPtr parseAll()
     {
@@ -259,7 +267,9 @@ private:
         if (m_pos >= m_text.size())
             return t;
         const QChar c = m_text.at(m_pos);
-        if (c.isDigit() || (c == QLatin1Char('.') && m_pos + 1 < m_text.size() && m_text.at(m_pos + 1).isDigit())) {
+        if (c.isDigit()
+            || (c == QLatin1Char('.') && m_pos + 1 < m_text.size()
+                && m_text.at(m_pos + 1).isDigit())) {
             const int start = m_pos;
             while (m_pos < m_text.size() && m_text.at(m_pos).isDigit())
                 ++m_pos;
@@ -310,7 +320,8 @@ private:
                 throw ParseError(QStringLiteral("nome non valido «%1»").arg(t.text));
             return t;
         }
-        static const QStringList twoChar{QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">=")};
+        static const QStringList twoChar {QStringLiteral("<>"), QStringLiteral("<="),
+                                          QStringLiteral(">=")};
         const QString two = m_text.mid(m_pos, 2);
         if (twoChar.contains(two)) {
             m_pos += 2;
@@ -327,17 +338,23 @@ private:
         throw ParseError(QStringLiteral("carattere non ammesso «%1»").arg(c));
     }
 
-    bool isSymbol(const char *s) const { return m_token.type == Token::Symbol && m_token.text == QLatin1String(s); }
+    bool isSymbol(const char *s) const
+    {
+        return m_token.type == Token::Symbol && m_token.text == QLatin1String(s);
+    }
     bool isKeyword(const char *s) const
     {
-        return m_token.type == Token::Name && m_token.text.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+        return m_token.type == Token::Name
+            && m_token.text.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
     }
     void expect(const char *s)
     {
         if (!isSymbol(s)) {
             if (m_token.type == Token::End)
-                throw ParseError(QStringLiteral("manca «%1» alla fine dell'espressione").arg(QLatin1String(s)));
-            throw ParseError(QStringLiteral("atteso «%1» invece di «%2»").arg(QLatin1String(s), m_token.text));
+                throw ParseError(
+                    QStringLiteral("manca «%1» alla fine dell'espressione").arg(QLatin1String(s)));
+            throw ParseError(
+                QStringLiteral("atteso «%1» invece di «%2»").arg(QLatin1String(s), m_token.text));
         }
         advance();
     }
@@ -371,9 +388,10 @@ private:
     ExprPtr parseComparison()
     {
         ExprPtr left = parseJoin();
-        static const QHash<QString, Op> ops{{QStringLiteral("="), Op::Eq},  {QStringLiteral("<>"), Op::Ne},
-                                            {QStringLiteral("<"), Op::Lt},  {QStringLiteral(">"), Op::Gt},
-                                            {QStringLiteral("<="), Op::Le}, {QStringLiteral(">="), Op::Ge}};
+        static const QHash<QString, Op> ops {
+            {QStringLiteral("="), Op::Eq},  {QStringLiteral("<>"), Op::Ne},
+            {QStringLiteral("<"), Op::Lt},  {QStringLiteral(">"), Op::Gt},
+            {QStringLiteral("<="), Op::Le}, {QStringLiteral(">="), Op::Ge}};
         while (m_token.type == Token::Symbol && ops.contains(m_token.text)) {
             const Op op = ops.value(m_token.text);
             advance();
@@ -437,7 +455,8 @@ private:
             const bool bandSlot = aggregate && (name == QLatin1String("COUNT") || args.size() == 1);
             if (bandSlot) {
                 if (m_token.type != Token::Name || m_token.text.contains(QLatin1Char('.')))
-                    throw ParseError(QStringLiteral("%1: l'ultimo argomento è il nome di una banda").arg(name));
+                    throw ParseError(
+                        QStringLiteral("%1: l'ultimo argomento è il nome di una banda").arg(name));
                 *bandName = m_token.text;
                 advance();
                 args << ExprPtr();
@@ -466,17 +485,17 @@ private:
             int min;
             int max;
         };
-        static const QHash<QString, Arity> builtins{
-                {QStringLiteral("IF"), {Builtin::If, 3, 3}},
-                {QStringLiteral("FORMAT"), {Builtin::Format, 2, 2}},
-                {QStringLiteral("UPPER"), {Builtin::Upper, 1, 1}},
-                {QStringLiteral("LOWER"), {Builtin::Lower, 1, 1}},
-                {QStringLiteral("TRIM"), {Builtin::Trim, 1, 1}},
-                {QStringLiteral("LINE"), {Builtin::Line, 0, 0}},
-                {QStringLiteral("SUM"), {Builtin::User, 1, 2}},
-                {QStringLiteral("COUNT"), {Builtin::User, 0, 1}},
+        static const QHash<QString, Arity> builtins {
+            {QStringLiteral("IF"), {Builtin::If, 3, 3}},
+            {QStringLiteral("FORMAT"), {Builtin::Format, 2, 2}},
+            {QStringLiteral("UPPER"), {Builtin::Upper, 1, 1}},
+            {QStringLiteral("LOWER"), {Builtin::Lower, 1, 1}},
+            {QStringLiteral("TRIM"), {Builtin::Trim, 1, 1}},
+            {QStringLiteral("LINE"), {Builtin::Line, 0, 0}},
+            {QStringLiteral("SUM"), {Builtin::User, 1, 2}},
+            {QStringLiteral("COUNT"), {Builtin::User, 0, 1}},
         };
-        Arity arity{Builtin::User, 0, 0};
+        Arity arity {Builtin::User, 0, 0};
         if (builtins.contains(name))
             arity = builtins.value(name);
         else if (m_hooks.extraFunctions.contains(name))
@@ -488,16 +507,19 @@ private:
         QString band;
         const QList<ExprPtr> args = parseArguments(name, &band);
         if (args.size() < arity.min || args.size() > arity.max) {
-            const QString count = arity.min == arity.max ? QString::number(arity.min)
-                                                         : QStringLiteral("da %1 a %2").arg(arity.min).arg(arity.max);
-            throw ParseError(QStringLiteral("%1 vuole %2 argomenti, non %3").arg(name, count).arg(args.size()));
+            const QString count = arity.min == arity.max
+                ? QString::number(arity.min)
+                : QStringLiteral("da %1 a %2").arg(arity.min).arg(arity.max);
+            throw ParseError(
+                QStringLiteral("%1 vuole %2 argomenti, non %3").arg(name, count).arg(args.size()));
         }
         if (name == QLatin1String("SUM") || name == QLatin1String("COUNT")) {
             const bool isCount = name == QLatin1String("COUNT");
             if (!m_hooks.aggregate)
                 throw ParseError(QStringLiteral("%1 non è ammessa qui").arg(name));
             QString error;
-            const int slot = m_hooks.aggregate(isCount, isCount ? ExprPtr() : args.at(0), band, &error);
+            const int slot
+                = m_hooks.aggregate(isCount, isCount ? ExprPtr() : args.at(0), band, &error);
             if (slot < 0)
                 throw ParseError(error);
             return std::make_shared<Aggregate>(slot);
@@ -512,8 +534,8 @@ private:
         case Token::Number:
             advance();
             return std::make_shared<Literal>(t.integral && std::fabs(t.number) < 9e15
-                                                     ? ReportValue::integer(qint64(t.number))
-                                                     : ReportValue::number(t.number));
+                                                 ? ReportValue::integer(qint64(t.number))
+                                                 : ReportValue::number(t.number));
         case Token::String:
             advance();
             return std::make_shared<Literal>(ReportValue::text(t.text));
@@ -529,7 +551,8 @@ private:
             if (dot > 0)
                 return std::make_shared<FieldNode>(t.text.left(dot), t.text.mid(dot + 1));
             const QString upper = t.text.toUpper();
-            if (upper == QLatin1String("AND") || upper == QLatin1String("OR") || upper == QLatin1String("NOT"))
+            if (upper == QLatin1String("AND") || upper == QLatin1String("OR")
+                || upper == QLatin1String("NOT"))
                 throw ParseError(QStringLiteral("%1 senza operando").arg(upper));
             return std::make_shared<Variable>(upper);
         }
@@ -592,7 +615,8 @@ QString format(const ReportValue &value, const QString &pattern)
     if (value.isNull())
         return QString();
     const QString lower = pattern.toLower();
-    if (lower.contains(QLatin1Char('d')) || lower.contains(QLatin1Char('y')) || lower.contains(QLatin1Char('m'))) {
+    if (lower.contains(QLatin1Char('d')) || lower.contains(QLatin1Char('y'))
+        || lower.contains(QLatin1Char('m'))) {
         // Day, month and year as a clerk writes them; "mm" is the month, as in "dd/mm/yyyy".
         QString qtPattern = lower;
         qtPattern.replace(QLatin1Char('m'), QLatin1Char('M'));

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -58,7 +57,8 @@ struct ExprParseHooks
     QHash<QString, Function> extraFunctions;
     // SUM(expr[; band]) and COUNT([band]): the template decides which band they sum over and
     // gives the slot the running total is kept in, or -1 with the reason in *error.
-    std::function<int(bool isCount, ExprPtr argument, const QString &band, QString *error)> aggregate;
+    std::function<int(bool isCount, ExprPtr argument, const QString &band, QString *error)>
+        aggregate;
 };
 
 // The expression language of the templates:

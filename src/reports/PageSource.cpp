@@ -72,7 +72,8 @@ QPageLayout PdfPages::pageLayout(int page) const
     const QSizeF size = pageSize(page);
     const bool landscape = size.width() > size.height();
     const QSizeF portrait = landscape ? size.transposed() : size;
-    return QPageLayout(QPageSize(portrait, QPageSize::Point), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    return QPageLayout(QPageSize(portrait, QPageSize::Point),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
 }
 
@@ -108,7 +109,7 @@ QList<FoundText> PdfPages::find(const QString &text)
             QRectF box;
             for (const QRectF &r : link.rectangles())
                 box = box.united(r);
-            found << FoundText{page, box};
+            found << FoundText {page, box};
         }
     }
     return found;

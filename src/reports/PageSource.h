@@ -5,7 +5,6 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
-
 #include <memory>
 
 class QPainter;
@@ -35,7 +34,10 @@ public:
 class DocumentPages : public PageSource
 {
 public:
-    explicit DocumentPages(std::shared_ptr<const PreparedReport> report) : m_report(std::move(report)) { }
+    explicit DocumentPages(std::shared_ptr<const PreparedReport> report)
+        : m_report(std::move(report))
+    {
+    }
     QString title() const override { return m_report->title(); }
     int pageCount() const override { return m_report->pageCount(); }
     QSizeF pageSize(int) const override { return m_report->pageSizePoints(); }

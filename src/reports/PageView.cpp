@@ -2,11 +2,10 @@
 
 #include "reports/PageSource.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
-
 #include <cmath>
 
 namespace {
@@ -81,7 +80,8 @@ void PageView::applyZoom(double zoom)
     m_zoom = zoom;
     relayout();
     if (changed) {
-        verticalScrollBar()->setValue(int(anchor * m_contentSize.height() - viewport()->height() / 2.0));
+        verticalScrollBar()->setValue(
+            int(anchor * m_contentSize.height() - viewport()->height() / 2.0));
         emit zoomChanged(m_zoom);
     }
     viewport()->update();
@@ -141,8 +141,8 @@ QRectF PageView::pageRectInContent(int page) const
 QRect PageView::pageRect(int page) const
 {
     return pageRectInContent(page)
-            .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
-            .toAlignedRect();
+        .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value())
+        .toAlignedRect();
 }
 
 int PageView::currentPage() const
@@ -178,8 +178,8 @@ void PageView::setCurrentHit(int index)
     const QRectF box(page.left() + hit.rect.left() * scale, page.top() + hit.rect.top() * scale,
                      hit.rect.width() * scale, hit.rect.height() * scale);
     // Into view with some of the lines around it, unless it is already well inside.
-    const QRect visible(horizontalScrollBar()->value(), verticalScrollBar()->value(), viewport()->width(),
-                        viewport()->height());
+    const QRect visible(horizontalScrollBar()->value(), verticalScrollBar()->value(),
+                        viewport()->width(), viewport()->height());
     if (!visible.adjusted(0, 40, 0, -40).contains(box.toAlignedRect())) {
         verticalScrollBar()->setValue(int(box.center().y() - viewport()->height() / 2.0));
         if (box.right() > visible.right() || box.left() < visible.left())
@@ -213,7 +213,8 @@ void PageView::paintEvent(QPaintEvent *event)
         for (int h = 0; h < m_hits.size(); ++h) {
             if (m_hits.at(h).page != i)
                 continue;
-            const QColor colour = h == m_currentHit ? QColor(255, 120, 0, 120) : QColor(255, 220, 0, 100);
+            const QColor colour
+                = h == m_currentHit ? QColor(255, 120, 0, 120) : QColor(255, 220, 0, 100);
             painter.fillRect(m_hits.at(h).rect.adjusted(-1, -1, 1, 1), colour);
         }
         painter.restore();

@@ -4,12 +4,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QTextCursor>
 #include <QTextTable>
-
 #include <cmath>
 #include <limits>
 
@@ -105,7 +104,8 @@ void shrinkFrameEdges(QTextDocument &doc)
     tight.setTopMargin(0);
     tight.setBottomMargin(0);
     const QTextBlock first = doc.firstBlock();
-    if (first.text().isEmpty() && first.next().isValid() && doc.frameAt(first.next().position()) != doc.rootFrame()) {
+    if (first.text().isEmpty() && first.next().isValid()
+        && doc.frameAt(first.next().position()) != doc.rootFrame()) {
         QTextCursor cursor(first);
         cursor.mergeBlockCharFormat(tiny);
         cursor.mergeBlockFormat(tight);
@@ -146,8 +146,8 @@ QString replaceMarkers(QString html, int page, int pages)
 
 } // namespace
 
-PreparedReport::PreparedReport(const PageSetup &page, const QString &styleSheet, const RenderedReport &html,
-                               const QString &title)
+PreparedReport::PreparedReport(const PageSetup &page, const QString &styleSheet,
+                               const RenderedReport &html, const QString &title)
     : m_page(page),
       m_styleSheet(QString::fromLatin1(kDefaultStyle) + styleSheet),
       m_title(title),
@@ -172,8 +172,8 @@ QFont PreparedReport::documentFont(const PageSetup &page)
     if (!page.fontFamily.isEmpty())
         families << page.fontFamily;
     // The office's usual sans-serif faces, whichever the system has.
-    families << QStringLiteral("DejaVu Sans") << QStringLiteral("Arial") << QStringLiteral("Liberation Sans")
-             << QStringLiteral("Helvetica");
+    families << QStringLiteral("DejaVu Sans") << QStringLiteral("Arial")
+             << QStringLiteral("Liberation Sans") << QStringLiteral("Helvetica");
     font.setFamilies(families);
     font.setPointSizeF(page.fontSize);
     // Unhinted widths scale exactly between the layout, the screen and the paper.
@@ -181,7 +181,8 @@ QFont PreparedReport::documentFont(const PageSetup &page)
     return font;
 }
 
-std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html, double pageHeight) const
+std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html,
+                                                           double pageHeight) const
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(layoutDevice());
@@ -203,7 +204,8 @@ std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html, 
 
 QPageLayout PreparedReport::pageLayout() const
 {
-    return QPageLayout(QPageSize(m_page.paper), m_page.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(m_page.paper), m_page.orientation, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 QSizeF PreparedReport::pageSizePoints() const
@@ -221,7 +223,8 @@ QRectF PreparedReport::contentRect() const
 {
     const QSizeF page = pageSizeLayout();
     const QMarginsF &m = m_page.margins;
-    return QRectF(mmToLayout(m.left()), mmToLayout(m.top()), page.width() - mmToLayout(m.left() + m.right()),
+    return QRectF(mmToLayout(m.left()), mmToLayout(m.top()),
+                  page.width() - mmToLayout(m.left() + m.right()),
                   page.height() - mmToLayout(m.top() + m.bottom()));
 }
 
@@ -279,7 +282,8 @@ void PreparedReport::paintPage(QPainter *painter, int page) const
     painter->setClipRect(bodyContext.clip, Qt::IntersectClip);
     m_body->documentLayout()->draw(painter, bodyContext);
     for (const TableCut &cut : cuts)
-        painter->fillRect(QRectF(cut.left, cut.y - cut.width / 2, cut.right - cut.left, cut.width), cut.colour);
+        painter->fillRect(QRectF(cut.left, cut.y - cut.width / 2, cut.right - cut.left, cut.width),
+                          cut.colour);
     painter->restore();
 }
 
@@ -298,7 +302,9 @@ const std::vector<PreparedReport::TableCut> &PreparedReport::tableCuts(int page)
                 continue;
             const QTextTableFormat format = table->format();
             const QRectF frame = layout->frameBoundingRect(table);
-            if (format.border() <= 0 || std::floor(frame.top() / bodyHeight) == std::floor((frame.bottom() - 1) / bodyHeight))
+            if (format.border() <= 0
+                || std::floor(frame.top() / bodyHeight)
+                    == std::floor((frame.bottom() - 1) / bodyHeight))
                 continue;
             // Each row's text, top and bottom, from its cells' paragraphs; the table's sides
             // from its first and last cells.
@@ -316,7 +322,8 @@ const std::vector<PreparedReport::TableCut> &PreparedReport::tableCuts(int page)
                     if (cell.row() != r || cell.column() != c)
                         continue;
                     for (QTextBlock b = cell.firstCursorPosition().block();
-                         b.isValid() && b.position() <= cell.lastCursorPosition().position(); b = b.next()) {
+                         b.isValid() && b.position() <= cell.lastCursorPosition().position();
+                         b = b.next()) {
                         const QRectF rect = layout->blockBoundingRect(b);
                         left = qMin(left, rect.left() - inset);
                         right = qMax(right, rect.right() + inset);
@@ -332,9 +339,9 @@ const std::vector<PreparedReport::TableCut> &PreparedReport::tableCuts(int page)
                     const int previousPage = int(std::floor(previousTop / bodyHeight));
                     if (int(std::floor(top / bodyHeight)) > previousPage) {
                         if (previousPage >= 0 && previousPage < int(m_cuts.size()))
-                            m_cuts[size_t(previousPage)].push_back({previousBottom + halfGap, left, right,
-                                                                    format.border() * perPixel,
-                                                                    topBorderColour(format)});
+                            m_cuts[size_t(previousPage)].push_back(
+                                {previousBottom + halfGap, left, right, format.border() * perPixel,
+                                 topBorderColour(format)});
                     } else {
                         // Between two rows on one page: the line stands halfway.
                         halfGap = (top - previousBottom) / 2;
@@ -404,11 +411,15 @@ QList<FoundText> PreparedReport::find(const QString &text) const
         if (!line.isValid())
             continue;
         const double x1 = line.cursorToX(start);
-        const double x2 = end <= line.textStart() + line.textLength() ? line.cursorToX(end) : line.naturalTextWidth() + line.x();
-        const QRectF inDocument(blockRect.left() + x1, blockRect.top() + line.y(), x2 - x1, line.height());
+        const double x2 = end <= line.textStart() + line.textLength()
+            ? line.cursorToX(end)
+            : line.naturalTextWidth() + line.x();
+        const QRectF inDocument(blockRect.left() + x1, blockRect.top() + line.y(), x2 - x1,
+                                line.height());
         const int page = qMax(0, int(std::floor(inDocument.center().y() / bodyHeight)));
-        const QRectF onPage = inDocument.translated(content.left(), content.top() + m_headerHeight - page * bodyHeight);
-        found << FoundText{page, QRectF(onPage.topLeft() * toPoints, onPage.size() * toPoints)};
+        const QRectF onPage = inDocument.translated(
+            content.left(), content.top() + m_headerHeight - page * bodyHeight);
+        found << FoundText {page, QRectF(onPage.topLeft() * toPoints, onPage.size() * toPoints)};
     }
     return found;
 }

@@ -6,10 +6,9 @@
 #include <QColor>
 #include <QFont>
 #include <QRectF>
-
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QTextDocument;
@@ -61,8 +60,14 @@ public:
     // What the RTF writer reads: the laid-out body and the page bands with their markers.
     const QTextDocument &body() const { return *m_body; }
     // The page header or footer of a page; page -1 gives it with the page markers still in.
-    const QTextDocument *pageHeader(int page) const { return pageBand(m_headerHtml, page, m_headers); }
-    const QTextDocument *pageFooter(int page) const { return pageBand(m_footerHtml, page, m_footers); }
+    const QTextDocument *pageHeader(int page) const
+    {
+        return pageBand(m_headerHtml, page, m_headers);
+    }
+    const QTextDocument *pageFooter(int page) const
+    {
+        return pageBand(m_footerHtml, page, m_footers);
+    }
     double pageHeaderHeight() const { return m_headerHeight; } // layout units, gap included
     double pageFooterHeight() const { return m_footerHeight; }
 

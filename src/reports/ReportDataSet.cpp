@@ -2,7 +2,10 @@
 
 #include "data/DataSet.h"
 
-ReportDataSet::ReportDataSet(const QString &name, DataSet *dataSet) : m_name(name), m_dataSet(dataSet) { }
+ReportDataSet::ReportDataSet(const QString &name, DataSet *dataSet)
+    : m_name(name), m_dataSet(dataSet)
+{
+}
 
 DataSet *ReportDataSet::acquire()
 {

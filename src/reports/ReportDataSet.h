@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 
 // A data set as the templates name it ("frdbB"): a name bound to one of the data module's
@@ -21,7 +20,10 @@ public:
 
     // Runs before a document reads the data set: a query is opened there, so it follows its
     // master from then on.
-    void setBeforeUse(std::function<void(DataSet &)> beforeUse) { m_beforeUse = std::move(beforeUse); }
+    void setBeforeUse(std::function<void(DataSet &)> beforeUse)
+    {
+        m_beforeUse = std::move(beforeUse);
+    }
     DataSet *acquire();
 
 private:

@@ -19,7 +19,8 @@ namespace {
 class WaitCursor
 {
 public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    WaitCursor()
+        : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
     {
         if (m_active)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -38,7 +39,8 @@ private:
 
 } // namespace
 
-ReportObject::ReportObject(ReportVariables &variables, const QString &templateDirectory, QObject *parent)
+ReportObject::ReportObject(ReportVariables &variables, const QString &templateDirectory,
+                           QObject *parent)
     : QObject(parent), m_variables(variables), m_templateDirectory(templateDirectory)
 {
 }
@@ -70,7 +72,7 @@ ReportDataSet *ReportObject::dataSet(const QString &name) const
 void ReportObject::addFunction(const QString &name, int minArgs, int maxArgs, Function function)
 {
     const QString key = name.toUpper();
-    m_functionArity.insert(key, ExprParseHooks::Function{minArgs, maxArgs});
+    m_functionArity.insert(key, ExprParseHooks::Function {minArgs, maxArgs});
     m_functions.insert(key, std::move(function));
 }
 
@@ -123,14 +125,16 @@ bool ReportObject::prepare()
         RenderInput input;
         input.report = m_template.get();
         input.variables = &m_variables;
-        input.dataSet = [this](const QString &name, DataSet **ds) { return resolveDataSet(name, ds); };
+        input.dataSet
+            = [this](const QString &name, DataSet **ds) { return resolveDataSet(name, ds); };
         input.function = [this](const QString &name, const QList<ReportValue> &args) {
             const auto it = m_functions.constFind(name);
             return it == m_functions.constEnd() ? ReportValue() : it.value()(name, args);
         };
         // Repaint and timers go on while the rows are walked; the user's input waits, so
         // nothing changes the data under the document.
-        input.progress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+        input.progress
+            = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
         if (!renderReport(input, &html, &m_error))
             return false;
         page = m_template->page();
@@ -170,7 +174,8 @@ void ReportObject::showPrepared(QWidget *parent)
     if (!parent)
         parent = QApplication::activeWindow();
     ReportPreview preview(parent);
-    preview.setReport(m_prepared, m_zoom == Zoom::PageWidth ? ReportPreview::FitWidth : ReportPreview::RealSize);
+    preview.setReport(
+        m_prepared, m_zoom == Zoom::PageWidth ? ReportPreview::FitWidth : ReportPreview::RealSize);
     preview.exec();
 }
 
@@ -181,7 +186,7 @@ bool ReportObject::exportToPdf(const QString &path)
     WaitCursor wait;
     QString error;
     if (!exportPdf(*m_prepared, path, &error)) {
-        m_error = ReportError{QString(), 0, error};
+        m_error = ReportError {QString(), 0, error};
         return false;
     }
     return true;
@@ -194,7 +199,7 @@ bool ReportObject::exportTo(const RtfExport &filter, const QString &path)
     WaitCursor wait;
     QString error;
     if (!filter.exportReport(*m_prepared, path, &error)) {
-        m_error = ReportError{QString(), 0, error};
+        m_error = ReportError {QString(), 0, error};
         return false;
     }
     return true;

@@ -5,7 +5,6 @@
 #include "reports/ReportValue.h"
 
 #include <QObject>
-
 #include <functional>
 #include <memory>
 
@@ -28,12 +27,14 @@ class ReportObject : public QObject
 {
     Q_OBJECT
 public:
-    using Function = std::function<ReportValue(const QString &name, const QList<ReportValue> &args)>;
+    using Function
+        = std::function<ReportValue(const QString &name, const QList<ReportValue> &args)>;
     // How the preview opens: the page's width filling the window, or the page at its real size.
     enum class Zoom { PageWidth, Default };
 
     // templateDirectory is the application directory, with its trailing separator.
-    ReportObject(ReportVariables &variables, const QString &templateDirectory, QObject *parent = nullptr);
+    ReportObject(ReportVariables &variables, const QString &templateDirectory,
+                 QObject *parent = nullptr);
     ~ReportObject() override;
 
     ReportVariables &variables() const { return m_variables; }
@@ -57,7 +58,10 @@ public:
     // False when the file cannot be read; the object is then empty and prepares a blank page.
     // A template with faults loads too: the fault is told when the document is prepared.
     bool loadFromFile(const QString &path);
-    bool loadTemplate(const QString &fileName) { return loadFromFile(m_templateDirectory + fileName); }
+    bool loadTemplate(const QString &fileName)
+    {
+        return loadFromFile(m_templateDirectory + fileName);
+    }
     void loadFromText(const QString &text, const QString &fileName);
     bool hasTemplate() const { return m_template != nullptr; }
 

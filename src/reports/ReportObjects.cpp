@@ -34,9 +34,10 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
         for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ})
             report->addDataSet(ds);
     fr0.setMainDataSet(&frdb0);
-    fr1.addFunction(QStringLiteral("ROUND2"), 1, 1, [this](const QString &name, const QList<ReportValue> &args) {
-        return fr1UserFunction(name, args);
-    });
+    fr1.addFunction(QStringLiteral("ROUND2"), 1, 1,
+                    [this](const QString &name, const QList<ReportValue> &args) {
+                        return fr1UserFunction(name, args);
+                    });
 
     // The RTF goes out as laid out, blank lines and all.
     frRTFExport1.setScale(1.0);

@@ -37,9 +37,9 @@ struct ZoomEntry
     const char *text;
     double factor; // 0: fit to the width, -1: the whole page
 };
-const ZoomEntry kZoomEntries[] = {{"Larghezza pagina", 0}, {"Pagina intera", -1}, {"50%", 0.5},
-                                  {"75%", 0.75},           {"100%", 1.0},         {"150%", 1.5},
-                                  {"200%", 2.0}};
+const ZoomEntry kZoomEntries[]
+    = {{"Larghezza pagina", 0}, {"Pagina intera", -1}, {"50%", 0.5}, {"75%", 0.75},
+       {"100%", 1.0},           {"150%", 1.5},         {"200%", 2.0}};
 
 QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint,
                         const QIcon &icon)
@@ -80,12 +80,13 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     bar->setIconSize(QSize(20, 20));
     const QStyle *st = style();
 
-    QToolButton *openButton = toolButton(bar, "btnOpen", QStringLiteral("Apri"),
-                                         QStringLiteral("Apri un documento salvato (PDF)"),
-                                         themeIcon("document-open", QStyle::SP_DialogOpenButton, st));
-    QToolButton *saveButton = toolButton(bar, "btnSave", QStringLiteral("Salva"),
-                                         QStringLiteral("Salva il documento in formato PDF o RTF"),
-                                         themeIcon("document-save", QStyle::SP_DialogSaveButton, st));
+    QToolButton *openButton = toolButton(
+        bar, "btnOpen", QStringLiteral("Apri"), QStringLiteral("Apri un documento salvato (PDF)"),
+        themeIcon("document-open", QStyle::SP_DialogOpenButton, st));
+    QToolButton *saveButton
+        = toolButton(bar, "btnSave", QStringLiteral("Salva"),
+                     QStringLiteral("Salva il documento in formato PDF o RTF"),
+                     themeIcon("document-save", QStyle::SP_DialogSaveButton, st));
     QToolButton *printButton = toolButton(bar, "btnPrint", QStringLiteral("Stampa"),
                                           QStringLiteral("Stampa il documento (Ctrl+P)"),
                                           themeIcon("document-print", QStyle::SP_FileIcon, st));
@@ -107,16 +108,19 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     m_findEdit = new QLineEdit(bar);
     m_findEdit->setObjectName(QStringLiteral("edFind"));
     m_findEdit->setPlaceholderText(QStringLiteral("Cerca nel documento"));
-    m_findEdit->setToolTip(QStringLiteral("Testo da cercare (Ctrl+F); Invio passa all'occorrenza successiva"));
+    m_findEdit->setToolTip(
+        QStringLiteral("Testo da cercare (Ctrl+F); Invio passa all'occorrenza successiva"));
     m_findEdit->setClearButtonEnabled(true);
     m_findEdit->setMaximumWidth(240);
     bar->addWidget(m_findEdit);
-    QToolButton *findButton = toolButton(bar, "btnFindNext", QStringLiteral("Trova"),
-                                         QStringLiteral("Trova l'occorrenza successiva (F3)"),
-                                         themeIcon("edit-find", QStyle::SP_FileDialogContentsView, st));
-    QToolButton *findBackButton = toolButton(bar, "btnFindPrev", QStringLiteral("Precedente"),
-                                             QStringLiteral("Torna all'occorrenza precedente (Maiusc+F3)"),
-                                             themeIcon("go-up", QStyle::SP_ArrowUp, st));
+    QToolButton *findButton
+        = toolButton(bar, "btnFindNext", QStringLiteral("Trova"),
+                     QStringLiteral("Trova l'occorrenza successiva (F3)"),
+                     themeIcon("edit-find", QStyle::SP_FileDialogContentsView, st));
+    QToolButton *findBackButton
+        = toolButton(bar, "btnFindPrev", QStringLiteral("Precedente"),
+                     QStringLiteral("Torna all'occorrenza precedente (Maiusc+F3)"),
+                     themeIcon("go-up", QStyle::SP_ArrowUp, st));
     m_findLabel = new QLabel(bar);
     m_findLabel->setObjectName(QStringLiteral("lblFind"));
     m_findLabel->setMinimumWidth(120);
@@ -125,9 +129,9 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    QToolButton *closeButton = toolButton(bar, "btnClose", QStringLiteral("Chiudi"),
-                                          QStringLiteral("Chiudi l'anteprima (Esc)"),
-                                          themeIcon("window-close", QStyle::SP_DialogCloseButton, st));
+    QToolButton *closeButton = toolButton(
+        bar, "btnClose", QStringLiteral("Chiudi"), QStringLiteral("Chiudi l'anteprima (Esc)"),
+        themeIcon("window-close", QStyle::SP_DialogCloseButton, st));
 
     m_view = new PageView(this);
     m_pageLabel = new QLabel(this);
@@ -206,7 +210,8 @@ bool ReportPreview::openDocument(const QString &path)
     auto pdf = std::make_unique<PdfPages>();
     if (!pdf->load(path)) {
         MessageBox::error(this, QStringLiteral("Apri"),
-                          QStringLiteral("Il documento «%1» non è un PDF leggibile.").arg(QFileInfo(path).fileName()));
+                          QStringLiteral("Il documento «%1» non è un PDF leggibile.")
+                              .arg(QFileInfo(path).fileName()));
         return false;
     }
     setSource(std::move(pdf), FitWidth);
@@ -221,12 +226,13 @@ QString ReportPreview::chooseFile(bool forSaving, const QString &suggestedName)
     const QString filter = QStringLiteral("Documenti PDF (*.pdf)");
     if (forSaving) {
         const QString filters = m_source && m_source->canSaveAsRtf()
-                ? filter + QStringLiteral(";;Documenti RTF (*.rtf)")
-                : filter;
+            ? filter + QStringLiteral(";;Documenti RTF (*.rtf)")
+            : filter;
         return QFileDialog::getSaveFileName(this, QStringLiteral("Salva il documento"),
                                             QDir(folder).filePath(suggestedName), filters);
     }
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Apri un documento salvato"), folder, filter);
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Apri un documento salvato"), folder,
+                                        filter);
 }
 
 void ReportPreview::open()
@@ -250,7 +256,8 @@ void ReportPreview::save()
         path += QLatin1String(".pdf");
     // A name ending in ".rtf" asks for the document as RTF, for a word processor; any other
     // is saved as PDF/A, for the archive.
-    const bool rtf = m_source->canSaveAsRtf() && QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
+    const bool rtf = m_source->canSaveAsRtf()
+        && QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool saved = rtf ? m_source->saveAsRtf(path, &error) : m_source->saveAsPdf(path, &error);
@@ -258,7 +265,7 @@ void ReportPreview::save()
     if (!saved)
         MessageBox::error(this, QStringLiteral("Salva"),
                           QStringLiteral("Impossibile salvare il documento in «%1»:\n%2")
-                                  .arg(QDir::toNativeSeparators(path), error));
+                              .arg(QDir::toNativeSeparators(path), error));
 }
 
 void ReportPreview::print()
@@ -346,14 +353,17 @@ void ReportPreview::search(int step)
     } else {
         return;
     }
-    m_findLabel->setText(QStringLiteral("%1 di %2").arg(m_view->currentHit() + 1).arg(m_view->hits().size()));
+    m_findLabel->setText(
+        QStringLiteral("%1 di %2").arg(m_view->currentHit() + 1).arg(m_view->hits().size()));
 }
 
 void ReportPreview::updatePageLabel()
 {
     if (!m_source)
         return;
-    m_pageLabel->setText(QStringLiteral("Pagina %1 di %2").arg(m_view->currentPage() + 1).arg(m_source->pageCount()));
+    m_pageLabel->setText(QStringLiteral("Pagina %1 di %2")
+                             .arg(m_view->currentPage() + 1)
+                             .arg(m_source->pageCount()));
 }
 
 void ReportPreview::updateZoomBox()

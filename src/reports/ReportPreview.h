@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <functional>
 #include <memory>
 
@@ -39,7 +38,8 @@ public:
     void findPrevious();
 
     // The file chooser the commands ask; tests put their own.
-    using FileChooser = std::function<QString(QWidget *parent, bool forSaving, const QString &suggestedName)>;
+    using FileChooser
+        = std::function<QString(QWidget *parent, bool forSaving, const QString &suggestedName)>;
     static void setFileChooser(FileChooser chooser);
 
 private:

@@ -8,7 +8,6 @@
 #include "reports/ReportVariables.h"
 
 #include <QHash>
-
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -21,7 +20,7 @@ QString RenderedReport::pageBreakHtml()
 
 namespace {
 
-std::atomic<quint64> g_runs{0};
+std::atomic<quint64> g_runs {0};
 
 class Failure
 {
@@ -101,7 +100,9 @@ public:
         for (const TemplateBand *band : m_t.dataBands()) {
             DataSet *ds = nullptr;
             if (!resolve(band->dataSet, &ds))
-                throw Failure(band->line, QStringLiteral("il documento non fornisce l'archivio «%1»").arg(band->dataSet));
+                throw Failure(
+                    band->line,
+                    QStringLiteral("il documento non fornisce l'archivio «%1»").arg(band->dataSet));
             m_bandData.insert(band, ds);
             if (ds && !m_walked.contains(ds))
                 m_walked << ds;
@@ -158,7 +159,8 @@ public:
         const DataSet *ds = ref.cachedDataSet;
         if (!ds || ref.cachedIndex < 0)
             return ReportValue();
-        const QVariant v = ds == m_rowData ? ds->rowValue(m_row, ref.cachedIndex) : ds->currentValue(ref.cachedIndex);
+        const QVariant v = ds == m_rowData ? ds->rowValue(m_row, ref.cachedIndex)
+                                           : ds->currentValue(ref.cachedIndex);
         return fromField(ds->fieldInfo(ref.cachedIndex), v);
     }
 
@@ -344,12 +346,12 @@ bool renderReport(const RenderInput &input, RenderedReport *output, ReportError 
         renderer.run(out);
     } catch (const Failure &failure) {
         if (error)
-            *error = ReportError{input.report->fileName(), failure.line, failure.message};
+            *error = ReportError {input.report->fileName(), failure.line, failure.message};
         return false;
     } catch (const std::exception &e) {
         // The data layer's own faults (an engine error while a query opens) end the document.
         if (error)
-            *error = ReportError{input.report->fileName(), 0, QString::fromUtf8(e.what())};
+            *error = ReportError {input.report->fileName(), 0, QString::fromUtf8(e.what())};
         return false;
     }
     *output = std::move(out);

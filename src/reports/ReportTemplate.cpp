@@ -1,7 +1,6 @@
 #include "reports/ReportTemplate.h"
 
 #include <QRegularExpression>
-
 #include <limits>
 
 QString ReportError::text() const
@@ -29,7 +28,8 @@ QString bandLabel(const TemplateBand &band)
     case TemplateBand::Kind::Summary:
         return QStringLiteral("{{summary}}");
     case TemplateBand::Kind::Data:
-        return band.dataSet.isEmpty() ? QStringLiteral("{{data}}") : QStringLiteral("{{data %1}}").arg(band.dataSet);
+        return band.dataSet.isEmpty() ? QStringLiteral("{{data}}")
+                                      : QStringLiteral("{{data %1}}").arg(band.dataSet);
     case TemplateBand::Kind::Header:
         return QStringLiteral("{{header}}");
     case TemplateBand::Kind::Footer:
@@ -98,20 +98,22 @@ public:
 class TemplateParser
 {
 public:
-    TemplateParser(ReportTemplate &t, const QHash<QString, ExprParseHooks::Function> &functions) : m_t(t)
+    TemplateParser(ReportTemplate &t, const QHash<QString, ExprParseHooks::Function> &functions)
+        : m_t(t)
     {
         m_hooks.extraFunctions = functions;
-        m_hooks.aggregate = [this](bool isCount, ExprPtr argument, const QString &band, QString *error) {
-            Q_UNUSED(error)
-            PendingAggregate pending;
-            pending.scope = m_stack.back();
-            pending.nodeIndex = int(m_stack.back()->nodes.size());
-            pending.bandName = band;
-            pending.line = m_line;
-            m_pendingAggregates.push_back(pending);
-            m_t.m_aggregates.push_back({isCount, std::move(argument), nullptr});
-            return int(m_t.m_aggregates.size()) - 1;
-        };
+        m_hooks.aggregate
+            = [this](bool isCount, ExprPtr argument, const QString &band, QString *error) {
+                  Q_UNUSED(error)
+                  PendingAggregate pending;
+                  pending.scope = m_stack.back();
+                  pending.nodeIndex = int(m_stack.back()->nodes.size());
+                  pending.bandName = band;
+                  pending.line = m_line;
+                  m_pendingAggregates.push_back(pending);
+                  m_t.m_aggregates.push_back({isCount, std::move(argument), nullptr});
+                  return int(m_t.m_aggregates.size()) - 1;
+              };
     }
 
     void run(QString text)
@@ -135,8 +137,9 @@ public:
             } else if (c == QLatin1Char('[')) {
                 i = expression(text, i);
             } else if (c == QLatin1Char(']')) {
-                throw Failure(m_line, QStringLiteral("parentesi quadra chiusa senza essere stata aperta "
-                                                     "(per stampare «]» scrivere «]]»)"));
+                throw Failure(m_line,
+                              QStringLiteral("parentesi quadra chiusa senza essere stata aperta "
+                                             "(per stampare «]» scrivere «]]»)"));
             } else {
                 if (c == QLatin1Char('\n'))
                     ++m_line;
@@ -147,7 +150,9 @@ public:
         flushText();
         if (m_stack.size() > 1) {
             const TemplateBand *open = m_stack.back();
-            throw Failure(open->line, QStringLiteral("la banda %1 non è chiusa da {{end}}").arg(bandLabel(*open)));
+            throw Failure(
+                open->line,
+                QStringLiteral("la banda %1 non è chiusa da {{end}}").arg(bandLabel(*open)));
         }
         resolveAggregates();
         analyseRows();
@@ -178,7 +183,7 @@ private:
     {
         static const QRegularExpression style(QStringLiteral("<style[^>]*>(.*?)</style\\s*>"),
                                               QRegularExpression::CaseInsensitiveOption
-                                                      | QRegularExpression::DotMatchesEverythingOption);
+                                                  | QRegularExpression::DotMatchesEverythingOption);
         QRegularExpressionMatch match;
         int from = 0;
         while ((match = style.match(text, from)).hasMatch()) {
@@ -221,8 +226,9 @@ private:
             }
         }
         if (i >= text.size() || text.at(i) != QLatin1Char(']'))
-            throw Failure(m_line, QStringLiteral("parentesi quadra aperta e non chiusa sulla stessa riga "
-                                                 "(per stampare «[» scrivere «[[»)"));
+            throw Failure(m_line,
+                          QStringLiteral("parentesi quadra aperta e non chiusa sulla stessa riga "
+                                         "(per stampare «[» scrivere «[[»)"));
         const QString source = text.mid(start + 1, i - start - 1);
         flushText();
         QString error;
@@ -281,7 +287,8 @@ private:
     {
         if (content.startsWith(QLatin1Char('#')))
             return; // a comment for whoever adapts the template
-        const QStringList words = content.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList words
+            = content.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (words.isEmpty())
             throw Failure(m_line, QStringLiteral("direttiva vuota «{{}}»"));
         const QString keyword = words.first().toLower();
@@ -291,9 +298,10 @@ private:
             if (m_stack.size() == 1)
                 throw Failure(m_line, QStringLiteral("{{end}} senza una banda aperta"));
             if (words.size() > 1 && words.at(1).toLower() != kindWord(top->kind))
-                throw Failure(m_line, QStringLiteral("{{%1}} chiude invece %2 (riga %3)")
-                                               .arg(content, bandLabel(*top))
-                                               .arg(top->line));
+                throw Failure(m_line,
+                              QStringLiteral("{{%1}} chiude invece %2 (riga %3)")
+                                  .arg(content, bandLabel(*top))
+                                  .arg(top->line));
             flushText();
             m_stack.pop_back();
             return;
@@ -306,7 +314,8 @@ private:
         }
         if (keyword == QLatin1String("newpage")) {
             if (inPageBand(top))
-                throw Failure(m_line, QStringLiteral("{{newpage}} non è ammessa in %1").arg(bandLabel(*top)));
+                throw Failure(
+                    m_line, QStringLiteral("{{newpage}} non è ammessa in %1").arg(bandLabel(*top)));
             flushText();
             TemplateNode node;
             node.kind = TemplateNode::Kind::PageBreak;
@@ -315,22 +324,25 @@ private:
             return;
         }
 
-        static const QHash<QString, TemplateBand::Kind> topLevel{
-                {QStringLiteral("page-header"), TemplateBand::Kind::PageHeader},
-                {QStringLiteral("page-footer"), TemplateBand::Kind::PageFooter},
-                {QStringLiteral("title"), TemplateBand::Kind::Title},
-                {QStringLiteral("summary"), TemplateBand::Kind::Summary}};
+        static const QHash<QString, TemplateBand::Kind> topLevel {
+            {QStringLiteral("page-header"), TemplateBand::Kind::PageHeader},
+            {QStringLiteral("page-footer"), TemplateBand::Kind::PageFooter},
+            {QStringLiteral("title"), TemplateBand::Kind::Title},
+            {QStringLiteral("summary"), TemplateBand::Kind::Summary}};
         if (topLevel.contains(keyword)) {
             if (top != m_t.m_body)
-                throw Failure(m_line, QStringLiteral("{{%1}} va scritta fuori da ogni banda, non dentro %2")
-                                               .arg(keyword, bandLabel(*top)));
+                throw Failure(m_line,
+                              QStringLiteral("{{%1}} va scritta fuori da ogni banda, non dentro %2")
+                                  .arg(keyword, bandLabel(*top)));
             const TemplateBand::Kind kind = topLevel.value(keyword);
             TemplateBand **slot = kind == TemplateBand::Kind::PageHeader ? &m_t.m_pageHeader
-                    : kind == TemplateBand::Kind::PageFooter             ? &m_t.m_pageFooter
-                    : kind == TemplateBand::Kind::Title                  ? &m_t.m_title
+                : kind == TemplateBand::Kind::PageFooter                 ? &m_t.m_pageFooter
+                : kind == TemplateBand::Kind::Title                      ? &m_t.m_title
                                                                          : &m_t.m_summary;
             if (*slot)
-                throw Failure(m_line, QStringLiteral("{{%1}} c'è già alla riga %2").arg(keyword).arg((*slot)->line));
+                throw Failure(
+                    m_line,
+                    QStringLiteral("{{%1}} c'è già alla riga %2").arg(keyword).arg((*slot)->line));
             if (words.size() > 1)
                 throw Failure(m_line, QStringLiteral("{{%1}} non vuole altro").arg(keyword));
             flushText();
@@ -340,33 +352,43 @@ private:
         }
         if (keyword == QLatin1String("header") || keyword == QLatin1String("footer")) {
             if (top->kind != TemplateBand::Kind::Data)
-                throw Failure(m_line, QStringLiteral("{{%1}} va scritta dentro una banda {{data}}").arg(keyword));
+                throw Failure(
+                    m_line,
+                    QStringLiteral("{{%1}} va scritta dentro una banda {{data}}").arg(keyword));
             const bool header = keyword == QLatin1String("header");
             TemplateBand *&slot = header ? top->header : top->footer;
             if (slot)
-                throw Failure(m_line, QStringLiteral("%1 ha già {{%2}} alla riga %3")
-                                               .arg(bandLabel(*top), keyword)
-                                               .arg(slot->line));
+                throw Failure(m_line,
+                              QStringLiteral("%1 ha già {{%2}} alla riga %3")
+                                  .arg(bandLabel(*top), keyword)
+                                  .arg(slot->line));
             if (words.size() > 1)
                 throw Failure(m_line, QStringLiteral("{{%1}} non vuole altro").arg(keyword));
             flushText();
-            slot = newBand(header ? TemplateBand::Kind::Header : TemplateBand::Kind::Footer, m_line);
+            slot
+                = newBand(header ? TemplateBand::Kind::Header : TemplateBand::Kind::Footer, m_line);
             m_stack.push_back(slot);
             return;
         }
         if (keyword == QLatin1String("data")) {
             if (inPageBand(top))
-                throw Failure(m_line, QStringLiteral("una banda {{data}} non può stare in %1").arg(bandLabel(*top)));
+                throw Failure(
+                    m_line,
+                    QStringLiteral("una banda {{data}} non può stare in %1").arg(bandLabel(*top)));
             flushText();
             TemplateBand *band = newBand(TemplateBand::Kind::Data, m_line);
             for (const QString &word : words.mid(1)) {
                 if (word.compare(QLatin1String("newpage"), Qt::CaseInsensitive) == 0)
                     band->newPagePerRow = true;
                 else if (band->dataSet.isEmpty()
-                         && QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$")).match(word).hasMatch())
+                         && QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"))
+                                .match(word)
+                                .hasMatch())
                     band->dataSet = word;
                 else
-                    throw Failure(m_line, QStringLiteral("{{data}}: «%1» non è un nome di archivio").arg(word));
+                    throw Failure(
+                        m_line,
+                        QStringLiteral("{{data}}: «%1» non è un nome di archivio").arg(word));
             }
             TemplateNode node;
             node.kind = TemplateNode::Kind::Band;
@@ -386,18 +408,20 @@ private:
             const int eq = int(setting.indexOf(QLatin1Char('=')));
             const QString key = setting.left(eq).toLower();
             QString value = eq < 0 ? QString() : setting.mid(eq + 1);
-            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            if (value.size() >= 2 && value.startsWith(QLatin1Char('"'))
+                && value.endsWith(QLatin1Char('"')))
                 value = value.mid(1, value.size() - 2);
             const auto bad = [&] {
-                return Failure(m_line, QStringLiteral("{{page}}: valore non valido «%1»").arg(setting));
+                return Failure(m_line,
+                               QStringLiteral("{{page}}: valore non valido «%1»").arg(setting));
             };
             if (key == QLatin1String("paper")) {
-                static const QHash<QString, QPageSize::PageSizeId> papers{
-                        {QStringLiteral("a3"), QPageSize::A3},
-                        {QStringLiteral("a4"), QPageSize::A4},
-                        {QStringLiteral("a5"), QPageSize::A5},
-                        {QStringLiteral("letter"), QPageSize::Letter},
-                        {QStringLiteral("legal"), QPageSize::Legal}};
+                static const QHash<QString, QPageSize::PageSizeId> papers {
+                    {QStringLiteral("a3"), QPageSize::A3},
+                    {QStringLiteral("a4"), QPageSize::A4},
+                    {QStringLiteral("a5"), QPageSize::A5},
+                    {QStringLiteral("letter"), QPageSize::Letter},
+                    {QStringLiteral("legal"), QPageSize::Legal}};
                 if (!papers.contains(value.toLower()))
                     throw bad();
                 page.paper = papers.value(value.toLower());
@@ -435,7 +459,8 @@ private:
                     throw bad();
                 page.fontSize = size;
             } else {
-                throw Failure(m_line, QStringLiteral("{{page}}: impostazione sconosciuta «%1»").arg(setting));
+                throw Failure(
+                    m_line, QStringLiteral("{{page}}: impostazione sconosciuta «%1»").arg(setting));
             }
         }
     }
@@ -469,23 +494,35 @@ private:
         for (size_t slot = 0; slot < m_pendingAggregates.size(); ++slot) {
             const PendingAggregate &p = m_pendingAggregates[slot];
             TemplateAggregate &aggregate = m_t.m_aggregates[slot];
-            const QString what = aggregate.isCount ? QStringLiteral("COUNT") : QStringLiteral("SUM");
+            const QString what
+                = aggregate.isCount ? QStringLiteral("COUNT") : QStringLiteral("SUM");
             TemplateBand *scope = p.scope;
             if (inPageBand(scope))
-                throw Failure(p.line, QStringLiteral("%1 non è ammessa nell'intestazione o nel piede di pagina").arg(what));
+                throw Failure(
+                    p.line,
+                    QStringLiteral("%1 non è ammessa nell'intestazione o nel piede di pagina")
+                        .arg(what));
             if (p.bandName.isEmpty()) {
                 if (scope->kind == TemplateBand::Kind::Header)
-                    throw Failure(p.line, QStringLiteral("%1 nell'intestazione di una banda: i totali si conoscono solo "
-                                                         "nel piede ({{footer}})").arg(what));
+                    throw Failure(
+                        p.line,
+                        QStringLiteral(
+                            "%1 nell'intestazione di una banda: i totali si conoscono solo "
+                            "nel piede ({{footer}})")
+                            .arg(what));
                 if (scope->kind != TemplateBand::Kind::Footer)
-                    throw Failure(p.line, QStringLiteral("%1 fuori dal piede di una banda: va indicata la banda, "
-                                                         "per esempio %1(...; frdbB)").arg(what));
+                    throw Failure(
+                        p.line,
+                        QStringLiteral("%1 fuori dal piede di una banda: va indicata la banda, "
+                                       "per esempio %1(...; frdbB)")
+                            .arg(what));
                 aggregate.target = scope->parent;
                 scope->parent->resetAtStart.push_back(int(slot));
                 scope->parent->fedByRows.push_back(int(slot));
                 continue;
             }
-            const int position = m_nodeOrder.value(&scope->nodes.at(p.nodeIndex), std::numeric_limits<int>::max());
+            const int position
+                = m_nodeOrder.value(&scope->nodes.at(p.nodeIndex), std::numeric_limits<int>::max());
             TemplateBand *found = nullptr;
             for (const auto &owned : m_t.m_bands) {
                 TemplateBand *band = owned.get();
@@ -495,15 +532,17 @@ private:
                 bool contained = true;
                 if (scope->kind == TemplateBand::Kind::Data)
                     contained = band != scope && isInside(band, scope);
-                else if (scope->kind == TemplateBand::Kind::Header || scope->kind == TemplateBand::Kind::Footer)
+                else if (scope->kind == TemplateBand::Kind::Header
+                         || scope->kind == TemplateBand::Kind::Footer)
                     contained = isInside(band, scope->parent);
                 if (contained && m_rowsEnd.value(band, std::numeric_limits<int>::max()) < position)
                     if (!found || m_rowsEnd.value(band) > m_rowsEnd.value(found))
                         found = band;
             }
             if (!found)
-                throw Failure(p.line, QStringLiteral("%1: nessuna banda «%2» termina prima di questo punto")
-                                              .arg(what, p.bandName));
+                throw Failure(p.line,
+                              QStringLiteral("%1: nessuna banda «%2» termina prima di questo punto")
+                                  .arg(what, p.bandName));
             aggregate.target = found;
             found->fedByRows.push_back(int(slot));
             TemplateBand *owner = owningDataBand(scope);
@@ -543,9 +582,10 @@ private:
     int m_line = 1;
 };
 
-std::unique_ptr<ReportTemplate> ReportTemplate::parse(const QString &text, const QString &fileName,
-                                                      const QHash<QString, ExprParseHooks::Function> &extraFunctions,
-                                                      ReportError *error)
+std::unique_ptr<ReportTemplate>
+ReportTemplate::parse(const QString &text, const QString &fileName,
+                      const QHash<QString, ExprParseHooks::Function> &extraFunctions,
+                      ReportError *error)
 {
     auto t = std::unique_ptr<ReportTemplate>(new ReportTemplate);
     t->m_fileName = fileName;
@@ -554,7 +594,7 @@ std::unique_ptr<ReportTemplate> ReportTemplate::parse(const QString &text, const
         parser.run(text);
     } catch (const Failure &failure) {
         if (error)
-            *error = ReportError{fileName, failure.line, failure.message};
+            *error = ReportError {fileName, failure.line, failure.message};
         return nullptr;
     }
     return t;

@@ -6,7 +6,6 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
-
 #include <memory>
 #include <vector>
 
@@ -16,7 +15,7 @@ struct PageSetup
     QPageSize::PageSizeId paper = QPageSize::A4;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     // Millimetres; the wider left margin leaves room to punch and file the sheet.
-    QMarginsF margins{20, 15, 15, 15}; // left, top, right, bottom
+    QMarginsF margins {20, 15, 15, 15}; // left, top, right, bottom
     QString fontFamily; // empty: the program's document font
     double fontSize = 10; // points
 };
@@ -66,9 +65,9 @@ class ReportTemplate
 public:
     // `fileName` names the template in messages. `extraFunctions` are those the report object
     // offers (ROUND2 for the documents that have it).
-    static std::unique_ptr<ReportTemplate> parse(const QString &text, const QString &fileName,
-                                                 const QHash<QString, ExprParseHooks::Function> &extraFunctions,
-                                                 ReportError *error);
+    static std::unique_ptr<ReportTemplate>
+    parse(const QString &text, const QString &fileName,
+          const QHash<QString, ExprParseHooks::Function> &extraFunctions, ReportError *error);
 
     QString fileName() const { return m_fileName; }
     const PageSetup &page() const { return m_page; }

@@ -1,7 +1,6 @@
 #include "reports/ReportValue.h"
 
 #include <QLocale>
-
 #include <cmath>
 
 ReportValue ReportValue::text(const QString &text)

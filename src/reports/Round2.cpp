@@ -1,7 +1,6 @@
 #include "reports/Round2.h"
 
 #include <QByteArray>
-
 #include <cmath>
 
 double round2(double value)

@@ -12,7 +12,6 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-
 #include <cmath>
 #include <vector>
 
@@ -26,12 +25,13 @@ int windows1252(ushort u)
 {
     if (u >= 0xA0 && u <= 0xFF)
         return u;
-    static const QHash<ushort, int> specials{
-            {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-            {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-            {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-            {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-            {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+    static const QHash<ushort, int> specials {
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
+        {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
+        {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
+        {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
+        {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
+        {0x017E, 0x9E}, {0x0178, 0x9F}};
     return specials.value(u, -1);
 }
 
@@ -61,25 +61,31 @@ public:
 
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (int i = 0; i < m_fonts.size(); ++i)
-            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + escaped(m_fonts.at(i)) + ";}";
+            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + escaped(m_fonts.at(i))
+                + ";}";
         out += "}\n{\\colortbl;";
         for (const QColor &c : std::as_const(m_colors))
-            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
-                    + QByteArray::number(c.blue()) + ";";
+            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green())
+                + "\\blue" + QByteArray::number(c.blue()) + ";";
         out += "}\n{\\info{\\title " + escaped(m_report.title()) + "}}\n";
 
         // The page as laid out: the body starts below the page header and ends above the
         // footer, which stand in the margins at the template's distances from the edges.
         const PageSetup &page = m_report.pageSetup();
         const QSizeF size = m_report.pageSizeLayout();
-        const QByteArray pageSize = "\\paperw" + layoutTwips(size.width()) + "\\paperh" + layoutTwips(size.height());
-        const QByteArray margins = "\\margl" + mmTwips(page.margins.left()) + "\\margr" + mmTwips(page.margins.right())
-                + "\\margt" + twips(mmToTwips(page.margins.top()) + m_report.pageHeaderHeight() * kTwipsPerLayoutUnit)
-                + "\\margb" + twips(mmToTwips(page.margins.bottom()) + m_report.pageFooterHeight() * kTwipsPerLayoutUnit);
+        const QByteArray pageSize
+            = "\\paperw" + layoutTwips(size.width()) + "\\paperh" + layoutTwips(size.height());
+        const QByteArray margins = "\\margl" + mmTwips(page.margins.left()) + "\\margr"
+            + mmTwips(page.margins.right()) + "\\margt"
+            + twips(mmToTwips(page.margins.top())
+                    + m_report.pageHeaderHeight() * kTwipsPerLayoutUnit)
+            + "\\margb"
+            + twips(mmToTwips(page.margins.bottom())
+                    + m_report.pageFooterHeight() * kTwipsPerLayoutUnit);
         const bool landscape = page.orientation == QPageLayout::Landscape;
         out += pageSize + margins + (landscape ? "\\landscape" : "") + "\\widowctrl\n";
-        out += "\\sectd" + QByteArray(landscape ? "\\lndscpsxn" : "") + "\\headery" + mmTwips(page.margins.top())
-                + "\\footery" + mmTwips(page.margins.bottom()) + "\n";
+        out += "\\sectd" + QByteArray(landscape ? "\\lndscpsxn" : "") + "\\headery"
+            + mmTwips(page.margins.top()) + "\\footery" + mmTwips(page.margins.bottom()) + "\n";
         if (!header.isEmpty())
             out += "{\\header " + header + "}\n";
         if (!footer.isEmpty())
@@ -92,7 +98,10 @@ public:
 private:
     static double mmToTwips(double mm) { return mm / 25.4 * 1440; }
     QByteArray twips(double value) const { return QByteArray::number(qRound64(value * m_scale)); }
-    QByteArray layoutTwips(double layoutUnits) const { return twips(layoutUnits * kTwipsPerLayoutUnit); }
+    QByteArray layoutTwips(double layoutUnits) const
+    {
+        return twips(layoutUnits * kTwipsPerLayoutUnit);
+    }
     QByteArray mmTwips(double mm) const { return twips(mmToTwips(mm)); }
     QByteArray pixelTwips(double px) const { return twips(px * kTwipsPerPixel); }
 
@@ -178,9 +187,11 @@ private:
             p += "\\super";
         else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
             p += "\\sub";
-        if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        if (format.hasProperty(QTextFormat::ForegroundBrush)
+            && format.foreground().style() != Qt::NoBrush)
             p += "\\cf" + QByteArray::number(colorIndex(format.foreground().color()));
-        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+        if (format.hasProperty(QTextFormat::BackgroundBrush)
+            && format.background().style() != Qt::NoBrush)
             p += "\\chcbpat" + QByteArray::number(colorIndex(format.background().color()));
         return p;
     }
@@ -188,7 +199,8 @@ private:
     void writeBlock(const QTextBlock &block, QByteArray &out, bool inTable, bool endsCell)
     {
         const QTextBlockFormat bf = block.blockFormat();
-        const bool breakBefore = (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_breakPending;
+        const bool breakBefore
+            = (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_breakPending;
         m_breakPending = !inTable && (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
         const bool empty = block.text().isEmpty();
         if (empty && !m_emptyLines && !inTable && !breakBefore)
@@ -214,8 +226,9 @@ private:
             // Lists as their marks and a tab, which every reader shows alike.
             const int index = list->itemNumber(block);
             const QTextListFormat::Style style = list->format().style();
-            prefix = style == QTextListFormat::ListDecimal ? QByteArray::number(index + 1) + ".\\tab "
-                                                            : QByteArray("\\bullet\\tab ");
+            prefix = style == QTextListFormat::ListDecimal
+                ? QByteArray::number(index + 1) + ".\\tab "
+                : QByteArray("\\bullet\\tab ");
             left += list->format().indent() * block.document()->indentWidth();
         }
         if (left > 0)
@@ -237,7 +250,8 @@ private:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            out += '{' + characterProperties(fragment.charFormat()) + ' ' + escaped(fragment.text()) + '}';
+            out += '{' + characterProperties(fragment.charFormat()) + ' ' + escaped(fragment.text())
+                + '}';
         }
         out += endsCell ? "\\cell\n" : "\\par\n";
     }
@@ -263,7 +277,7 @@ private:
                         continue;
                     for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f)
                         out += '{' + characterProperties(f.fragment().charFormat()) + ' '
-                                + escaped(f.fragment().text()) + '}';
+                            + escaped(f.fragment().text()) + '}';
                 }
             }
             out += "\\par\n";
@@ -315,9 +329,12 @@ private:
                      {"b", QTextFormat::TableCellBottomBorder},
                      {"r", QTextFormat::TableCellRightBorder}};
         for (const auto &s : sides) {
-            const double width = format.hasProperty(s.property) ? format.doubleProperty(s.property) : tableBorder;
+            const double width
+                = format.hasProperty(s.property) ? format.doubleProperty(s.property) : tableBorder;
             if (width > 0)
-                out += QByteArray("\\clbrdr") + s.side + "\\brdrs\\brdrw" + QByteArray::number(qBound<qint64>(qint64(1), qRound64(width * kTwipsPerPixel * m_scale), qint64(75)));
+                out += QByteArray("\\clbrdr") + s.side + "\\brdrs\\brdrw"
+                    + QByteArray::number(qBound<qint64>(
+                        qint64(1), qRound64(width * kTwipsPerPixel * m_scale), qint64(75)));
         }
         return out;
     }
@@ -331,15 +348,17 @@ private:
         QAbstractTextDocumentLayout *layout = table->document()->documentLayout();
         const QRectF frame = layout->frameBoundingRect(table);
         const std::vector<double> edges = columnEdges(table, frame);
-        const double border = tf.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : tf.border();
-        QByteArray rowStart = "\\trowd\\trgaph" + pixelTwips(tf.cellPadding()) + "\\trleft" + layoutTwips(frame.left());
+        const double border
+            = tf.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : tf.border();
+        QByteArray rowStart = "\\trowd\\trgaph" + pixelTwips(tf.cellPadding()) + "\\trleft"
+            + layoutTwips(frame.left());
         if (tf.alignment() & Qt::AlignHCenter)
             rowStart += "\\trqc";
         else if (tf.alignment() & Qt::AlignRight)
             rowStart += "\\trqr";
         const QByteArray pad = pixelTwips(tf.cellPadding());
         rowStart += "\\trpaddl" + pad + "\\trpaddr" + pad + "\\trpaddt" + pad + "\\trpaddb" + pad
-                + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+            + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
 
         for (int r = 0; r < table->rows(); ++r) {
             QByteArray definitions = rowStart;
@@ -351,7 +370,8 @@ private:
                 if (cell.column() != c)
                     continue; // inside a cell spanning columns from its left
                 const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                const QByteArray right = "\\cellx" + layoutTwips(edges[size_t(c + cell.columnSpan())]);
+                const QByteArray right
+                    = "\\cellx" + layoutTwips(edges[size_t(c + cell.columnSpan())]);
                 if (cell.row() != r) {
                     // The rows below a cell spanning rows carry merged continuations of it.
                     definitions += "\\clvmrg" + cellBorders(cf, border) + right;
@@ -366,7 +386,8 @@ private:
                     definitions += "\\clvertalb";
                 definitions += cellBorders(cf, border);
                 if (cf.background().style() != Qt::NoBrush)
-                    definitions += "\\clcbpat" + QByteArray::number(colorIndex(cf.background().color()));
+                    definitions
+                        += "\\clcbpat" + QByteArray::number(colorIndex(cf.background().color()));
                 definitions += right;
                 writeCell(cell, contents);
             }
@@ -426,11 +447,13 @@ QByteArray RtfExport::toRtf(const PreparedReport &report) const
     return writer.run();
 }
 
-bool RtfExport::exportReport(const PreparedReport &report, const QString &path, QString *error) const
+bool RtfExport::exportReport(const PreparedReport &report, const QString &path,
+                             QString *error) const
 {
     const QByteArray rtf = toRtf(report);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rtf) != rtf.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rtf) != rtf.size()
+        || !file.flush()) {
         if (error)
             *error = file.errorString();
         return false;

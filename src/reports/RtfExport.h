@@ -24,7 +24,8 @@ public:
 
     QByteArray toRtf(const PreparedReport &report) const;
     // Writes the file, replacing it; false with the file system's reason in *error.
-    bool exportReport(const PreparedReport &report, const QString &path, QString *error = nullptr) const;
+    bool exportReport(const PreparedReport &report, const QString &path,
+                      QString *error = nullptr) const;
 
 private:
     double m_scale = 1.0;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/Date.h"
+#include "maintenance/ProgramInfo.h"
 
 #include <QString>
-
-#include "maintenance/ProgramInfo.h"
 
 // The edition of this program, shown in the window title and the splash window; it does not
 // follow the open fiscal year.

@@ -46,7 +46,8 @@ void LoadConfiguration(AppState &state)
         const Date today = Date::today();
         ini.writeString(kSetup, kInternalVersion, QStringLiteral("2004567"));
         ini.writeString(kLogin, QStringLiteral("PASSWORD"), EncodePassword(kDefaultPassword));
-        ini.writeString(kLogin, QStringLiteral("LAST_PASSWORD_CHANGE"), dateText(today.addDays(-90)));
+        ini.writeString(kLogin, QStringLiteral("LAST_PASSWORD_CHANGE"),
+                        dateText(today.addDays(-90)));
         ini.writeString(kLogin, QStringLiteral("LAST_LOGIN"), dateText(today));
         ini.writeString(kLogin, QStringLiteral("CONSERVA_PASSWORD"), QStringLiteral("1"));
         // Written at once, as the first-run values must survive a run that never ends cleanly.
@@ -96,6 +97,7 @@ bool SaveConfiguration(const AppState &state, QString *error)
     ini.writeString(kEnte, QStringLiteral("DIRIGENTE"), c.manager);
     ini.writeString(kConfig, QStringLiteral("ESCORRENTE"), QString::number(c.openYearId));
     ini.writeString(kEnte, QStringLiteral("SPOT_DATE"), dateText(c.reminderDate));
-    ini.writeString(kEnte, kHistoryKey, c.historyPending ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeString(kEnte, kHistoryKey,
+                    c.historyPending ? QStringLiteral("1") : QStringLiteral("0"));
     return ini.save(error);
 }

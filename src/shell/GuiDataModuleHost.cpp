@@ -32,15 +32,16 @@ bool GuiDataModuleHost::acceptEmptyTable(const QString &message)
     QApplication::restoreOverrideCursor();
     // No is the default: an empty table is the one answer that cannot be taken back once the
     // user has typed into it, while a restore of the backup still can be done.
-    return MessageBox::show(dialogParent(), MessageBox::applicationCaption(),
-                            message
-                                    + QStringLiteral("\n\nSe esiste una copia di sicurezza rispondere No e "
-                                                     "utilizzare il menu Utilità e la funzione "
-                                                     "Ripristino Archivi: fino ad allora la tabella "
-                                                     "resta chiusa.\n\n"
-                                                     "Creare ora la tabella vuota?"),
-                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
+    return MessageBox::show(
+               dialogParent(), MessageBox::applicationCaption(),
+               message
+                   + QStringLiteral("\n\nSe esiste una copia di sicurezza rispondere No e "
+                                    "utilizzare il menu Utilità e la funzione "
+                                    "Ripristino Archivi: fino ad allora la tabella "
+                                    "resta chiusa.\n\n"
+                                    "Creare ora la tabella vuota?"),
+               QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void GuiDataModuleHost::beginWait()

@@ -65,7 +65,8 @@ QTreeWidgetItem *IndexTree::addNode(QTreeWidgetItem *parent, NodeKind kind, cons
 
 QString IndexTree::mandateDateText(const Date &date)
 {
-    return QStringLiteral("Data Mandato: ") + (date.isSet() ? date.toText() : QStringLiteral("??/??/????"));
+    return QStringLiteral("Data Mandato: ")
+        + (date.isSet() ? date.toText() : QStringLiteral("??/??/????"));
 }
 
 QString IndexTree::moneyText(const QString &caption, double amount)
@@ -73,10 +74,12 @@ QString IndexTree::moneyText(const QString &caption, double amount)
     return caption + formatMoney(amount);
 }
 
-QTreeWidgetItem *IndexTree::build(const Configuration &config, Table *yearTable, Table *statementTable)
+QTreeWidgetItem *IndexTree::build(const Configuration &config, Table *yearTable,
+                                  Table *statementTable)
 {
     clear();
-    QTreeWidgetItem *entity = addNode(nullptr, Entity, QStringLiteral("Ente: ") + config.entityName, 10, true);
+    QTreeWidgetItem *entity
+        = addNode(nullptr, Entity, QStringLiteral("Ente: ") + config.entityName, 10, true);
     addNode(entity, Responsible, QStringLiteral("Responsabile: ") + config.responsible, 6, false);
     addNode(entity, Manager, QStringLiteral("Dirigente: ") + config.manager, 6, false);
     addNode(entity, Suppliers, QStringLiteral("Archivio Fornitori"), 1, true);
@@ -84,16 +87,24 @@ QTreeWidgetItem *IndexTree::build(const Configuration &config, Table *yearTable,
         return nullptr;
     Table &years = *yearTable;
 
-    QTreeWidgetItem *year = addNode(entity, Year, QStringLiteral("Esercizio Finanziario: %1")
-                                                          .arg(years.field(QStringLiteral("ANNO")).asInteger()),
+    QTreeWidgetItem *year = addNode(entity, Year,
+                                    QStringLiteral("Esercizio Finanziario: %1")
+                                        .arg(years.field(QStringLiteral("ANNO")).asInteger()),
                                     5, true);
     addNode(year, YearMandateNumber,
-            QStringLiteral("Numero Mandato: %1").arg(years.field(QStringLiteral("NUM_MANDATO")).asInteger()), 6, false);
-    addNode(year, YearMandateDate, mandateDateText(years.field(QStringLiteral("DATA_MANDATO")).asDate()), 6, false);
+            QStringLiteral("Numero Mandato: %1")
+                .arg(years.field(QStringLiteral("NUM_MANDATO")).asInteger()),
+            6, false);
+    addNode(year, YearMandateDate,
+            mandateDateText(years.field(QStringLiteral("DATA_MANDATO")).asDate()), 6, false);
     addNode(year, YearAdvance,
-            moneyText(QStringLiteral("Anticipazione: "), years.field(QStringLiteral("ANTICIPAZIONE")).asFloat()), 6, false);
+            moneyText(QStringLiteral("Anticipazione: "),
+                      years.field(QStringLiteral("ANTICIPAZIONE")).asFloat()),
+            6, false);
     addNode(year, YearLimit,
-            moneyText(QStringLiteral("Limite Singola sp.: "), years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat()), 6, false);
+            moneyText(QStringLiteral("Limite Singola sp.: "),
+                      years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat()),
+            6, false);
     QTreeWidgetItem *registro = addNode(year, Register, QStringLiteral("Registro"), 5, true);
 
     QTreeWidgetItem *last = nullptr;
@@ -103,9 +114,12 @@ QTreeWidgetItem *IndexTree::build(const Configuration &config, Table *yearTable,
         for (int row = 0; row < statements.recordCount(); ++row) {
             const int numberField = statements.fieldIndex(QStringLiteral("N_Rendiconto"));
             const qint64 number = statements.rowValue(row, numberField).toLongLong();
-            QTreeWidgetItem *node = addNode(registro, Statement, QStringLiteral("Rendiconto N. %1").arg(number), 3, false);
+            QTreeWidgetItem *node = addNode(
+                registro, Statement, QStringLiteral("Rendiconto N. %1").arg(number), 3, false);
             const int keyField = statements.fieldIndex(QStringLiteral("ID_RENDICONTO"));
-            node->setData(0, kBookmarkRole, QVariant::fromValue<qint64>(statements.rowValue(row, keyField).toLongLong()));
+            node->setData(
+                0, kBookmarkRole,
+                QVariant::fromValue<qint64>(statements.rowValue(row, keyField).toLongLong()));
             last = node;
         }
     }
@@ -118,7 +132,8 @@ QTreeWidgetItem *IndexTree::addStatementNode(int number, Bookmark bookmark)
     QTreeWidgetItem *registro = node(Register);
     if (!registro)
         return nullptr;
-    QTreeWidgetItem *item = addNode(registro, Statement, QStringLiteral("Rendiconto N. %1").arg(number), 3, false);
+    QTreeWidgetItem *item
+        = addNode(registro, Statement, QStringLiteral("Rendiconto N. %1").arg(number), 3, false);
     item->setData(0, kBookmarkRole, QVariant::fromValue<qint64>(bookmark));
     return item;
 }

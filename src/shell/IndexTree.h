@@ -56,6 +56,7 @@ public:
     static QString moneyText(const QString &caption, double amount);
 
 private:
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, NodeKind kind, const QString &text, int icon, bool bold);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, NodeKind kind, const QString &text, int icon,
+                             bool bold);
     QList<QTreeWidgetItem *> allNodes() const;
 };

@@ -32,7 +32,8 @@ void TfrmMain::createMenus()
     m_apriEsercizio = addCommand(esercizio, "mnuApriEsercizio", QStringLiteral("&Apri"));
     addCommand(impostazioni, "mnuFornitori", QStringLiteral("Fornitori"));
     impostazioni->addSeparator();
-    QAction *fine = addCommand(impostazioni, "mnuFineProgramma", QStringLiteral("Fine Programma"), true);
+    QAction *fine
+        = addCommand(impostazioni, "mnuFineProgramma", QStringLiteral("Fine Programma"), true);
     connect(fine, &QAction::triggered, this, &QWidget::close);
 
     QMenu *rendiconto = menuBar()->addMenu(QStringLiteral("&Rendiconto"));
@@ -48,8 +49,9 @@ void TfrmMain::createMenus()
     chiusura->setObjectName(QStringLiteral("mnuChiusura"));
     m_restituzioneAnticipazione = addCommand(chiusura, "mnuRestituzioneAnticipazione",
                                              QStringLiteral("&Restituzione Anticipazione"));
-    m_restituzioneSomme = addCommand(chiusura, "mnuRestituzioneSomme",
-                                     QStringLiteral("Restituzione somme impegnate e non utilizzate"));
+    m_restituzioneSomme
+        = addCommand(chiusura, "mnuRestituzioneSomme",
+                     QStringLiteral("Restituzione somme impegnate e non utilizzate"));
 
     QMenu *stampa = menuBar()->addMenu(QStringLiteral("&Stampa"));
     stampa->setObjectName(QStringLiteral("mnuStampa"));
@@ -113,19 +115,27 @@ void TfrmMain::createToolBar()
         return button;
     };
 
-    m_btnMostra = add("btnmostra", QStyle::SP_FileDialogListView, QStringLiteral("Mostra / nascondi dettagli"), nullptr);
+    m_btnMostra = add("btnmostra", QStyle::SP_FileDialogListView,
+                      QStringLiteral("Mostra / nascondi dettagli"), nullptr);
     m_btnMostra->setCheckable(true);
     bar->addSeparator();
-    add("btnente", QStyle::SP_FileDialogInfoView, QStringLiteral("Personalizzazione "), action("mnuDatiEnte"));
+    add("btnente", QStyle::SP_FileDialogInfoView, QStringLiteral("Personalizzazione "),
+        action("mnuDatiEnte"));
     bar->addSeparator();
-    add("btnsalvataggio", QStyle::SP_DialogSaveButton, QStringLiteral("Salvataggio Archivi"), action("mnuSalvataggio"));
-    add("btnripristino", QStyle::SP_DialogOpenButton, QStringLiteral("Ripristino Archivi"), action("mnuRipristino"));
-    add("btnriparazioni", QStyle::SP_BrowserReload, QStringLiteral("Riparazione Archivi"), action("mnuRiparazione"));
+    add("btnsalvataggio", QStyle::SP_DialogSaveButton, QStringLiteral("Salvataggio Archivi"),
+        action("mnuSalvataggio"));
+    add("btnripristino", QStyle::SP_DialogOpenButton, QStringLiteral("Ripristino Archivi"),
+        action("mnuRipristino"));
+    add("btnriparazioni", QStyle::SP_BrowserReload, QStringLiteral("Riparazione Archivi"),
+        action("mnuRiparazione"));
     bar->addSeparator();
-    add("btnmanuale", QStyle::SP_DialogHelpButton, QStringLiteral("Manuale d'uso"), action("mnuManuale"));
-    add("btninformazioni", QStyle::SP_MessageBoxInformation, QStringLiteral("Informazioni su..."), action("mnuInformazioni"));
+    add("btnmanuale", QStyle::SP_DialogHelpButton, QStringLiteral("Manuale d'uso"),
+        action("mnuManuale"));
+    add("btninformazioni", QStyle::SP_MessageBoxInformation, QStringLiteral("Informazioni su..."),
+        action("mnuInformazioni"));
     add("btnscrivi", QStyle::SP_FileDialogContentsView, QString(), action("mnuRichiediAssistenza"));
     add("btnstorico", QStyle::SP_FileDialogDetailedView, QString(), action("mnuStoricoVersioni"));
     bar->addSeparator();
-    add("btnesci", QStyle::SP_DialogCloseButton, QStringLiteral("Esci"), action("mnuFineProgramma"));
+    add("btnesci", QStyle::SP_DialogCloseButton, QStringLiteral("Esci"),
+        action("mnuFineProgramma"));
 }

@@ -1,7 +1,7 @@
 // The index of the main window: its panel and tool bar, its build, and the opening of its nodes
 // in the work area.
-#include "data/TDm.h"
 #include "data/Codes.h"
+#include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/StatusPanel.h"
 #include "shell/TfrmMain.h"
@@ -53,15 +53,18 @@ QWidget *TfrmMain::createIndexToolBar()
         a->setToolTip(hint);
         return a;
     };
-    connect(add("actEspandi", QStyle::SP_ToolBarVerticalExtensionButton, QStringLiteral("Espandi indice")),
+    connect(add("actEspandi", QStyle::SP_ToolBarVerticalExtensionButton,
+                QStringLiteral("Espandi indice")),
             &QAction::triggered, this, [this] { m_index->expandAll(); });
-    connect(add("actComprimi", QStyle::SP_ToolBarHorizontalExtensionButton, QStringLiteral("Comprimi indice")),
+    connect(add("actComprimi", QStyle::SP_ToolBarHorizontalExtensionButton,
+                QStringLiteral("Comprimi indice")),
             &QAction::triggered, this, [this] { m_index->collapseAll(); });
     connect(add("actSuccessivo", QStyle::SP_ArrowDown, QStringLiteral("Argomento successivo")),
             &QAction::triggered, this, [this] { m_index->selectNext(); });
     connect(add("actPrecedente", QStyle::SP_ArrowUp, QStringLiteral("Argomento precedente")),
             &QAction::triggered, this, [this] { m_index->selectPrevious(); });
-    connect(add("actVisualizza", QStyle::SP_DialogOpenButton, QStringLiteral("Visualizza l'argomento selezionato")),
+    connect(add("actVisualizza", QStyle::SP_DialogOpenButton,
+                QStringLiteral("Visualizza l'argomento selezionato")),
             &QAction::triggered, this, [this] { openSelectedNode(); });
     return bar;
 }

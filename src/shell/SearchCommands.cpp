@@ -16,15 +16,19 @@ void TfrmMain::wireSearchCommands()
     if (!m_dm)
         return;
     m_dlgCercaB = new TdlgcercaB(this);
-    connect(wireCommand("mnuTrovaNumero"), &QAction::triggered, this, &TfrmMain::mnuCercaNumeroClick);
-    connect(wireCommand("mnuTrovaFattura"), &QAction::triggered, this, &TfrmMain::mnuCercaFatturaClick);
+    connect(wireCommand("mnuTrovaNumero"), &QAction::triggered, this,
+            &TfrmMain::mnuCercaNumeroClick);
+    connect(wireCommand("mnuTrovaFattura"), &QAction::triggered, this,
+            &TfrmMain::mnuCercaFatturaClick);
 }
 
 namespace {
 qint64 openYearId(TDm &dm)
 {
     Table &years = dm.ttEsercizi;
-    return years.isActive() && !years.isEmpty() ? years.field(QStringLiteral("ID_ESERCIZIO")).asInteger() : 0;
+    return years.isActive() && !years.isEmpty()
+        ? years.field(QStringLiteral("ID_ESERCIZIO")).asInteger()
+        : 0;
 }
 } // namespace
 
@@ -40,7 +44,9 @@ void TfrmMain::mnuCercaNumeroClick()
         MessageBox::message(this, QStringLiteral("Inserire il numero del Buono da cercare "));
     }
     std::optional<TDm::FoundVoucher> found;
-    if (!CommandGuard::run(this, [&] { found = m_dm->FindVoucherByNumber(openYearId(*m_dm), m_dlgCercaB->number()); }))
+    if (!CommandGuard::run(this, [&] {
+            found = m_dm->FindVoucherByNumber(openYearId(*m_dm), m_dlgCercaB->number());
+        }))
         return;
     if (!found) {
         MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste"));

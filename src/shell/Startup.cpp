@@ -2,10 +2,10 @@
 
 #include "data/TDm.h"
 #include "maintenance/RestoreInstall.h"
-#include "widgets/MessageBox.h"
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QTranslator>
-
 #include <memory>
 
 namespace {
@@ -28,7 +27,8 @@ bool installItalianTranslations(QApplication &app)
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto *translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
@@ -60,7 +60,8 @@ int runProgram(QApplication &app)
 
     // A restore cut short by a crash is finished (or undone) before anything reads the tables
     // or the configuration it was replacing.
-    const RestoreInstall::Recovery recovery = RestoreInstall::finishInterrupted(state.applicationDir);
+    const RestoreInstall::Recovery recovery
+        = RestoreInstall::finishInterrupted(state.applicationDir);
     if (recovery.found)
         MessageBox::message(nullptr, RestoreInstall::recoveryMessage(recovery));
 

@@ -2,29 +2,29 @@
 // "&Rendiconto" commands with the reopening of a statement.
 #include "cash/Statements.h"
 #include "cash/TFrmBuoni.h"
+#include "cash/TFrmVerbaleTrim.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
-#include "cash/TfrmRegistro.h"
-#include "cash/TFrmVerbaleTrim.h"
-#include "cash/TfrmPagamento.h"
-#include "cash/Tfrmgenerale.h"
-#include "cash/TfrmRendiconto.h"
 #include "cash/Tdlgstorno.h"
+#include "cash/TfrmPagamento.h"
+#include "cash/TfrmRegistro.h"
+#include "cash/TfrmRendiconto.h"
+#include "cash/Tfrmgenerale.h"
 #include "cash/Tfrmstorico.h"
 #include "cash/Vouchers.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/ReportObjects.h"
-#include "widgets/CommandGuard.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
+#include "widgets/CommandGuard.h"
 
 #include <QAction>
 
 EntityData TfrmMain::entityData() const
 {
     const Configuration &c = m_state.config;
-    return EntityData{c.entityName, c.telephone, c.fax, c.responsible, c.manager};
+    return EntityData {c.entityName, c.telephone, c.fax, c.responsible, c.manager};
 }
 
 void TfrmMain::wireStatementCommands()
@@ -39,8 +39,8 @@ void TfrmMain::wireStatementCommands()
     auto *dlgStorno = new Tdlgstorno(*m_dm, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
-        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir, {},
-                                        parent);
+        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir,
+                                        {}, parent);
         window->setPrint([this, window] {
             CommandGuard::run(window, [&] {
                 Documents::PrintRegister(*m_reports, *m_dm, entityData(),
@@ -49,46 +49,52 @@ void TfrmMain::wireStatementCommands()
         });
         return window;
     });
-    setNodeWindow(IndexTree::Statement, [this, frmBuoni, frmPagamento, dlgStorno](QWidget *parent) -> QWidget * {
-        StatementHooks hooks;
-        const auto print = [this](ReportObject &(*document)(ReportObjects &, TDm &, const EntityData &)) {
-            return [this, document](TfrmRendiconto &window) {
-                CommandGuard::run(&window, [&] { document(*m_reports, *m_dm, entityData()).show(&window); });
+    setNodeWindow(
+        IndexTree::Statement,
+        [this, frmBuoni, frmPagamento, dlgStorno](QWidget *parent) -> QWidget * {
+            StatementHooks hooks;
+            const auto print
+                = [this](ReportObject &(*document)(ReportObjects &, TDm &, const EntityData &)) {
+                      return [this, document](TfrmRendiconto &window) {
+                          CommandGuard::run(&window, [&] {
+                              document(*m_reports, *m_dm, entityData()).show(&window);
+                          });
+                      };
+                  };
+            hooks.printVoucher = print(&Documents::PrintVoucher);
+            hooks.printPayment = print(&Documents::PrintPaymentOrder);
+            hooks.printStatement = print(&Documents::PrintStatement);
+            hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
+                Vouchers::nuovo_buonoClick(
+                    window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
+                        // The statement window already shows the new statement: selecting its node
+                        // must not open it a second time.
+                        QTreeWidgetItem *node = m_index->addStatementNode(number, bookmark);
+                        if (!node)
+                            return;
+                        m_openNode = node;
+                        m_index->setCurrentItem(node);
+                    });
             };
-        };
-        hooks.printVoucher = print(&Documents::PrintVoucher);
-        hooks.printPayment = print(&Documents::PrintPaymentOrder);
-        hooks.printStatement = print(&Documents::PrintStatement);
-        hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
-            Vouchers::nuovo_buonoClick(
-                window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
-                    // The statement window already shows the new statement: selecting its node
-                    // must not open it a second time.
-                    QTreeWidgetItem *node = m_index->addStatementNode(number, bookmark);
-                    if (!node)
-                        return;
-                    m_openNode = node;
-                    m_index->setCurrentItem(node);
-                });
-        };
-        hooks.openVoucher = [this, frmBuoni](TfrmRendiconto &window) {
-            Vouchers::apri_buonoClick(window, *m_dm, *frmBuoni);
-        };
-        hooks.paymentState = [this, frmPagamento](TfrmRendiconto &window) {
-            Vouchers::reg_pagamentoClick(window, *m_dm, *frmPagamento);
-        };
-        hooks.annulVoucher = [this, dlgStorno](TfrmRendiconto &window) {
-            Vouchers::elimina_buonoClick(window, *m_dm, *dlgStorno);
-        };
-        return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
-                                  std::move(hooks), parent);
-    });
+            hooks.openVoucher = [this, frmBuoni](TfrmRendiconto &window) {
+                Vouchers::apri_buonoClick(window, *m_dm, *frmBuoni);
+            };
+            hooks.paymentState = [this, frmPagamento](TfrmRendiconto &window) {
+                Vouchers::reg_pagamentoClick(window, *m_dm, *frmPagamento);
+            };
+            hooks.annulVoucher = [this, dlgStorno](TfrmRendiconto &window) {
+                Vouchers::elimina_buonoClick(window, *m_dm, *dlgStorno);
+            };
+            return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
+                                      std::move(hooks), parent);
+        });
 
     setNodeWindow(IndexTree::General, [this](QWidget *parent) -> QWidget * {
         auto *window = new Tfrmgenerale(*m_dm, {}, parent);
         Tfrmgenerale::Print print = [this, window](const QList<QPair<QString, QString>> &values) {
             CommandGuard::run(window, [&] {
-                Documents::PrintGeneralStatement(*m_reports, *m_dm, entityData(), values).show(window);
+                Documents::PrintGeneralStatement(*m_reports, *m_dm, entityData(), values)
+                    .show(window);
             });
         };
         window->setPrint(std::move(print));
@@ -96,12 +102,14 @@ void TfrmMain::wireStatementCommands()
     });
 
     // Made once for the run: what the user types into the minutes stays until the end.
-    auto *verbale = new TFrmVerbaleTrim(*m_dm, *m_reports, [this] { return entityData(); }, this);
+    auto *verbale = new TFrmVerbaleTrim(
+        *m_dm, *m_reports, [this] { return entityData(); }, this);
     connect(wireCommand("mnuVerificaTrimestrale"), &QAction::triggered, verbale, &QDialog::exec);
 
     connect(wireCommand("mnuRendicontoGestione"), &QAction::triggered, this, [this] {
         CommandGuard::run(this, [this] {
-            ReportObject &report = Documents::PrintManagementStatement(*m_reports, *m_dm, entityData());
+            ReportObject &report
+                = Documents::PrintManagementStatement(*m_reports, *m_dm, entityData());
             SuspendedDisplay years(m_dm->ttEsercizi);
             report.show(this);
         });

@@ -21,7 +21,8 @@ void StatusPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
-    const QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16);
+    const QPixmap icon
+        = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16);
     const int top = (height() - 16) / 2;
     p.drawPixmap(2, top, icon);
     p.setPen(palette().color(QPalette::ButtonText));

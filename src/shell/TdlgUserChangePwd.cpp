@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent) : QDialog(parent), m_state(state)
+TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent)
+    : QDialog(parent), m_state(state)
 {
     setObjectName(QStringLiteral("dlgUserChangePwd"));
     setWindowTitle(QStringLiteral("Cambio password"));
@@ -25,23 +26,25 @@ TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent) : QDialog
     QFont bold = LabelScadenzaPwd->font();
     bold.setBold(true);
     LabelScadenzaPwd->setFont(bold);
-    auto *notice = new QLabel(QStringLiteral("Ai fini dell'attuazione delle politiche di sicurezza il\n"
-                                             "D.Lgs 196/03 prescrive l'obbligo di cambio password\n"
-                                             "al primo accesso e ogni  3 mesi"),
-                              law);
+    auto *notice
+        = new QLabel(QStringLiteral("Ai fini dell'attuazione delle politiche di sicurezza il\n"
+                                    "D.Lgs 196/03 prescrive l'obbligo di cambio password\n"
+                                    "al primo accesso e ogni  3 mesi"),
+                     law);
     auto *lawLayout = new QVBoxLayout(law);
     lawLayout->addWidget(LabelScadenzaPwd);
     lawLayout->addWidget(notice);
 
-    auto *rules = new QLabel(QStringLiteral("N.B.: I requisiti per la sintassi della nuova password sono:\n"
-                                            "° non deve essere uguale o contenere il \"Nome Utente\"\n"
-                                            "° deve essere di almeno 8 caratteri\n"
-                                            "° deve presentare almenu due delle seguenti caratteristiche:\n"
-                                            "      - contenere almeno una lettera maiuscola\n"
-                                            "      - contenere almeno una cifra\n"
-                                            "      - contenere almeno un simbolo\n"
-                                            "      - non deve essere uguale alla precedente password"),
-                             this);
+    auto *rules
+        = new QLabel(QStringLiteral("N.B.: I requisiti per la sintassi della nuova password sono:\n"
+                                    "° non deve essere uguale o contenere il \"Nome Utente\"\n"
+                                    "° deve essere di almeno 8 caratteri\n"
+                                    "° deve presentare almenu due delle seguenti caratteristiche:\n"
+                                    "      - contenere almeno una lettera maiuscola\n"
+                                    "      - contenere almeno una cifra\n"
+                                    "      - contenere almeno un simbolo\n"
+                                    "      - non deve essere uguale alla precedente password"),
+                     this);
     rules->setObjectName(QStringLiteral("LabelRequisiti"));
 
     pwd1 = new QLineEdit(this);
@@ -54,7 +57,8 @@ TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent) : QDialog
     fields->addRow(QStringLiteral("Nuova password:"), pwd1);
     fields->addRow(QStringLiteral("Conferma password:"), pwd2);
 
-    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn", QStringLiteral("Annulla"), "CancelBtn");
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn",
+                                                   QStringLiteral("Annulla"), "CancelBtn");
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TdlgUserChangePwd::OKBtnClick);
 
@@ -73,7 +77,8 @@ void TdlgUserChangePwd::showEvent(QShowEvent *event)
 
 void TdlgUserChangePwd::FormActivate()
 {
-    const PasswordExpiry expiry = PasswordExpiryText(m_state.config.lastPasswordChange, Date::today());
+    const PasswordExpiry expiry
+        = PasswordExpiryText(m_state.config.lastPasswordChange, Date::today());
     m_state.passwordExpired = expiry.expired;
     LabelScadenzaPwd->setText(expiry.text);
     pwd1->clear();
@@ -90,7 +95,8 @@ void TdlgUserChangePwd::OKBtnClick()
 {
     const QString password = pwd1->text();
     if (password != pwd2->text()) {
-        refuse(QStringLiteral("Attenzione la password e la password di conferma non corrispondono."));
+        refuse(
+            QStringLiteral("Attenzione la password e la password di conferma non corrispondono."));
         return;
     }
     if (password.size() < 8) {
@@ -99,7 +105,8 @@ void TdlgUserChangePwd::OKBtnClick()
     }
     const QString encoded = EncodePassword(password);
     if (encoded == m_state.config.password) {
-        refuse(QStringLiteral("Attenzione la nuova password deve essere diversa dalla precedente."));
+        refuse(
+            QStringLiteral("Attenzione la nuova password deve essere diversa dalla precedente."));
         return;
     }
     m_state.config.password = encoded;
@@ -108,6 +115,7 @@ void TdlgUserChangePwd::OKBtnClick()
     if (!SaveConfiguration(m_state, &error))
         MessageBox::error(this, QStringLiteral("Cambio password"),
                           QStringLiteral("La nuova password non è stata salvata nel file di "
-                                         "configurazione:\n%1").arg(error));
+                                         "configurazione:\n%1")
+                              .arg(error));
     accept();
 }

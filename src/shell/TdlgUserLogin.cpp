@@ -24,7 +24,9 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     LabelScadenzaPwd->setFont(bold);
     LabelUltimoAccesso = new QLabel(this);
     LabelUltimoAccesso->setObjectName(QStringLiteral("LabelUltimoAccesso"));
-    auto *hint = new QLabel(QStringLiteral("Al primo accesso utilizzare come\nPassword la parola \"quadernoblue\""), this);
+    auto *hint = new QLabel(
+        QStringLiteral("Al primo accesso utilizzare come\nPassword la parola \"quadernoblue\""),
+        this);
     hint->setObjectName(QStringLiteral("LabelPrimoAccesso"));
     auto *label = new QLabel(QStringLiteral("Password"), this);
     pwd1 = new QLineEdit(this);
@@ -34,7 +36,8 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     CheckConservaPassword = new QCheckBox(QStringLiteral("Conserva per il prossimo accesso"), this);
     CheckConservaPassword->setObjectName(QStringLiteral("CheckConservaPassword"));
 
-    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn", QStringLiteral("Annulla"), "CancelBtn");
+    const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn",
+                                                   QStringLiteral("Annulla"), "CancelBtn");
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TdlgUserLogin::OKBtnClick);
 
@@ -77,19 +80,21 @@ void TdlgUserLogin::OKBtnClick()
 {
     // Encoded against encoded, character by character: the case of every letter counts.
     if (EncodePassword(pwd1->text()) == m_state.config.password) {
-        m_state.config.keepPassword = CheckConservaPassword->isChecked() ? QStringLiteral("1")
-                                                                         : QStringLiteral("0");
+        m_state.config.keepPassword
+            = CheckConservaPassword->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         accept();
         return;
     }
     --m_attemptsLeft;
     if (m_attemptsLeft > 0) {
-        MessageBox::warning(this, QStringLiteral("Login"),
-                            QStringLiteral("Password errata.\n\nPoni attenzione al tipo di carattere "
-                                           "maiuscolo e minuscolo presenti nella password."));
+        MessageBox::warning(
+            this, QStringLiteral("Login"),
+            QStringLiteral("Password errata.\n\nPoni attenzione al tipo di carattere "
+                           "maiuscolo e minuscolo presenti nella password."));
         return;
     }
-    MessageBox::error(this, QStringLiteral("Login"),
-                      QStringLiteral("Eseguiti i tre tentativi di accesso. Il programma verrà chiuso."));
+    MessageBox::error(
+        this, QStringLiteral("Login"),
+        QStringLiteral("Eseguiti i tre tentativi di accesso. Il programma verrà chiuso."));
     done(Aborted);
 }

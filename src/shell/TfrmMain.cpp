@@ -16,12 +16,12 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
-#include <QTimer>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,9 +44,11 @@ void TfrmMain::createDialogs()
     wireSupplierCommands();
     m_dlgUserLogin = new TdlgUserLogin(m_state, this);
     m_dlgUserChangePwd = new TdlgUserChangePwd(m_state, this);
-    connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd, &QDialog::exec);
+    connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd,
+            &QDialog::exec);
     connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
-    connect(wireCommand("mnuRiparazione"), &QAction::triggered, this, &TfrmMain::btnriparazioniClick);
+    connect(wireCommand("mnuRiparazione"), &QAction::triggered, this,
+            &TfrmMain::btnriparazioniClick);
     wireFiscalYearCommands();
     wireStatementCommands();
     wireSearchCommands();
@@ -57,7 +59,8 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuManuale"), &QAction::triggered, this,
             [this] { showHelp(this, m_state.applicationDir); });
     connect(wireCommand("mnuInformazioni"), &QAction::triggered, this, [this] {
-        ShowAbout(this, ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(), m_state.config.entityName);
+        ShowAbout(this, ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(),
+                  m_state.config.entityName);
     });
     connect(wireCommand("mnuLicenza"), &QAction::triggered, this,
             [this] { openDisclaimer(this, m_state.applicationDir); });
@@ -67,7 +70,8 @@ void TfrmMain::createDialogs()
     connect(wireCommand("mnuRichiediAssistenza"), &QAction::triggered, this, [this] {
         ComposeMail(this, QString::fromLatin1(kSupportAddress), m_state.config.entityName);
     });
-    connect(wireCommand("mnuStoricoVersioni"), &QAction::triggered, this, [this] { ShowHistory(this); });
+    connect(wireCommand("mnuStoricoVersioni"), &QAction::triggered, this,
+            [this] { ShowHistory(this); });
     if (!m_showHistory)
         m_showHistory = [this] { ShowHistory(this); };
 }
@@ -82,7 +86,8 @@ void TfrmMain::btnriparazioniClick()
 {
     TDlgUtils dialog(this);
     CommandGuard::run(this, [&] {
-        m_dm->runMaintenance([&] { dialog.ExecuteRepair(m_dm->dataDirectory() + QLatin1Char('/')); });
+        m_dm->runMaintenance(
+            [&] { dialog.ExecuteRepair(m_dm->dataDirectory() + QLatin1Char('/')); });
     });
     returnToOpenYear();
 }
@@ -104,7 +109,7 @@ void TfrmMain::FormCreate()
     m_btnMostra->setChecked(true);
     m_firstActivation = true;
     setWindowTitle(QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario %1")
-                           .arg(kEditionYear));
+                       .arg(kEditionYear));
     m_workArea->setCaption(QStringLiteral("Esercizio Finanziario %1").arg(kEditionYear));
 }
 
@@ -157,14 +162,16 @@ void TfrmMain::FormShow()
 
     Table *years = m_dm ? &m_dm->ttEsercizi : nullptr;
     if (!years || !years->isActive() || years->isEmpty()) {
-        for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme,
-                           m_nuovoRendiconto})
+        for (QAction *a :
+             {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme, m_nuovoRendiconto})
             setRuleEnabled(a, false);
         m_indexPanel->setVisible(true);
         m_btnMostra->setChecked(true);
     } else {
         // The year last used; when it is gone the tables stay on the earliest year.
-        CommandGuard::run(this, [&] { years->locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId); });
+        CommandGuard::run(this, [&] {
+            years->locate(QStringLiteral("ID_ESERCIZIO"), m_state.config.openYearId);
+        });
         // The year actually open is the one remembered from now on, also when the one recorded
         // no longer exists.
         m_state.config.openYearId = years->field(QStringLiteral("ID_ESERCIZIO")).asInteger();
@@ -202,11 +209,12 @@ void TfrmMain::FormActivate()
 bool TfrmMain::askLogin()
 {
     if (m_state.config.unreadable) {
-        MessageBox::error(this, MessageBox::applicationCaption(),
-                          QStringLiteral("Impossibile leggere il file di configurazione %1.\n"
-                                         "Controllare il file (o ripristinarlo da una copia di sicurezza) "
-                                         "e avviare di nuovo il programma.")
-                                  .arg(configurationPath(m_state.applicationDir)));
+        MessageBox::error(
+            this, MessageBox::applicationCaption(),
+            QStringLiteral("Impossibile leggere il file di configurazione %1.\n"
+                           "Controllare il file (o ripristinarlo da una copia di sicurezza) "
+                           "e avviare di nuovo il programma.")
+                .arg(configurationPath(m_state.applicationDir)));
         return false;
     }
     if (m_dlgUserLogin->exec() != QDialog::Accepted)
@@ -239,9 +247,10 @@ void TfrmMain::runOncePerRunSteps()
 bool TfrmMain::FormClose()
 {
     if (m_state.loggedIn) {
-        const auto answer = MessageBox::question(this, QStringLiteral("Fine programma"),
-                                                 QStringLiteral("Sei sicuro di voler uscire dal programma?"),
-                                                 QMessageBox::Yes, QMessageBox::Information);
+        const auto answer
+            = MessageBox::question(this, QStringLiteral("Fine programma"),
+                                   QStringLiteral("Sei sicuro di voler uscire dal programma?"),
+                                   QMessageBox::Yes, QMessageBox::Information);
         if (answer != QMessageBox::Yes)
             return false;
     }
@@ -251,7 +260,7 @@ bool TfrmMain::FormClose()
     if (!m_state.config.unreadable && !SaveConfiguration(m_state, &error))
         MessageBox::error(this, MessageBox::applicationCaption(),
                           QStringLiteral("Impossibile salvare il file di configurazione %1:\n%2")
-                                  .arg(configurationPath(m_state.applicationDir), error));
+                              .arg(configurationPath(m_state.applicationDir), error));
     return true;
 }
 

@@ -23,7 +23,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int pixelS
 }
 } // namespace
 
-TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TfrmSplash::TfrmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -38,9 +39,11 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt:
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(label(this, "lblTitolo", QStringLiteral("Ordavo"), 34, true));
-    texts->addWidget(label(this, "lblSottotitolo", QStringLiteral("Gestione Servizio Economato"), 18, false));
+    texts->addWidget(
+        label(this, "lblSottotitolo", QStringLiteral("Gestione Servizio Economato"), 18, false));
     texts->addSpacing(18);
-    texts->addWidget(label(this, "lblEsercizio", QStringLiteral("Esercizio Finanziario"), 15, false));
+    texts->addWidget(
+        label(this, "lblEsercizio", QStringLiteral("Esercizio Finanziario"), 15, false));
     texts->addWidget(label(this, "lblAnno", QString::number(kEditionYear), 22, true));
     texts->addStretch();
     texts->addWidget(label(this, "lblRilascio", QStringLiteral("01/01/2015"), 12, false));

@@ -1,5 +1,4 @@
 #include "shell/Startup.h"
-
 #include "widgets/CommandGuard.h"
 
 int main(int argc, char *argv[])

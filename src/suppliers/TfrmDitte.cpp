@@ -5,8 +5,8 @@
 #include "reports/ReportVariables.h"
 #include "suppliers/TdlgDitte.h"
 #include "suppliers/Tdlgfind.h"
-#include "widgets/DataGrid.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>

@@ -11,7 +11,6 @@
 #include "core/UpdateSignature.h"
 
 #include <QFile>
-
 #include <cstdio>
 
 namespace {
@@ -50,7 +49,8 @@ int main(int argc, char **argv)
         const UpdateSignature::KeyPair pair = UpdateSignature::generate();
         if (pair.secretKey.isEmpty())
             return fail("impossibile generare le chiavi");
-        if (!writeFile(argv[2], pair.secretKey.toHex() + '\n', QFile::ReadOwner | QFile::WriteOwner))
+        if (!writeFile(argv[2], pair.secretKey.toHex() + '\n',
+                       QFile::ReadOwner | QFile::WriteOwner))
             return fail("impossibile scrivere il file della chiave segreta");
         std::printf("%s\n", pair.publicKey.toHex().constData());
         return 0;
@@ -62,7 +62,8 @@ int main(int argc, char **argv)
             return fail("impossibile leggere la chiave segreta");
         if (!readFile(argv[3], &content))
             return fail("impossibile leggere il file da firmare");
-        const QByteArray signedText = UpdateSignature::sign(content, QByteArray::fromHex(secret.trimmed()));
+        const QByteArray signedText
+            = UpdateSignature::sign(content, QByteArray::fromHex(secret.trimmed()));
         if (signedText.isEmpty())
             return fail("la chiave segreta non è valida");
         if (!writeFile(argv[3], signedText))
@@ -78,8 +79,9 @@ int main(int argc, char **argv)
         std::printf("firma valida\n");
         return 0;
     }
-    std::fprintf(stderr, "uso: ordavo-firma chiavi <chiave segreta>\n"
-                         "     ordavo-firma firma <chiave segreta> <release.inf>\n"
-                         "     ordavo-firma verifica <chiave pubblica> <release.inf>\n");
+    std::fprintf(stderr,
+                 "uso: ordavo-firma chiavi <chiave segreta>\n"
+                 "     ordavo-firma firma <chiave segreta> <release.inf>\n"
+                 "     ordavo-firma verifica <chiave pubblica> <release.inf>\n");
     return 2;
 }

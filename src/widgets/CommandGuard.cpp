@@ -43,8 +43,8 @@ bool run(QWidget *parent, const std::function<void()> &command, const std::funct
             try {
                 undo();
             } catch (...) {
-                qCWarning(lcGuard).noquote()
-                        << "clean-up after a failed command failed too:" << textOf(std::current_exception());
+                qCWarning(lcGuard).noquote() << "clean-up after a failed command failed too:"
+                                             << textOf(std::current_exception());
             }
         }
         show(parent, error);
@@ -56,21 +56,24 @@ bool editInDialog(QWidget *parent, DataSet &record, const std::function<void()> 
                   const std::function<bool()> &accepted, const std::function<void()> &store)
 {
     bool stored = false;
-    run(parent, [&] {
-        start();
-        if (!accepted()) {
-            record.cancel();
-            return;
-        }
-        if (store)
-            store();
-        else
-            record.post();
-        stored = true;
-    }, [&] {
-        if (record.isEditing())
-            record.cancel();
-    });
+    run(
+        parent,
+        [&] {
+            start();
+            if (!accepted()) {
+                record.cancel();
+                return;
+            }
+            if (store)
+                store();
+            else
+                record.post();
+            stored = true;
+        },
+        [&] {
+            if (record.isEditing())
+                record.cancel();
+        });
     return stored;
 }
 

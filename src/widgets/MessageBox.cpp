@@ -21,7 +21,7 @@ Script &script()
 MessageBox::Button MessageBox::show(QWidget *parent, const QString &caption, const QString &text,
                                     Icon icon, Buttons buttons, Button defaultButton)
 {
-    Shown record{caption, text, icon, buttons, defaultButton, QMessageBox::NoButton};
+    Shown record {caption, text, icon, buttons, defaultButton, QMessageBox::NoButton};
     if (script().active) {
         Button answer = defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
         if (!script().answers.isEmpty())
@@ -61,8 +61,9 @@ void MessageBox::error(QWidget *parent, const QString &caption, const QString &t
     show(parent, caption, text, QMessageBox::Critical);
 }
 
-MessageBox::Button MessageBox::question(QWidget *parent, const QString &caption, const QString &text,
-                                        Button defaultButton, Icon icon, Buttons buttons)
+MessageBox::Button MessageBox::question(QWidget *parent, const QString &caption,
+                                        const QString &text, Button defaultButton, Icon icon,
+                                        Buttons buttons)
 {
     return show(parent, caption, text, icon, buttons, defaultButton);
 }

@@ -25,7 +25,8 @@ public:
     };
 
     static Button show(QWidget *parent, const QString &caption, const QString &text, Icon icon,
-                       Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);
+                       Buttons buttons = QMessageBox::Ok,
+                       Button defaultButton = QMessageBox::NoButton);
 
     // A plain message with an OK button and the program's name as caption.
     static void message(QWidget *parent, const QString &text);

@@ -45,21 +45,21 @@ void FiscalYears::NewYear()
     if (m_dlgImpostAnno->exec() != QDialog::Accepted)
         return;
     const bool stored = CommandGuard::editInDialog(
-            m_parent, years,
-            [&] {
-                years.append();
-                years.field(QStringLiteral("ANNO")).setAsInteger(m_dlgImpostAnno->anno());
-            },
-            [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; },
-            [&] {
-                // A year without its first statement would have nowhere to put a voucher: both
-                // are stored, or neither.
-                Transaction transaction(m_dm.DataBase);
-                years.post();
-                m_dm.ttRendiconto.append();
-                m_dm.ttRendiconto.post();
-                transaction.commit();
-            });
+        m_parent, years,
+        [&] {
+            years.append();
+            years.field(QStringLiteral("ANNO")).setAsInteger(m_dlgImpostAnno->anno());
+        },
+        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; },
+        [&] {
+            // A year without its first statement would have nowhere to put a voucher: both
+            // are stored, or neither.
+            Transaction transaction(m_dm.DataBase);
+            years.post();
+            m_dm.ttRendiconto.append();
+            m_dm.ttRendiconto.post();
+            transaction.commit();
+        });
     if (!stored) {
         returnToYear(previous);
         return;
@@ -84,8 +84,9 @@ void FiscalYears::ChooseYear()
         return;
     }
     // The chosen year is opened whether or not its details are changed.
-    CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
-                               [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
+    CommandGuard::editInDialog(
+        m_parent, years, [&] { years.edit(); },
+        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
     m_shell.buildIndex();
     m_shell.setOpenYear(currentYearId());
     m_shell.openRegister();
@@ -96,8 +97,9 @@ bool FiscalYears::EditOpenYear()
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return false;
-    return CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
-                                      [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
+    return CommandGuard::editInDialog(
+        m_parent, years, [&] { years.edit(); },
+        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
 }
 
 bool FiscalYears::refuseWhileStatementOpen()
@@ -126,8 +128,8 @@ void FiscalYears::restitution(RestitutionDialog &dialog)
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return;
-    const bool stored = CommandGuard::editInDialog(m_parent, years, [&] { years.edit(); },
-                                                   [&] { return dialog.exec() == QDialog::Accepted; });
+    const bool stored = CommandGuard::editInDialog(
+        m_parent, years, [&] { years.edit(); }, [&] { return dialog.exec() == QDialog::Accepted; });
     if (stored && m_shell.yearEndChanged)
         m_shell.yearEndChanged();
 }

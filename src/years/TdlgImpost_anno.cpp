@@ -1,8 +1,8 @@
 #include "years/TdlgImpost_anno.h"
 
 #include "data/TDm.h"
-#include "widgets/DialogHelpers.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
 #include "years/WholeNumberEdit.h"
 

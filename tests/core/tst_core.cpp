@@ -31,9 +31,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("iso");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "15/03/2017" << "2017-03-15" << "15/03/2017";
-        QTest::newRow("short day and month") << "5/3/2017" << "2017-03-05" << "05/03/2017";
-        QTest::newRow("leap day") << "29/02/2016" << "2016-02-29" << "29/02/2016";
+        QTest::newRow("plain") << "15/03/2017"
+                               << "2017-03-15"
+                               << "15/03/2017";
+        QTest::newRow("short day and month") << "5/3/2017"
+                                             << "2017-03-05"
+                                             << "05/03/2017";
+        QTest::newRow("leap day") << "29/02/2016"
+                                  << "2016-02-29"
+                                  << "29/02/2016";
         QTest::newRow("no such day") << "30/02/2017" << QString() << "30/12/1899";
         QTest::newRow("garbage") << "domani" << QString() << "30/12/1899";
         QTest::newRow("blanks") << "   " << QString() << "30/12/1899";
@@ -62,15 +68,24 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QList<int>>("ymd");
-        QTest::newRow("same day") << "15/03/2017" << "15/03/2017" << QList<int>{0, 0, 0};
-        QTest::newRow("a week") << "08/03/2017" << "15/03/2017" << QList<int>{0, 0, 7};
-        QTest::newRow("six days") << "09/03/2017" << "15/03/2017" << QList<int>{0, 0, 6};
-        QTest::newRow("one month and zero days") << "15/02/2017" << "15/03/2017" << QList<int>{0, 1, 0};
-        QTest::newRow("borrowing February's days") << "20/02/2017" << "05/03/2017" << QList<int>{0, 0, 13};
-        QTest::newRow("borrowing January's days") << "20/01/2017" << "05/03/2017" << QList<int>{0, 1, 16};
-        QTest::newRow("across a year") << "30/12/2016" << "02/01/2017" << QList<int>{0, 0, 3};
-        QTest::newRow("later date first") << "15/03/2017" << "08/03/2017" << QList<int>{0, 0, 7};
-        QTest::newRow("from day zero") << "30/12/1899" << "15/03/2017" << QList<int>{117, 2, 16};
+        QTest::newRow("same day") << "15/03/2017"
+                                  << "15/03/2017" << QList<int> {0, 0, 0};
+        QTest::newRow("a week") << "08/03/2017"
+                                << "15/03/2017" << QList<int> {0, 0, 7};
+        QTest::newRow("six days") << "09/03/2017"
+                                  << "15/03/2017" << QList<int> {0, 0, 6};
+        QTest::newRow("one month and zero days") << "15/02/2017"
+                                                 << "15/03/2017" << QList<int> {0, 1, 0};
+        QTest::newRow("borrowing February's days") << "20/02/2017"
+                                                   << "05/03/2017" << QList<int> {0, 0, 13};
+        QTest::newRow("borrowing January's days") << "20/01/2017"
+                                                  << "05/03/2017" << QList<int> {0, 1, 16};
+        QTest::newRow("across a year") << "30/12/2016"
+                                       << "02/01/2017" << QList<int> {0, 0, 3};
+        QTest::newRow("later date first") << "15/03/2017"
+                                          << "08/03/2017" << QList<int> {0, 0, 7};
+        QTest::newRow("from day zero") << "30/12/1899"
+                                       << "15/03/2017" << QList<int> {117, 2, 16};
     }
     void calendarDistances()
     {
@@ -78,7 +93,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QList<int>, ymd);
         const CalendarDistance d = calendarDistance(Date::fromText(from), Date::fromText(to));
-        QCOMPARE((QList<int>{d.years, d.months, d.days}), ymd);
+        QCOMPARE((QList<int> {d.years, d.months, d.days}), ymd);
     }
 
     void money_data()

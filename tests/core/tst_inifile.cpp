@@ -58,12 +58,13 @@ private slots:
         IniFile ini(dir.filePath("Ente.ini"));
         QString all;
         for (int b = 0; b < 256; ++b) {
-            const QString value{QChar(ushort(b))};
+            const QString value {QChar(ushort(b))};
             all += value;
             ini.writeString("LOGIN", QStringLiteral("B%1").arg(b), value);
         }
         // Values that plain text would not give back: blanks at the ends, quotes, "=".
-        const QStringList awkward{all, " a ", "\"tra virgolette\"", "a=b", "\\x41", "\"", "\t", ""};
+        const QStringList awkward {all,  " a ", "\"tra virgolette\"", "a=b", "\\x41", "\"",
+                                   "\t", ""};
         for (int i = 0; i < awkward.size(); ++i)
             ini.writeString("LOGIN", QStringLiteral("W%1").arg(i), awkward.at(i));
         QVERIFY(ini.save());
@@ -71,7 +72,8 @@ private slots:
         IniFile back(dir.filePath("Ente.ini"));
         QVERIFY(back.load());
         for (int b = 0; b < 256; ++b)
-            QCOMPARE(back.readString("LOGIN", QStringLiteral("B%1").arg(b)), QString(QChar(ushort(b))));
+            QCOMPARE(back.readString("LOGIN", QStringLiteral("B%1").arg(b)),
+                     QString(QChar(ushort(b))));
         for (int i = 0; i < awkward.size(); ++i)
             QCOMPARE(back.readString("LOGIN", QStringLiteral("W%1").arg(i)), awkward.at(i));
 
@@ -88,7 +90,8 @@ private slots:
         for (int i = 0; i < 256; ++i)
             longest += QChar(ushort(255 - i));
         IniFile ini(dir.filePath("Ente.ini"));
-        for (const QString &password : {QString(), QStringLiteral("quadernoblue"), QStringLiteral(" Spazi = "), longest}) {
+        for (const QString &password :
+             {QString(), QStringLiteral("quadernoblue"), QStringLiteral(" Spazi = "), longest}) {
             ini.writeString("LOGIN", "PASSWORD", EncodePassword(password));
             QVERIFY(ini.save());
             QVERIFY(ini.load());
@@ -165,13 +168,14 @@ private slots:
             c = char(rng.bounded(256));
         QByteArray huge;
         for (int i = 0; i < 200000; ++i)
-            huge += "[S" + QByteArray::number(i % 50) + "]\nchiave" + QByteArray::number(i) + "=valore\n";
+            huge += "[S" + QByteArray::number(i % 50) + "]\nchiave" + QByteArray::number(i)
+                + "=valore\n";
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("binary") << binary;
         QTest::newRow("huge") << huge;
         QTest::newRow("no sections") << QByteArray("DENOMINAZIONE=X\nPASSWORD=Y\n");
         QTest::newRow("a line of 100,000 characters")
-                << ("[ENTE]\nNOTE=" + QByteArray(100000, 'a') + "\n[CONFIG]\nESCORRENTE=4\n");
+            << ("[ENTE]\nNOTE=" + QByteArray(100000, 'a') + "\n[CONFIG]\nESCORRENTE=4\n");
         QTest::newRow("no newline at the end") << QByteArray("[CONFIG]\nESCORRENTE=4");
     }
     void badFilesNeverStopTheRead()

@@ -11,15 +11,13 @@
 // the caller knows how many points of the commit there are to try.
 
 #include "CrashChange.h"
-
 #include "data/Database.h"
 #include "data/TableDefs.h"
-
-#include <sqlite3.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 
 namespace {
 
@@ -75,19 +73,23 @@ const sqlite3_io_methods g_methods = {
         aboutToChangeDisk();
         return realMethods(f).xSync(realFile(f), flags);
     },
-    [](sqlite3_file *f, sqlite3_int64 *size) { return realMethods(f).xFileSize(realFile(f), size); },
+    [](sqlite3_file *f, sqlite3_int64 *size) {
+        return realMethods(f).xFileSize(realFile(f), size);
+    },
     [](sqlite3_file *f, int lock) { return realMethods(f).xLock(realFile(f), lock); },
     [](sqlite3_file *f, int lock) { return realMethods(f).xUnlock(realFile(f), lock); },
     [](sqlite3_file *f, int *out) { return realMethods(f).xCheckReservedLock(realFile(f), out); },
-    [](sqlite3_file *f, int op, void *arg) { return realMethods(f).xFileControl(realFile(f), op, arg); },
+    [](sqlite3_file *f, int op, void *arg) {
+        return realMethods(f).xFileControl(realFile(f), op, arg);
+    },
     [](sqlite3_file *f) { return realMethods(f).xSectorSize(realFile(f)); },
     [](sqlite3_file *f) { return realMethods(f).xDeviceCharacteristics(realFile(f)); },
     // Version 2 and 3 methods, present in the unix VFS; a rollback journal never needs shared
     // memory, but they are forwarded so the shim changes nothing SQLite may decide to use.
     [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
         return realMethods(f).iVersion >= 2
-                ? realMethods(f).xShmMap(realFile(f), page, size, extend, out)
-                : SQLITE_IOERR_SHMMAP;
+            ? realMethods(f).xShmMap(realFile(f), page, size, extend, out)
+            : SQLITE_IOERR_SHMMAP;
     },
     [](sqlite3_file *f, int offset, int n, int flags) {
         return realMethods(f).iVersion >= 2 ? realMethods(f).xShmLock(realFile(f), offset, n, flags)
@@ -148,31 +150,29 @@ void installShim()
         return g_real->xFullPathname(g_real, name, size, out);
     };
     g_shim.xDlOpen = [](sqlite3_vfs *, const char *name) { return g_real->xDlOpen(g_real, name); };
-    g_shim.xDlError = [](sqlite3_vfs *, int size, char *out) { g_real->xDlError(g_real, size, out); };
+    g_shim.xDlError
+        = [](sqlite3_vfs *, int size, char *out) { g_real->xDlError(g_real, size, out); };
     g_shim.xDlSym = [](sqlite3_vfs *, void *handle, const char *symbol) {
         return g_real->xDlSym(g_real, handle, symbol);
     };
     g_shim.xDlClose = [](sqlite3_vfs *, void *handle) { g_real->xDlClose(g_real, handle); };
-    g_shim.xRandomness = [](sqlite3_vfs *, int size, char *out) {
-        return g_real->xRandomness(g_real, size, out);
-    };
+    g_shim.xRandomness
+        = [](sqlite3_vfs *, int size, char *out) { return g_real->xRandomness(g_real, size, out); };
     g_shim.xSleep = [](sqlite3_vfs *, int micros) { return g_real->xSleep(g_real, micros); };
-    g_shim.xCurrentTime = [](sqlite3_vfs *, double *out) { return g_real->xCurrentTime(g_real, out); };
+    g_shim.xCurrentTime
+        = [](sqlite3_vfs *, double *out) { return g_real->xCurrentTime(g_real, out); };
     g_shim.xGetLastError = [](sqlite3_vfs *, int size, char *out) {
         return g_real->xGetLastError(g_real, size, out);
     };
-    g_shim.xCurrentTimeInt64 = [](sqlite3_vfs *, sqlite3_int64 *out) {
-        return g_real->xCurrentTimeInt64(g_real, out);
-    };
+    g_shim.xCurrentTimeInt64
+        = [](sqlite3_vfs *, sqlite3_int64 *out) { return g_real->xCurrentTimeInt64(g_real, out); };
     g_shim.xSetSystemCall = [](sqlite3_vfs *, const char *name, sqlite3_syscall_ptr call) {
         return g_real->xSetSystemCall(g_real, name, call);
     };
-    g_shim.xGetSystemCall = [](sqlite3_vfs *, const char *name) {
-        return g_real->xGetSystemCall(g_real, name);
-    };
-    g_shim.xNextSystemCall = [](sqlite3_vfs *, const char *name) {
-        return g_real->xNextSystemCall(g_real, name);
-    };
+    g_shim.xGetSystemCall
+        = [](sqlite3_vfs *, const char *name) { return g_real->xGetSystemCall(g_real, name); };
+    g_shim.xNextSystemCall
+        = [](sqlite3_vfs *, const char *name) { return g_real->xNextSystemCall(g_real, name); };
     if (g_real->iVersion < 3) {
         std::fprintf(stderr, "crash_writer: the default VFS is older than version 3\n");
         std::exit(2);
@@ -188,19 +188,19 @@ void storeChange(Database &db)
     Transaction transaction(db);
 
     Statement statement = db.prepare(QStringLiteral(
-            "INSERT INTO Rendiconto (N_Rendiconto, ID_Esercizio, ID_spesa, Registrato, "
-            "N_Determinazione, Data_Determ, Dispon, Impegni, Pagato, Cassa) "
-            "VALUES (3, 1, 0, 'S', '2017/044', '2017-03-15', 1450.25, 0, 1049.75, 1450.25)"));
+        "INSERT INTO Rendiconto (N_Rendiconto, ID_Esercizio, ID_spesa, Registrato, "
+        "N_Determinazione, Data_Determ, Dispon, Impegni, Pagato, Cassa) "
+        "VALUES (3, 1, 0, 'S', '2017/044', '2017-03-15', 1450.25, 0, 1049.75, 1450.25)"));
     statement.step();
     const qint64 statementId = sqlite3_last_insert_rowid(db.handle());
 
     Statement voucher = db.prepare(QStringLiteral(
-            "INSERT INTO ARCHIVIO_BUONI (N_Buono, Prot_B, Data_B, Titolo, Funzione, Servizio, "
-            "Intervento, Capitolo, N_Impegno, Richiedente, NProt_Ric, Data_Ric, Totale1, Iva_tot, "
-            "Totale, Id_Ditte, N_fattura, Data_pag, flag, Imp_Pag, id_rendiconto, flag2, "
-            "flagnull, Data_Rendiconto) VALUES (?1, ?2, '2017-03-01', '1', '01', '02', '02', "
-            "'1080', 17, 'Ufficio Ragioneria', ?3, '2017-02-27', ?4, ?5, ?6, 4, ?7, "
-            "'2017-03-10', 'S', ?6, ?8, 'N', ' ', '2017-03-15')"));
+        "INSERT INTO ARCHIVIO_BUONI (N_Buono, Prot_B, Data_B, Titolo, Funzione, Servizio, "
+        "Intervento, Capitolo, N_Impegno, Richiedente, NProt_Ric, Data_Ric, Totale1, Iva_tot, "
+        "Totale, Id_Ditte, N_fattura, Data_pag, flag, Imp_Pag, id_rendiconto, flag2, "
+        "flagnull, Data_Rendiconto) VALUES (?1, ?2, '2017-03-01', '1', '01', '02', '02', "
+        "'1080', 17, 'Ufficio Ragioneria', ?3, '2017-02-27', ?4, ?5, ?6, 4, ?7, "
+        "'2017-03-10', 'S', ?6, ?8, 'N', ' ', '2017-03-15')"));
     for (int i = 0; i < kCrashVouchers; ++i) {
         const double net = 10.0 + i;
         voucher.bind(1, 201 + i);

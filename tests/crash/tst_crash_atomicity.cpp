@@ -7,7 +7,6 @@
 // before the change or exactly as after it, and pass SQLite's own consistency check.
 
 #include "CrashChange.h"
-
 #include "data/Database.h"
 #include "data/TableDefs.h"
 
@@ -18,10 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
-
 #include <csignal>
+#include <sqlite3.h>
 
 namespace {
 
@@ -42,7 +39,8 @@ Dump dump(Database &db)
     Dump out;
     for (const TableDef *def : TableDefs::all()) {
         QStringList &rows = out[def->tableName];
-        Statement select = db.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(def->tableName));
+        Statement select
+            = db.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(def->tableName));
         while (select.step()) {
             QStringList values;
             for (int c = 0; c < select.columnCount(); ++c) {
@@ -52,7 +50,7 @@ Dump dump(Database &db)
             rows << values.join(QLatin1Char('|'));
         }
         Statement sequence = db.prepare(
-                QStringLiteral("SELECT seq FROM \"%1\".sqlite_sequence").arg(def->schemaName()));
+            QStringLiteral("SELECT seq FROM \"%1\".sqlite_sequence").arg(def->schemaName()));
         while (sequence.step())
             rows << QStringLiteral("seq=") + sequence.column(0).toString();
     }
@@ -63,7 +61,7 @@ Dump dump(Database &db)
 // schemas that fail, with what SQLite says about them.
 QStringList failedQuickChecks(Database &db)
 {
-    QStringList schemas{QStringLiteral("main")};
+    QStringList schemas {QStringLiteral("main")};
     for (const TableDef *def : TableDefs::all())
         schemas << def->schemaName();
     QStringList failures;
@@ -72,7 +70,7 @@ QStringList failedQuickChecks(Database &db)
         QStringList result;
         while (check.step())
             result << check.column(0).toString();
-        if (result != QStringList{QStringLiteral("ok")})
+        if (result != QStringList {QStringLiteral("ok")})
             failures << schema + QStringLiteral(": ") + result.join(QStringLiteral("; "));
     }
     return failures;
@@ -100,8 +98,7 @@ struct WriterRun
 WriterRun runWriter(const QString &directory, long killAt)
 {
     QProcess process;
-    process.start(QStringLiteral(ORDAVO_CRASH_WRITER),
-                  {directory, QString::number(killAt)});
+    process.start(QStringLiteral(ORDAVO_CRASH_WRITER), {directory, QString::number(killAt)});
     WriterRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -128,9 +125,9 @@ void prepareStateBefore(const QString &directory)
                            "'Anticipazione economato 2017')"));
     for (int n = 1; n <= 2; ++n) {
         Statement statement = db.prepare(
-                QStringLiteral("INSERT INTO Rendiconto (N_Rendiconto, ID_Esercizio, ID_spesa, "
-                               "Registrato, Dispon, Impegni, Pagato, Cassa) "
-                               "VALUES (?1, 1, 0, 'S', 2500, 0, ?2, ?3)"));
+            QStringLiteral("INSERT INTO Rendiconto (N_Rendiconto, ID_Esercizio, ID_spesa, "
+                           "Registrato, Dispon, Impegni, Pagato, Cassa) "
+                           "VALUES (?1, 1, 0, 'S', 2500, 0, ?2, ?3)"));
         statement.bind(1, n);
         statement.bind(2, 300.5 * n);
         statement.bind(3, 2500 - 300.5 * n);
@@ -138,9 +135,9 @@ void prepareStateBefore(const QString &directory)
     }
     for (int i = 0; i < 30; ++i) {
         Statement voucher = db.prepare(
-                QStringLiteral("INSERT INTO ARCHIVIO_BUONI (N_Buono, Data_B, Richiedente, Totale, "
-                               "id_rendiconto, flag) VALUES (?1, '2017-02-01', "
-                               "'Ufficio Protocollo', ?2, ?3, 'S')"));
+            QStringLiteral("INSERT INTO ARCHIVIO_BUONI (N_Buono, Data_B, Richiedente, Totale, "
+                           "id_rendiconto, flag) VALUES (?1, '2017-02-01', "
+                           "'Ufficio Protocollo', ?2, ?3, 'S')"));
         voucher.bind(1, 101 + i);
         voucher.bind(2, 20.0 + i);
         voucher.bind(3, 1 + i % 2);
@@ -156,11 +153,12 @@ void prepareStateBefore(const QString &directory)
 bool switchToWal(const QString &file)
 {
     sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK;
     sqlite3_stmt *stmt = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_step(stmt) == SQLITE_ROW
-            && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "wal") == 0;
+        && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "wal") == 0;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return ok;
@@ -231,7 +229,8 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
     const QStringList statementsAfter = after.value(QStringLiteral("Rendiconto"));
     const QStringList vouchersAfter = after.value(QStringLiteral("ARCHIVIO_BUONI"));
     QCOMPARE(statementsAfter.size(), before.value(QStringLiteral("Rendiconto")).size() + 1);
-    QCOMPARE(vouchersAfter.size(), before.value(QStringLiteral("ARCHIVIO_BUONI")).size() + kCrashVouchers);
+    QCOMPARE(vouchersAfter.size(),
+             before.value(QStringLiteral("ARCHIVIO_BUONI")).size() + kCrashVouchers);
     const QString newStatementId = statementsAfter.at(2).section(QLatin1Char('|'), 0, 0);
     const int refColumn = 21; // id_rendiconto, in file order
     int referring = 0;
@@ -254,24 +253,25 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
         const WriterRun run = runWriter(directory, n);
         QVERIFY2(run.status == QProcess::CrashExit && run.exitCode == SIGKILL,
                  qPrintable(QStringLiteral("N=%1: the writer was not killed (%2) %3")
-                                    .arg(n)
-                                    .arg(run.exitCode)
-                                    .arg(QString::fromUtf8(run.err))));
+                                .arg(n)
+                                .arg(run.exitCode)
+                                .arg(QString::fromUtf8(run.err))));
 
         Database db;
         openDirectory(db, directory);
         const Dump found = dump(db);
         const QStringList failures = failedQuickChecks(db);
         db.close();
-        QVERIFY2(failures.isEmpty(),
-                 qPrintable(QStringLiteral("N=%1: %2").arg(n).arg(failures.join(QStringLiteral(", ")))));
+        QVERIFY2(
+            failures.isEmpty(),
+            qPrintable(QStringLiteral("N=%1: %2").arg(n).arg(failures.join(QStringLiteral(", ")))));
         if (found == before) {
             ++rolledBack;
             // Once SQLite has passed its commit point, a crash can only leave the whole change.
             QVERIFY2(firstCommitted == 0,
                      qPrintable(QStringLiteral("N=%1 rolled back after N=%2 had committed")
-                                        .arg(n)
-                                        .arg(firstCommitted)));
+                                    .arg(n)
+                                    .arg(firstCommitted)));
         } else if (found == after) {
             ++committed;
             if (firstCommitted == 0)
@@ -282,9 +282,10 @@ void TestCrashAtomicity::killAtEveryStepOfTheChange()
                 const bool isBefore = it.value() == before.value(it.key());
                 const bool isAfter = it.value() == after.value(it.key());
                 if (!isBefore || !isAfter)
-                    tables << it.key() + (isBefore  ? QStringLiteral(" as before")
-                                          : isAfter ? QStringLiteral(" as after")
-                                                    : QStringLiteral(" in neither state"));
+                    tables << it.key()
+                            + (isBefore      ? QStringLiteral(" as before")
+                                   : isAfter ? QStringLiteral(" as after")
+                                             : QStringLiteral(" in neither state"));
             }
             partial << QStringLiteral("N=%1: %2").arg(n).arg(tables.join(QStringLiteral(", ")));
         }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -35,7 +34,8 @@ struct RawFile
         sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto *text = sqlite3_column_text(stmt, column);
-            values << (text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QStringLiteral("NULL"));
+            values << (text ? QString::fromUtf8(reinterpret_cast<const char *>(text))
+                            : QStringLiteral("NULL"));
         }
         sqlite3_finalize(stmt);
         return values;
@@ -108,10 +108,12 @@ private slots:
             QStringList indexes;
             for (const IndexDef &index : def->indexes)
                 indexes << index.name;
-            QCOMPARE(file.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY rowid")),
+            QCOMPARE(file.column(QStringLiteral(
+                         "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY rowid")),
                      indexes);
         }
-        QCOMPARE(RawFile(m_dir->dataDir() + "/DB_ECONOMO.db").column("SELECT count(*) FROM sqlite_master"),
+        QCOMPARE(RawFile(m_dir->dataDir() + "/DB_ECONOMO.db")
+                     .column("SELECT count(*) FROM sqlite_master"),
                  QStringList({"0"}));
     }
 
@@ -131,10 +133,10 @@ private slots:
         QTest::addColumn<int>("vouchers");
         QTest::addColumn<QList<int>>("annulled");
         QTest::addColumn<int>("expected");
-        QTest::newRow("first of a year") << 0 << QList<int>{} << 1;
-        QTest::newRow("annulled 9 after 1 to 8") << 8 << QList<int>{9} << 10;
-        QTest::newRow("vouchers to 12, annulled to 9") << 12 << QList<int>{4, 9} << 13;
-        QTest::newRow("only annulled") << 0 << QList<int>{1, 2} << 3;
+        QTest::newRow("first of a year") << 0 << QList<int> {} << 1;
+        QTest::newRow("annulled 9 after 1 to 8") << 8 << QList<int> {9} << 10;
+        QTest::newRow("vouchers to 12, annulled to 9") << 12 << QList<int> {4, 9} << 13;
+        QTest::newRow("only annulled") << 0 << QList<int> {1, 2} << 3;
     }
     void voucherNumbering()
     {
@@ -300,7 +302,8 @@ private slots:
         QCOMPARE(dm.ttBuoni.field("flag").asString(), QStringLiteral("F"));
         QVERIFY(dm.ttBuoni.field("flag2").isNull());
         QVERIFY(dm.ttBuoni.field("flagnull").isNull());
-        QCOMPARE(dm.ttBuoni.field("id_rendiconto").asInteger(), dm.ttRendiconto.field("ID_RENDICONTO").asInteger());
+        QCOMPARE(dm.ttBuoni.field("id_rendiconto").asInteger(),
+                 dm.ttRendiconto.field("ID_RENDICONTO").asInteger());
         dm.ttBuoni.post();
     }
 
@@ -342,9 +345,12 @@ private slots:
             QStringList columns;
             for (const FieldDef &f : TableDefs::buoni().fields)
                 if (f.name != QLatin1String("Data_Rendiconto"))
-                    columns << f.name + (f.type == FieldType::AutoInc ? " INTEGER PRIMARY KEY AUTOINCREMENT" : "");
+                    columns << f.name
+                            + (f.type == FieldType::AutoInc ? " INTEGER PRIMARY KEY AUTOINCREMENT"
+                                                            : "");
             old.exec(QStringLiteral("CREATE TABLE ARCHIVIO_BUONI (%1)").arg(columns.join(", ")));
-            old.exec("INSERT INTO ARCHIVIO_BUONI (N_Buono, Data_B) VALUES (1, '2016-02-01'), (2, '2016-05-20'), (3, NULL)");
+            old.exec("INSERT INTO ARCHIVIO_BUONI (N_Buono, Data_B) VALUES (1, '2016-02-01'), (2, "
+                     "'2016-05-20'), (3, NULL)");
         }
         start();
         QVERIFY2(m_host.errors.isEmpty(), qPrintable(m_host.errors.join('\n')));
@@ -354,9 +360,11 @@ private slots:
             RawFile file(m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
             QCOMPARE(file.column("SELECT Data_Rendiconto FROM ARCHIVIO_BUONI ORDER BY N_Buono"),
                      QStringList({"2016-02-01", "2016-05-20", "NULL"}));
-            QCOMPARE(file.column("PRAGMA table_info(ARCHIVIO_BUONI)", 1).last(), QStringLiteral("Data_Rendiconto"));
+            QCOMPARE(file.column("PRAGMA table_info(ARCHIVIO_BUONI)", 1).last(),
+                     QStringLiteral("Data_Rendiconto"));
             // The numbering index reaches files of the earlier version too.
-            QVERIFY(file.column("SELECT name FROM sqlite_master WHERE type = 'index'").contains("numero_idx"));
+            QVERIFY(file.column("SELECT name FROM sqlite_master WHERE type = 'index'")
+                        .contains("numero_idx"));
             file.exec("UPDATE ARCHIVIO_BUONI SET Data_Rendiconto = '2016-12-31' WHERE N_Buono = 1");
         }
         // The next start finds the column and leaves every record as it is.
@@ -373,18 +381,23 @@ private slots:
         QTest::addColumn<QString>("error"); // the engine's message shown, if any
         QTest::addColumn<bool>("repairFailed"); // the four-line message shown
         QTest::addColumn<QStringList>("open");
-        const QStringList all{"Esercizi.DAT", "Rendiconto.DAT", "RIMBORSI.DAT", "ARCHIVIO_BUONI.DAT",
-                              "buoni_items.dat", "Ditte.DAT", "Storico.DAT"};
+        const QStringList all {"Esercizi.DAT",       "Rendiconto.DAT",  "RIMBORSI.DAT",
+                               "ARCHIVIO_BUONI.DAT", "buoni_items.dat", "Ditte.DAT",
+                               "Storico.DAT"};
         // Damage is repaired on the spot and the program goes on with every table.
-        QTest::newRow("a table file that is not a database") << "garbage" << "" << false << all;
+        QTest::newRow("a table file that is not a database") << "garbage"
+                                                             << "" << false << all;
         // No repair touches a file another program holds: the message, then the engine's error,
         // and the tables after it stay closed.
         QTest::newRow("a table file locked by another program")
-                << "locked" << "database is locked" << true << QStringList{"Esercizi.DAT"};
+            << "locked"
+            << "database is locked" << true << QStringList {"Esercizi.DAT"};
         // The upgrade's probe of the vouchers must not speak before their repair.
-        QTest::newRow("a vouchers' file that is not a database") << "garbage-buoni" << "" << false << all;
+        QTest::newRow("a vouchers' file that is not a database") << "garbage-buoni"
+                                                                 << "" << false << all;
         QTest::newRow("a data folder that cannot be made")
-                << "nofolder" << "Impossibile creare la cartella dei dati" << false << QStringList{};
+            << "nofolder"
+            << "Impossibile creare la cartella dei dati" << false << QStringList {};
     }
     void openingFaults()
     {
@@ -403,7 +416,8 @@ private slots:
             m_dm.reset();
             const QString rendiconto = m_dir->dataDir() + "/Rendiconto.DAT";
             if (fault.startsWith("garbage")) {
-                QFile file(fault == "garbage" ? rendiconto : m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
+                QFile file(fault == "garbage" ? rendiconto
+                                              : m_dir->dataDir() + "/ARCHIVIO_BUONI.DAT");
                 QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(QByteArray(8192, 'x'));
             } else {
@@ -416,7 +430,9 @@ private slots:
         QCOMPARE(m_host.errors.size(), error.isEmpty() ? 0 : 1);
         if (!error.isEmpty())
             QVERIFY2(m_host.errors.first().contains(error), qPrintable(m_host.errors.first()));
-        QCOMPARE(m_host.messages, repairFailed ? QStringList{TDm::repairFailedMessage("Rendiconto.DAT")} : QStringList{});
+        QCOMPARE(m_host.messages,
+                 repairFailed ? QStringList {TDm::repairFailedMessage("Rendiconto.DAT")}
+                              : QStringList {});
         QCOMPARE(openTables(), open);
         if (holder)
             holder->exec("ROLLBACK");
@@ -428,11 +444,16 @@ private slots:
         QTest::addColumn<bool>("acceptEmpty");
         QTest::addColumn<QString>("told"); // what the user reads, as a question or a message
         QTest::addColumn<bool>("dittaOpen");
-        QTest::newRow("file deleted, kept closed") << "deleted" << false << "manca la tabella \"Ditte.DAT\"" << false;
-        QTest::newRow("file deleted, empty accepted") << "deleted" << true << "manca la tabella \"Ditte.DAT\"" << true;
-        QTest::newRow("file emptied") << "emptied" << false << "manca la tabella \"Ditte.DAT\"" << false;
-        QTest::newRow("another program's database") << "foreign" << false << "manca la tabella \"Ditte.DAT\"" << false;
-        QTest::newRow("a column missing") << "column" << false << "non contiene il campo \"PIva\"" << false;
+        QTest::newRow("file deleted, kept closed")
+            << "deleted" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("file deleted, empty accepted")
+            << "deleted" << true << "manca la tabella \"Ditte.DAT\"" << true;
+        QTest::newRow("file emptied")
+            << "emptied" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("another program's database")
+            << "foreign" << false << "manca la tabella \"Ditte.DAT\"" << false;
+        QTest::newRow("a column missing")
+            << "column" << false << "non contiene il campo \"PIva\"" << false;
         QTest::newRow("a link to nowhere") << "link" << false << "è un collegamento a" << false;
     }
     void tableFileFaults()
@@ -452,7 +473,8 @@ private slots:
             QFile file(ditte);
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (fault == "foreign") {
-            RawFile(ditte).exec("CREATE TABLE Clienti (Nome TEXT); INSERT INTO Clienti VALUES ('x')");
+            RawFile(ditte).exec(
+                "CREATE TABLE Clienti (Nome TEXT); INSERT INTO Clienti VALUES ('x')");
         } else if (fault == "column") {
             // Written by something else: the supplier table without its VAT number.
             QStringList columns;
@@ -482,7 +504,8 @@ private slots:
         if (fault == "deleted" && !acceptEmpty)
             QVERIFY(!QFileInfo::exists(ditte));
         if (fault == "foreign")
-            QCOMPARE(RawFile(ditte).column("SELECT name FROM sqlite_master"), QStringList{"Clienti"});
+            QCOMPARE(RawFile(ditte).column("SELECT name FROM sqlite_master"),
+                     QStringList {"Clienti"});
     }
 
     void connectionFileThatIsNotADatabaseIsMadeAgain()
@@ -506,7 +529,8 @@ private slots:
         {
             QFile file(stale);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
         }
 
         start();
@@ -532,7 +556,7 @@ private slots:
         file.close();
 
         start();
-        QCOMPARE(m_host.repairs, QStringList{"Rendiconto.DAT"});
+        QCOMPARE(m_host.repairs, QStringList {"Rendiconto.DAT"});
         QCOMPARE(m_host.repairsEnded, 1);
         QVERIFY(!m_host.progress.isEmpty());
         QCOMPARE(m_host.progress.last(), 100);
@@ -544,7 +568,8 @@ private slots:
         QVERIFY(kept.removeOne("Rendiconto.DAT"));
         QCOMPARE(kept.size(), 1);
         for (const char *mask : {"*.DAT", "*.IDX", "*.BLB"})
-            QVERIFY2(!QDir::match(QString::fromLatin1(mask), kept.first()), qPrintable(kept.first()));
+            QVERIFY2(!QDir::match(QString::fromLatin1(mask), kept.first()),
+                     qPrintable(kept.first()));
 
         // A healthy start afterwards shows no progress window.
         start();
@@ -576,16 +601,14 @@ private slots:
         addYear(dm, 2017);
         QCOMPARE(dm.ttEsercizi.field("ANNO").asInteger(), 2017);
         bool sawClosed = false;
-        dm.runMaintenance([&] {
-            sawClosed = !dm.DataBase.isOpen() && openTables().isEmpty();
-        });
+        dm.runMaintenance([&] { sawClosed = !dm.DataBase.isOpen() && openTables().isEmpty(); });
         QVERIFY(sawClosed);
         QCOMPARE(openTables().size(), 7);
         QCOMPARE(dm.ttEsercizi.field("ANNO").asInteger(), 2016); // back on the first record
 
         // A failing job still reopens everything, and its error reaches the caller.
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 dm.runMaintenance([] { throw std::runtime_error("disco pieno"); }));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, dm.runMaintenance([] { throw std::runtime_error("disco pieno"); }));
         QCOMPARE(openTables().size(), 7);
     }
 };

@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
-
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 
 // The check and the repair of a damaged table file, on real files made by our own Database and
 // then damaged the way disks and crashes damage them.
@@ -27,7 +25,10 @@ struct Cell
     int type = SQLITE_NULL;
     qint64 integer = 0;
     QByteArray bytes;
-    bool operator==(const Cell &o) const { return type == o.type && integer == o.integer && bytes == o.bytes; }
+    bool operator==(const Cell &o) const
+    {
+        return type == o.type && integer == o.integer && bytes == o.bytes;
+    }
 };
 using Row = QList<Cell>;
 using Rows = QMap<qint64, Row>;
@@ -60,8 +61,9 @@ struct RawFile
         sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             values << (sqlite3_column_type(stmt, column) == SQLITE_INTEGER
-                               ? QVariant(qint64(sqlite3_column_int64(stmt, column)))
-                               : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))));
+                           ? QVariant(qint64(sqlite3_column_int64(stmt, column)))
+                           : QVariant(QString::fromUtf8(
+                               reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))));
         sqlite3_finalize(stmt);
         return values;
     }
@@ -69,8 +71,9 @@ struct RawFile
     {
         Rows rows;
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(table).toUtf8().constData(), -1,
-                           &stmt, nullptr);
+        sqlite3_prepare_v2(
+            db, QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(table).toUtf8().constData(), -1,
+            &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             Row row;
             for (int c = 1; c < sqlite3_column_count(stmt); ++c) {
@@ -114,9 +117,9 @@ QStringList fieldNames(const TableDef &def)
 // ones, dates not yet known, accented names. Inserted with the key given by the engine.
 void addVouchers(Database &db, const TableDef &def, int count, bool withNote = false)
 {
-    static const char *const requesters[] = {"Ufficio Tecnico", "Segreteria Generale", "Polizia Municipale",
-                                             "Servizi Sociali", "Biblioteca «Città»", "Ufficio Anagrafe",
-                                             "Economato – Sede", "Pubblica Istruzione"};
+    static const char *const requesters[] = {
+        "Ufficio Tecnico",    "Segreteria Generale", "Polizia Municipale", "Servizi Sociali",
+        "Biblioteca «Città»", "Ufficio Anagrafe",    "Economato – Sede",   "Pubblica Istruzione"};
     QStringList names;
     QStringList params;
     for (const FieldDef &f : def.fields) {
@@ -130,39 +133,43 @@ void addVouchers(Database &db, const TableDef &def, int count, bool withNote = f
         params << QStringLiteral(":Nota");
     }
     const QString sql = QStringLiteral("INSERT INTO ARCHIVIO_BUONI (%1) VALUES (%2)")
-                                .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+                            .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
     Transaction transaction(db);
     for (int i = 0; i < count; ++i) {
         const QDate day = QDate(2017, 1, 2).addDays(i % 360);
         const double net = i % 100 == 0 ? double(100 + i % 7) : (i * 137 % 100000) / 100.0;
         const double vat = qRound(net * 22) / 100.0;
         const QVariant none;
-        QHash<QString, QVariant> v{
-                {QStringLiteral("N_Buono"), i % 300 + 1},
-                {QStringLiteral("Prot_B"), QStringLiteral("%1/%2").arg(2017).arg(i, 5, 10, QLatin1Char('0'))},
-                {QStringLiteral("Data_B"), day.toString(Qt::ISODate)},
-                {QStringLiteral("Titolo"), QStringLiteral("1")},
-                {QStringLiteral("Funzione"), QStringLiteral("01")},
-                {QStringLiteral("Servizio"), QStringLiteral("0%1").arg(i % 9)},
-                {QStringLiteral("Intervento"), QStringLiteral("02")},
-                {QStringLiteral("Capitolo"), QString::number(1040 + i % 50)},
-                {QStringLiteral("N_Impegno"), i % 97 + 1},
-                {QStringLiteral("Richiedente"), QString::fromUtf8(requesters[i % 8])},
-                {QStringLiteral("NProt_Ric"), QString::number(15000 + i)},
-                {QStringLiteral("Data_Ric"), i % 7 == 0 ? none : QVariant(day.addDays(-3).toString(Qt::ISODate))},
-                {QStringLiteral("Totale1"), net},
-                {QStringLiteral("Iva_tot"), vat},
-                {QStringLiteral("Totale"), net + vat},
-                {QStringLiteral("Id_Ditte"), i % 40 + 1},
-                {QStringLiteral("N_fattura"), QStringLiteral("FT %1/2017").arg(i + 1)},
-                {QStringLiteral("Data_pag"), i % 5 == 0 ? none : QVariant(day.addDays(10).toString(Qt::ISODate))},
-                {QStringLiteral("flag"), i % 5 == 0 ? QStringLiteral("F") : QStringLiteral("T")},
-                {QStringLiteral("Imp_Pag"), i % 5 == 0 ? none : QVariant(net + vat)},
-                {QStringLiteral("id_rendiconto"), i / 50 + 1},
-                {QStringLiteral("flag2"), i % 3 == 0 ? QVariant(QStringLiteral("S")) : none},
-                {QStringLiteral("flagnull"), none},
-                {QStringLiteral("Data_Rendiconto"), i % 5 == 0 ? none : QVariant(day.addDays(30).toString(Qt::ISODate))},
-                {QStringLiteral("Nota"), QStringLiteral("nota %1").arg(i)},
+        QHash<QString, QVariant> v {
+            {QStringLiteral("N_Buono"), i % 300 + 1},
+            {QStringLiteral("Prot_B"),
+             QStringLiteral("%1/%2").arg(2017).arg(i, 5, 10, QLatin1Char('0'))},
+            {QStringLiteral("Data_B"), day.toString(Qt::ISODate)},
+            {QStringLiteral("Titolo"), QStringLiteral("1")},
+            {QStringLiteral("Funzione"), QStringLiteral("01")},
+            {QStringLiteral("Servizio"), QStringLiteral("0%1").arg(i % 9)},
+            {QStringLiteral("Intervento"), QStringLiteral("02")},
+            {QStringLiteral("Capitolo"), QString::number(1040 + i % 50)},
+            {QStringLiteral("N_Impegno"), i % 97 + 1},
+            {QStringLiteral("Richiedente"), QString::fromUtf8(requesters[i % 8])},
+            {QStringLiteral("NProt_Ric"), QString::number(15000 + i)},
+            {QStringLiteral("Data_Ric"),
+             i % 7 == 0 ? none : QVariant(day.addDays(-3).toString(Qt::ISODate))},
+            {QStringLiteral("Totale1"), net},
+            {QStringLiteral("Iva_tot"), vat},
+            {QStringLiteral("Totale"), net + vat},
+            {QStringLiteral("Id_Ditte"), i % 40 + 1},
+            {QStringLiteral("N_fattura"), QStringLiteral("FT %1/2017").arg(i + 1)},
+            {QStringLiteral("Data_pag"),
+             i % 5 == 0 ? none : QVariant(day.addDays(10).toString(Qt::ISODate))},
+            {QStringLiteral("flag"), i % 5 == 0 ? QStringLiteral("F") : QStringLiteral("T")},
+            {QStringLiteral("Imp_Pag"), i % 5 == 0 ? none : QVariant(net + vat)},
+            {QStringLiteral("id_rendiconto"), i / 50 + 1},
+            {QStringLiteral("flag2"), i % 3 == 0 ? QVariant(QStringLiteral("S")) : none},
+            {QStringLiteral("flagnull"), none},
+            {QStringLiteral("Data_Rendiconto"),
+             i % 5 == 0 ? none : QVariant(day.addDays(30).toString(Qt::ISODate))},
+            {QStringLiteral("Nota"), QStringLiteral("nota %1").arg(i)},
         };
         Statement insert = db.prepare(sql);
         for (const QString &name : std::as_const(names))
@@ -207,10 +214,14 @@ int be16(const char *p)
 TreePages treePages(const QString &path, const QString &table)
 {
     TreePages pages;
-    const quint32 root = RawFile(path).column(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table))
-                                 .value(0).toUInt();
+    const quint32 root
+        = RawFile(path)
+              .column(
+                  QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table))
+              .value(0)
+              .toUInt();
     const QByteArray bytes = readBytes(path);
-    QList<quint32> todo{root};
+    QList<quint32> todo {root};
     while (!todo.isEmpty()) {
         const quint32 no = todo.takeFirst();
         const char *page = bytes.constData() + qint64(no - 1) * kPage;
@@ -244,7 +255,16 @@ void overwritePage(QByteArray &bytes, quint32 no, const QByteArray &with)
     bytes.replace(qint64(no - 1) * kPage, kPage, with);
 }
 
-enum class Damage { None, LeafPage, LeafPageZeroed, InteriorPage, HeaderZeroed, HeaderGarbage, Truncated, Garbage };
+enum class Damage {
+    None,
+    LeafPage,
+    LeafPageZeroed,
+    InteriorPage,
+    HeaderZeroed,
+    HeaderGarbage,
+    Truncated,
+    Garbage
+};
 
 } // namespace
 
@@ -400,7 +420,8 @@ private slots:
         QCOMPARE(check.message.isEmpty(), checkCode == SQLITE_OK);
 
         QList<int> progress;
-        const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
         const Rows kept = verifyRepaired(path, report, bytes, m_original, progress);
         if (QTest::currentTestFailed())
             return;
@@ -417,7 +438,8 @@ private slots:
         // The table as the program defines it, its index, and a key never given before.
         RawFile rebuilt(path);
         QCOMPARE(rebuilt.columns(TableDefs::buoni().tableName), fieldNames(TableDefs::buoni()));
-        const QString indexes = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
+        const QString indexes
+            = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
         QCOMPARE(rebuilt.column(indexes), RawFile(m_healthy).column(indexes));
         QCOMPARE(rebuilt.column(indexes).size(), TableDefs::buoni().indexes.size());
         QCOMPARE(rebuilt.column(QStringLiteral("PRAGMA page_size")).value(0).toInt(), kPage);
@@ -459,7 +481,8 @@ private slots:
             addVouchers(db, def, 200);
             if (!older) {
                 // Rows written before the column was added hold one value less.
-                db.exec(QStringLiteral("ALTER TABLE ARCHIVIO_BUONI ADD COLUMN Nota TEXT DEFAULT 'nessuna'"));
+                db.exec(QStringLiteral(
+                    "ALTER TABLE ARCHIVIO_BUONI ADD COLUMN Nota TEXT DEFAULT 'nessuna'"));
                 addVouchers(db, def, 200, true);
             }
             path = db.tableFilePath(def);
@@ -474,7 +497,8 @@ private slots:
         writeBytes(path, bytes);
 
         QList<int> progress;
-        const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
         const Rows kept = verifyRepaired(path, report, bytes, original, progress);
         if (QTest::currentTestFailed())
             return;
@@ -508,13 +532,15 @@ private slots:
             // Deleted content left in place, as SQLite does unless built otherwise.
             db.exec(QStringLiteral("PRAGMA db_archivio_buoni.secure_delete = OFF"));
             addVouchers(db, TableDefs::buoni(), kRows);
-            db.exec(QStringLiteral("DELETE FROM ARCHIVIO_BUONI WHERE ID_BUONO BETWEEN 301 AND 900"));
+            db.exec(
+                QStringLiteral("DELETE FROM ARCHIVIO_BUONI WHERE ID_BUONO BETWEEN 301 AND 900"));
             path = db.tableFilePath(TableDefs::buoni());
             db.close();
         }
         Rows original = RawFile(path).rows(TableDefs::buoni().tableName);
         QCOMPARE(original.size(), kRows - 600);
-        QVERIFY(RawFile(path).column(QStringLiteral("PRAGMA freelist_count")).value(0).toInt() > 10);
+        QVERIFY(RawFile(path).column(QStringLiteral("PRAGMA freelist_count")).value(0).toInt()
+                > 10);
         QByteArray bytes = readBytes(path);
         const TreePages pages = treePages(path, TableDefs::buoni().tableName);
         QRandomGenerator random(3);
@@ -538,7 +564,8 @@ private slots:
         writeBytes(path, bytes);
 
         QList<int> progress;
-        const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
         const Rows kept = verifyRepaired(path, report, bytes, original, progress);
         if (QTest::currentTestFailed())
             return;
@@ -562,10 +589,12 @@ private slots:
             // A small cache spills the changed pages into the file before the commit.
             db.exec(QStringLiteral("PRAGMA db_archivio_buoni.cache_size = 5"));
             db.startTransaction();
-            db.exec(QStringLiteral("UPDATE ARCHIVIO_BUONI SET Richiedente = 'modificato', Totale = 0"));
+            db.exec(
+                QStringLiteral("UPDATE ARCHIVIO_BUONI SET Richiedente = 'modificato', Totale = 0"));
             // The files as a crash at this moment leaves them.
             QVERIFY(QFile::copy(path, crashed));
-            QVERIFY(QFile::copy(path + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+            QVERIFY(QFile::copy(path + QStringLiteral("-journal"),
+                                crashed + QStringLiteral("-journal")));
             db.rollback();
             db.close();
         }
@@ -574,7 +603,8 @@ private slots:
 
         const QByteArray bytes = readBytes(crashed);
         QList<int> progress;
-        const RepairReport report = repairTableFile(crashed, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(crashed, TableDefs::buoni(), [&](int p) { progress << p; });
         const Rows kept = verifyRepaired(crashed, report, bytes, m_original, progress);
         if (QTest::currentTestFailed())
             return;
@@ -587,8 +617,9 @@ private slots:
     void survivesHostileInput_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"empty file", "shorter than a header", "random bytes", "cyclic overflow chain",
-                                 "child pointing to its parent", "huge payload size"})
+        for (const char *kind :
+             {"empty file", "shorter than a header", "random bytes", "cyclic overflow chain",
+              "child pointing to its parent", "huge payload size"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -611,7 +642,9 @@ private slots:
             path = makeVoucherFile(app.dataDir(), 300);
             {
                 RawFile raw(path, SQLITE_OPEN_READWRITE);
-                sqlite3_exec(raw.db, "UPDATE ARCHIVIO_BUONI SET Richiedente = printf('%.*c', 12000, 'Z') WHERE ID_BUONO = 150",
+                sqlite3_exec(raw.db,
+                             "UPDATE ARCHIVIO_BUONI SET Richiedente = printf('%.*c', 12000, 'Z') "
+                             "WHERE ID_BUONO = 150",
                              nullptr, nullptr, nullptr);
             }
             original = RawFile(path).rows(TableDefs::buoni().tableName);
@@ -624,7 +657,8 @@ private slots:
                     overflow = int(no);
             QVERIFY(overflow > 0);
             // The overflow page leads back to itself.
-            const char self[4] = {char(overflow >> 24), char(overflow >> 16), char(overflow >> 8), char(overflow)};
+            const char self[4]
+                = {char(overflow >> 24), char(overflow >> 16), char(overflow >> 8), char(overflow)};
             bytes.replace((overflow - 1) * kPage, 4, self, 4);
             writeBytes(path, bytes);
         } else {
@@ -635,7 +669,8 @@ private slots:
             const quint32 root = pages.interior.first();
             char *page = bytes.data() + qint64(root - 1) * kPage;
             if (kind == QLatin1String("child pointing to its parent")) {
-                const char self[4] = {char(root >> 24), char(root >> 16), char(root >> 8), char(root)};
+                const char self[4]
+                    = {char(root >> 24), char(root >> 16), char(root >> 8), char(root)};
                 std::memcpy(page + 8, self, 4);
             } else {
                 // The first cell of a leaf claims a payload of 2^64 - 1 bytes.
@@ -647,13 +682,16 @@ private slots:
         bytes = readBytes(path);
 
         QList<int> progress;
-        const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
         const Rows kept = verifyRepaired(path, report, bytes, original, progress);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(RawFile(path).columns(TableDefs::buoni().tableName), fieldNames(TableDefs::buoni()));
+        QCOMPARE(RawFile(path).columns(TableDefs::buoni().tableName),
+                 fieldNames(TableDefs::buoni()));
         if (!original.isEmpty())
-            QVERIFY2(kept.size() >= original.size() * 0.99, qPrintable(QString::number(kept.size())));
+            QVERIFY2(kept.size() >= original.size() * 0.99,
+                     qPrintable(QString::number(kept.size())));
     }
 
     // Random runs of bytes over a real file: the repair always ends with a sound file.
@@ -672,8 +710,10 @@ private slots:
             }
             writeBytes(path, bytes);
             QList<int> progress;
-            const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
-            QVERIFY2(report.ok, qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(report.error)));
+            const RepairReport report
+                = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+            QVERIFY2(report.ok,
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(report.error)));
             QCOMPARE(progress.last(), 100);
             QCOMPARE(checkTableFile(path).code, 0);
             QVERIFY(report.rowsRecovered <= kRows);
@@ -691,14 +731,16 @@ private slots:
         QVERIFY(QDir().mkdir(repairWorkPath(path)));
 
         QList<int> progress;
-        const RepairReport report = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
+        const RepairReport report
+            = repairTableFile(path, TableDefs::buoni(), [&](int p) { progress << p; });
         QVERIFY(!report.ok);
         QVERIFY(!report.error.isEmpty());
         QVERIFY(report.damagedCopy.isEmpty());
         QCOMPARE(progress.last(), 100);
         QCOMPARE(readBytes(path), bytes);
         QVERIFY(QFileInfo(repairWorkPath(path)).isDir());
-        QCOMPARE(QDir(app.dataDir()).entryList(QDir::Files), QStringList{TableDefs::buoni().fileName});
+        QCOMPARE(QDir(app.dataDir()).entryList(QDir::Files),
+                 QStringList {TableDefs::buoni().fileName});
     }
 };
 

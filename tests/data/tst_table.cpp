@@ -4,9 +4,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
-
-#include <sqlite3.h>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace LedgerBuilder;
 
@@ -161,7 +160,8 @@ private slots:
         const bool ok = t.locate("ragsoc", value, LocateOptions(options));
         QCOMPARE(ok, !found.isEmpty());
         // Failing leaves the cursor where it was.
-        QCOMPARE(t.field("RagSoc").asString(), found.isEmpty() ? QStringLiteral("Bianchi Srl") : found);
+        QCOMPARE(t.field("RagSoc").asString(),
+                 found.isEmpty() ? QStringLiteral("Bianchi Srl") : found);
     }
 
     void filterExpression()
@@ -208,7 +208,8 @@ private slots:
         t.field("Citta").setAsString("Lucca");
         t.next();
         QCOMPARE(t.state(), DataSetState::Browse);
-        QCOMPARE(scalar("SELECT Citta FROM Ditte WHERE RagSoc = 'Prima'").toString(), QStringLiteral("Lucca"));
+        QCOMPARE(scalar("SELECT Citta FROM Ditte WHERE RagSoc = 'Prima'").toString(),
+                 QStringLiteral("Lucca"));
         QVERIFY(states.count() > 0);
 
         // Writing outside edit state is a mistake of the program, not a silent no-op.
@@ -234,11 +235,12 @@ private slots:
         QCOMPARE(t.field("Data_pag").asString(), QString());
         QCOMPARE(t.field("flagnull").asString(), QString());
         // Empty values are stored as NULL, so the sqlite3 shell and SQL tests agree with us.
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ARCHIVIO_BUONI WHERE Prot_B IS NULL "
-                                       "AND Richiedente IS NULL AND Data_pag IS NULL AND ID_BUONO = %1")
-                                .arg(id))
-                         .toInt(),
-                 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM ARCHIVIO_BUONI WHERE Prot_B IS NULL "
+                                  "AND Richiedente IS NULL AND Data_pag IS NULL AND ID_BUONO = %1")
+                       .arg(id))
+                .toInt(),
+            1);
 
         Table &d = m_dm->ttDitte;
         d.append();
@@ -252,7 +254,8 @@ private slots:
     void lookupOfTheSupplierIsCutAt40()
     {
         TDm &dm = *m_dm;
-        const QString longName = QStringLiteral("Cartoleria e Forniture per Ufficio Dell'Appennino Srl");
+        const QString longName
+            = QStringLiteral("Cartoleria e Forniture per Ufficio Dell'Appennino Srl");
         QVERIFY(longName.size() > 40);
         const qint64 supplier = addSupplier(dm, longName);
         addYear(dm, 2017);
@@ -285,16 +288,36 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("order");
 
-        QTest::newRow("edit outside the index") << "D" << "Citta" << "ROMA" << QStringList{"B", "D", "F"};
-        QTest::newRow("edit moves it first") << "D" << "RagSoc" << "A" << QStringList{"A", "B", "F"};
-        QTest::newRow("edit moves it last") << "B" << "RagSoc" << "G" << QStringList{"D", "F", "G"};
-        QTest::newRow("edit moves it one on") << "B" << "RagSoc" << "E" << QStringList{"D", "E", "F"};
-        QTest::newRow("new in the middle") << "" << "RagSoc" << "C" << QStringList{"B", "C", "D", "F"};
-        QTest::newRow("new first") << "" << "RagSoc" << "A" << QStringList{"A", "B", "D", "F"};
-        QTest::newRow("new last") << "" << "RagSoc" << "Z" << QStringList{"B", "D", "F", "Z"};
-        QTest::newRow("new lower case after capitals") << "" << "RagSoc" << "a" << QStringList{"B", "D", "F", "a"};
-        QTest::newRow("new tie goes after") << "" << "RagSoc" << "D" << QStringList{"B", "D", "D", "F"};
-        QTest::newRow("new without a name") << "" << "Citta" << "ROMA" << QStringList{"", "B", "D", "F"};
+        QTest::newRow("edit outside the index") << "D"
+                                                << "Citta"
+                                                << "ROMA" << QStringList {"B", "D", "F"};
+        QTest::newRow("edit moves it first") << "D"
+                                             << "RagSoc"
+                                             << "A" << QStringList {"A", "B", "F"};
+        QTest::newRow("edit moves it last") << "B"
+                                            << "RagSoc"
+                                            << "G" << QStringList {"D", "F", "G"};
+        QTest::newRow("edit moves it one on") << "B"
+                                              << "RagSoc"
+                                              << "E" << QStringList {"D", "E", "F"};
+        QTest::newRow("new in the middle") << ""
+                                           << "RagSoc"
+                                           << "C" << QStringList {"B", "C", "D", "F"};
+        QTest::newRow("new first") << ""
+                                   << "RagSoc"
+                                   << "A" << QStringList {"A", "B", "D", "F"};
+        QTest::newRow("new last") << ""
+                                  << "RagSoc"
+                                  << "Z" << QStringList {"B", "D", "F", "Z"};
+        QTest::newRow("new lower case after capitals") << ""
+                                                       << "RagSoc"
+                                                       << "a" << QStringList {"B", "D", "F", "a"};
+        QTest::newRow("new tie goes after") << ""
+                                            << "RagSoc"
+                                            << "D" << QStringList {"B", "D", "D", "F"};
+        QTest::newRow("new without a name") << ""
+                                            << "Citta"
+                                            << "ROMA" << QStringList {"", "B", "D", "F"};
     }
 
     void storedRecordTakesItsPlace()
@@ -330,9 +353,12 @@ private slots:
         const QString stored = field == "RagSoc" ? value : (target.isEmpty() ? QString() : target);
         QCOMPARE(t.field("RagSoc").asString(), stored);
         QCOMPARE(t.field(field).asString(), value);
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Ditte WHERE rowid = %1").arg(t.bookmark())), QVariant(1));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM Ditte WHERE rowid = %1").arg(t.bookmark())),
+            QVariant(1));
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(changed.count(), (!target.isEmpty() && order.size() == 3 && field != "RagSoc") ? 1 : 0);
+        QCOMPARE(changed.count(),
+                 (!target.isEmpty() && order.size() == 3 && field != "RagSoc") ? 1 : 0);
         // Another record's bookmark still leads to it.
         if (target != "F") {
             QVERIFY(t.gotoBookmark(last));
@@ -382,14 +408,16 @@ private slots:
         {
             QFile::remove(m_dir->dataDir() + "/Ditte.DAT");
             sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open((m_dir->dataDir() + "/Ditte.DAT").toUtf8().constData(), &db), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db,
-                                  "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                  " RagSoc TEXT, Indirizzo TEXT, PIva TEXT, Citta TEXT, Prov TEXT,"
-                                  " Cap INTEGER, Telefono TEXT, Fax TEXT, EMail TEXT, Referente TEXT,"
-                                  " Id1_ditta INTEGER)",
-                                  nullptr, nullptr, nullptr),
+            QCOMPARE(sqlite3_open((m_dir->dataDir() + "/Ditte.DAT").toUtf8().constData(), &db),
                      SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(db,
+                             "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY AUTOINCREMENT,"
+                             " RagSoc TEXT, Indirizzo TEXT, PIva TEXT, Citta TEXT, Prov TEXT,"
+                             " Cap INTEGER, Telefono TEXT, Fax TEXT, EMail TEXT, Referente TEXT,"
+                             " Id1_ditta INTEGER)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
             sqlite3_close(db);
         }
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);

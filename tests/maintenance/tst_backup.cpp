@@ -1,3 +1,4 @@
+#include "core/IniFile.h"
 #include "data/TDm.h"
 #include "maintenance/BackupArchive.h"
 #include "maintenance/TDlgBackup.h"
@@ -15,11 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include "core/IniFile.h"
-
 #include <archive.h>
-#include <sqlite3.h>
 #include <archive_entry.h>
+#include <sqlite3.h>
 
 namespace {
 QByteArray randomBytes(int size, quint32 seed)
@@ -277,15 +276,17 @@ private slots:
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run(TDlgBackup::Mode::Restore, home("copia.001"));
         QCOMPARE(texts().size(), 2);
-        QCOMPARE(texts().first(), QStringLiteral("Attenzione tutti i dati dell'archivio\n"
-                                                 "corrente saranno sostituiti con i dati di backup.\n"
-                                                 "Continuare con l'operazione di ripristino?"));
+        QCOMPARE(texts().first(),
+                 QStringLiteral("Attenzione tutti i dati dell'archivio\n"
+                                "corrente saranno sostituiti con i dati di backup.\n"
+                                "Continuare con l'operazione di ripristino?"));
         // The user learns where the replaced files are.
         const QString keptFolder = QDir(m_app->path()).entryList({"DATI-precedenti-*"}).value(0);
         QVERIFY(!keptFolder.isEmpty());
-        QCOMPARE(texts().last(), QStringLiteral("Ripristino completato con successo\n\n"
-                                                "I file sostituiti sono conservati nella cartella\n")
-                                         + m_app->path() + keptFolder);
+        QCOMPARE(texts().last(),
+                 QStringLiteral("Ripristino completato con successo\n\n"
+                                "I file sostituiti sono conservati nella cartella\n")
+                     + m_app->path() + keptFolder);
         QCOMPARE(MessageBox::shown().first().caption,
                  QStringLiteral("Ripristino archivio di Backup"));
         QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
@@ -371,7 +372,8 @@ private slots:
             const QString path = scratch.filePath("Ditte.DAT");
             sqlite3 *db = nullptr;
             sqlite3_open(QFile::encodeName(path).constData(), &db);
-            sqlite3_exec(db, "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY, RagSoc TEXT)", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "CREATE TABLE Ditte (Id_Ditta INTEGER PRIMARY KEY, RagSoc TEXT)",
+                         nullptr, nullptr, nullptr);
             sqlite3_close(db);
             makeZip(archive, {{"Ditte.DAT", readFile(path)}, {"Ente.ini", "[ENTE]\n"}});
             break;
@@ -398,26 +400,30 @@ private slots:
     void restoreTakesOnlyWhatIsOurs()
     {
         const QByteArray ditte = readFile(m_app->dataDir() + "/Ditte.DAT");
-        writeFile(m_app->filePath("Ente.ini"),
-                  "[SETUP]\nINTERNALVERSION=2004567\n[LOGIN]\nPASSWORD=oggi\nLAST_LOGIN=12/12/2026\n"
-                  "[ENTE]\nDENOMINAZIONE=Comune di Prova\nHISTORY13.00=0\nSPOT_DATE=01/12/2026\n");
+        writeFile(
+            m_app->filePath("Ente.ini"),
+            "[SETUP]\nINTERNALVERSION=2004567\n[LOGIN]\nPASSWORD=oggi\nLAST_LOGIN=12/12/2026\n"
+            "[ENTE]\nDENOMINAZIONE=Comune di Prova\nHISTORY13.00=0\nSPOT_DATE=01/12/2026\n");
         const QByteArray connection = readFile(m_app->dataDir() + "/DB_ECONOMO.db");
         const QString archive = home("copia.001");
-        makeZip(archive, {{"DITTE.dat", ditte},
-                          {"DB_ECONOMO.db", "non un database"},
-                          {"Ditte.DAT-journal", "un giornale da rigiocare"},
-                          {"Ente.ini", "[LOGIN]\nPASSWORD=vecchia\n[ENTE]\nDENOMINAZIONE=Comune Ripristinato\n"
-                                       "TELEFONO=050 123\nHISTORY13.00=1\nSPOT_DATE=01/01/2016\n"},
-                          {"ordavo", "#!/bin/sh\n"},
-                          {"Allegati.BLB", "dati"}});
+        makeZip(archive,
+                {{"DITTE.dat", ditte},
+                 {"DB_ECONOMO.db", "non un database"},
+                 {"Ditte.DAT-journal", "un giornale da rigiocare"},
+                 {"Ente.ini",
+                  "[LOGIN]\nPASSWORD=vecchia\n[ENTE]\nDENOMINAZIONE=Comune Ripristinato\n"
+                  "TELEFONO=050 123\nHISTORY13.00=1\nSPOT_DATE=01/01/2016\n"},
+                 {"ordavo", "#!/bin/sh\n"},
+                 {"Allegati.BLB", "dati"}});
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run(TDlgBackup::Mode::Restore, archive);
         QVERIFY(m_dialog->restored());
         auto now = snapshot(m_app->path());
         takeKept(now);
-        QCOMPARE(now.keys(), QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/DB_ECONOMO.db", "DATI/DITTE.dat",
-                                          "DATI/Esercizi.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
-                                          "DATI/Storico.DAT", "DATI/buoni_items.dat", "Ente.ini"}));
+        QCOMPARE(now.keys(),
+                 QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/DB_ECONOMO.db", "DATI/DITTE.dat",
+                              "DATI/Esercizi.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
+                              "DATI/Storico.DAT", "DATI/buoni_items.dat", "Ente.ini"}));
         QCOMPARE(now.value("DATI/DB_ECONOMO.db"), connection);
         IniFile ini(m_app->filePath("Ente.ini"));
         QVERIFY(ini.load());
@@ -438,17 +444,19 @@ private slots:
         QTest::addColumn<QStringList>("files");
         const QByteArray big(5000, 'a');
         QTest::newRow("unwanted entries passed by")
-                << QList<ZipEntry>{{"a.DAT", "1"}, {"b.exe", "2"}, {"c.DAT", "3"}} << "" << QStringList{"a.DAT", "c.DAT"};
+            << QList<ZipEntry> {{"a.DAT", "1"}, {"b.exe", "2"}, {"c.DAT", "3"}} << ""
+            << QStringList {"a.DAT", "c.DAT"};
         QTest::newRow("a file larger than it may be")
-                << QList<ZipEntry>{{"a.DAT", big}} << "troppo grande" << QStringList{};
+            << QList<ZipEntry> {{"a.DAT", big}} << "troppo grande" << QStringList {};
         QTest::newRow("a larger file that does not say so")
-                << QList<ZipEntry>{{"a.DAT", big, AE_IFREG, {}, false}} << "troppo grande" << QStringList{};
+            << QList<ZipEntry> {{"a.DAT", big, AE_IFREG, {}, false}} << "troppo grande"
+            << QStringList {};
         QTest::newRow("files larger together than they may be")
-                << QList<ZipEntry>{{"a.DAT", QByteArray(900, 'a')}, {"c.DAT", QByteArray(900, 'c')}} << "troppo grande"
-                << QStringList{};
+            << QList<ZipEntry> {{"a.DAT", QByteArray(900, 'a')}, {"c.DAT", QByteArray(900, 'c')}}
+            << "troppo grande" << QStringList {};
         QTest::newRow("too many entries, even unwanted")
-                << QList<ZipEntry>{{"a.DAT", "1"}, {"b.exe", "2"}, {"c.exe", "3"}, {"d.exe", "4"}} << "più di 3 file"
-                << QStringList{};
+            << QList<ZipEntry> {{"a.DAT", "1"}, {"b.exe", "2"}, {"c.exe", "3"}, {"d.exe", "4"}}
+            << "più di 3 file" << QStringList {};
     }
     void unpackLimits()
     {

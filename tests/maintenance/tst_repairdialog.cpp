@@ -69,9 +69,10 @@ private slots:
     {
         TDlgUtils dialog;
         runDialog(dialog, [](QWidget *dlg) {
-            QCOMPARE(texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
-                     QStringList({"ARCHIVIO_BUONI.DAT", "buoni_items.dat", "Ditte.DAT", "Esercizi.DAT",
-                                  "Rendiconto.DAT", "RIMBORSI.DAT", "Storico.DAT", "vecchi/Ditte.DAT"}));
+            QCOMPARE(
+                texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
+                QStringList({"ARCHIVIO_BUONI.DAT", "buoni_items.dat", "Ditte.DAT", "Esercizi.DAT",
+                             "Rendiconto.DAT", "RIMBORSI.DAT", "Storico.DAT", "vecchi/Ditte.DAT"}));
             QVERIFY(ModalDriver::find<QListWidget>(dlg, "DstList")->count() == 0);
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "btnRepair")->isEnabled());
             QVERIFY(ModalDriver::find<QPushButton>(dlg, "IncludeBtn")->isEnabled());
@@ -124,12 +125,13 @@ private slots:
     {
         TDlgUtils dialog;
         QStringList repaired;
-        dialog.setRepairFunction([&](const QString &path, const std::function<void(int)> &progress) {
-            repaired << QFileInfo(path).fileName();
-            progress(50);
-            progress(100);
-            return !path.contains("Storico");
-        });
+        dialog.setRepairFunction(
+            [&](const QString &path, const std::function<void(int)> &progress) {
+                repaired << QFileInfo(path).fileName();
+                progress(50);
+                progress(100);
+                return !path.contains("Storico");
+            });
         runDialog(dialog, [](QWidget *dlg) {
             auto *src = ModalDriver::find<QListWidget>(dlg, "SrcList");
             select(src, {"Storico.DAT"});

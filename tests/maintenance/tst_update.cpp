@@ -19,18 +19,18 @@
 namespace {
 const QString kInfoPath = QStringLiteral("/Update/SwDownload/Ordavo/release.inf");
 const QString kDir = QStringLiteral("/Update/SwDownload/Ordavo/");
-const QString kDialUpWarning = QStringLiteral(
-    "Si avverte che se si dispone di una connessione diretta ad Internet\n"
-    "tramite Modem, tale connessione non sarà automaticamente chiusa  al\n"
-    "termine della procedura di aggiornamento. Quindi la connessione dovrà\n"
-    "essere chiusa manualmente");
+const QString kDialUpWarning
+    = QStringLiteral("Si avverte che se si dispone di una connessione diretta ad Internet\n"
+                     "tramite Modem, tale connessione non sarà automaticamente chiusa  al\n"
+                     "termine della procedura di aggiornamento. Quindi la connessione dovrà\n"
+                     "essere chiusa manualmente");
 const QString kNoUpdate = QStringLiteral("Nessuna nuova versione trovata. Attualmente stai\n"
                                          "usando la versione più recente di questo programma.");
-const QString kUnsigned = QStringLiteral(
-    "Il file che contiene le informazioni di aggiornamento non porta la firma del programmatore.\n\n"
-    "L'aggiornamento non è stato eseguito.");
-const QString kUnreadable = QStringLiteral(
-    "Il file che contiene le informazioni di aggiornamento sul sito del programmatore non è leggibile.");
+const QString kUnsigned = QStringLiteral("Il file che contiene le informazioni di aggiornamento "
+                                         "non porta la firma del programmatore.\n\n"
+                                         "L'aggiornamento non è stato eseguito.");
+const QString kUnreadable = QStringLiteral("Il file che contiene le informazioni di aggiornamento "
+                                           "sul sito del programmatore non è leggibile.");
 const QString kConnectionLost = QStringLiteral(
     "Connessione con il server remoto persa.\n\nPer favore ripristina la connessione e prova ad\n"
     "aggiornare questo software più tardi.");
@@ -144,9 +144,10 @@ private slots:
     void informationFile()
     {
         const QByteArray hash(64, 'a');
-        const auto info = parseUpdateInfo("; comment\r\nVersion=13.10\r\nMessage=Prima riga\r\n"
-                                          "Message=Seconda riga\r\n\r\nFile=ordavo;"
-                                          + hash.toUpper() + "\r\nFile=manuale.html;" + hash + "\r\n");
+        const auto info
+            = parseUpdateInfo("; comment\r\nVersion=13.10\r\nMessage=Prima riga\r\n"
+                              "Message=Seconda riga\r\n\r\nFile=ordavo;"
+                              + hash.toUpper() + "\r\nFile=manuale.html;" + hash + "\r\n");
         QVERIFY(info);
         QCOMPARE(info->version, QStringLiteral("13.10"));
         QCOMPARE(info->message, QStringList({"Prima riga", "Seconda riga"}));
@@ -175,7 +176,8 @@ private slots:
         QTest::newRow("a table") << QByteArray("Version=14\nFile=Esercizi.DAT;" + hash);
         QTest::newRow("a hidden file") << QByteArray("Version=14\nFile=.profile;" + hash);
         QTest::newRow("a file named twice")
-                << QByteArray("Version=14\nFile=ordavo;" + hash + "\nFile=manuale.html;" + hash + "\nFile=ORDAVO;" + hash);
+            << QByteArray("Version=14\nFile=ordavo;" + hash + "\nFile=manuale.html;" + hash
+                          + "\nFile=ORDAVO;" + hash);
     }
     void unusableInformationFile()
     {
@@ -198,7 +200,8 @@ private slots:
         QCOMPARE(progress(dialog), 100);
         QCOMPARE(server.requests, QStringList({kInfoPath}));
 
-        auto closed = ModalDriver::onNextModal([](QWidget *d) { ModalDriver::click(d, "esciagg"); });
+        auto closed
+            = ModalDriver::onNextModal([](QWidget *d) { ModalDriver::click(d, "esciagg"); });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(*closed);
         QCOMPARE(caption(dialog), QStringLiteral("Aggiornamento non disponibile"));
@@ -209,14 +212,17 @@ private slots:
     {
         QTest::addColumn<int>("kind"); // 0 not found, 1 refused, 2 garbage, 3 silent server
         QTest::addColumn<QString>("message");
-        QTest::newRow("not found") << 0
+        QTest::newRow("not found")
+            << 0
             << "Il file che contiene le informazioni di aggiornamento non è stato trovato sul sito "
                "del programmatore.";
-        QTest::newRow("refused") << 1
+        QTest::newRow("refused")
+            << 1
             << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
                "Internet e\nprovare ad aggiornare questo software più tardi.";
         QTest::newRow("garbage") << 2 << kUnsigned;
-        QTest::newRow("too slow") << 3
+        QTest::newRow("too slow")
+            << 3
             << "Host 127.0.0.1 non raggiungibile.\n\nPer favore controllare la connessione a "
                "Internet e\nprovare ad aggiornare questo software più tardi.";
     }
@@ -228,7 +234,7 @@ private slots:
         if (kind == 2)
             server.serve(kInfoPath, QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 17));
         if (kind == 3)
-            server.serve(kInfoPath, TinyHttpServer::Answer{200, "Version=14\n", 3000});
+            server.serve(kInfoPath, TinyHttpServer::Answer {200, "Version=14\n", 3000});
         setUpdateServer(kind == 1 ? TinyHttpServer::refusingUrl() : server.url());
         TempAppDir app;
         TdlgWWWUpdate dialog(app.path());
@@ -252,14 +258,16 @@ private slots:
         const QByteArray program = "nuovo programma";
         const QByteArray manual = "<html>nuovo manuale</html>";
         TinyHttpServer server;
-        server.serve(kInfoPath, signedInfo("Version=13.10\nMessage=Esercizio 2018.\nFile=ordavo;" + sha(program)
-                                           + "\nFile=manuale.html;" + sha(manual) + "\n"));
+        server.serve(kInfoPath,
+                     signedInfo("Version=13.10\nMessage=Esercizio 2018.\nFile=ordavo;"
+                                + sha(program) + "\nFile=manuale.html;" + sha(manual) + "\n"));
         server.serve(kDir + "ordavo", program);
         server.serve(kDir + "manuale.html", manual);
         setUpdateServer(server.url());
         TempAppDir app;
         writeFile(app.filePath("ordavo"), "vecchio programma");
-        QFile(app.filePath("ordavo")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile(app.filePath("ordavo"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         TdlgWWWUpdate dialog(app.path());
         MessageBox::setNextAnswer(QMessageBox::Ok);
         MessageBox::setNextAnswer(QMessageBox::Yes);
@@ -267,9 +275,10 @@ private slots:
 
         const QStringList texts = shownTexts();
         QCOMPARE(texts.size(), 3);
-        QCOMPARE(texts.at(1), QStringLiteral("Una nuova versione di ORDAVO è stata rilasciata.\n"
-                                             "Esercizio 2018.\n"
-                                             "Vuoi aggiornare la tua versione con la più recente?"));
+        QCOMPARE(texts.at(1),
+                 QStringLiteral("Una nuova versione di ORDAVO è stata rilasciata.\n"
+                                "Esercizio 2018.\n"
+                                "Vuoi aggiornare la tua versione con la più recente?"));
         QCOMPARE(readFile(app.filePath("ordavo")), program);
         QVERIFY(QFile(app.filePath("ordavo")).permissions() & QFile::ExeOwner);
         QCOMPARE(readFile(app.filePath("manuale.html")), manual);
@@ -284,7 +293,8 @@ private slots:
     {
         QTest::addColumn<int>("kind"); // 0 altered file, 1 connection lost, 2 user says No
         QTest::addColumn<QString>("message"); // the last message shown
-        QTest::newRow("altered on the way") << 0
+        QTest::newRow("altered on the way")
+            << 0
             << "Il file ordavo non è arrivato integro.\n\nL'aggiornamento è stato interrotto: "
                "nessun file è stato modificato.";
         QTest::newRow("connection lost") << 1 << kConnectionLost;
@@ -297,13 +307,14 @@ private slots:
         const QByteArray program = "nuovo programma, abbastanza lungo da essere spezzato";
         const QByteArray manual = "nuovo manuale";
         TinyHttpServer server;
-        server.serve(kInfoPath, signedInfo("Version=14\nFile=manuale.html;" + sha(manual) + "\nFile=ordavo;"
-                                           + sha(program) + "\n"));
+        server.serve(kInfoPath,
+                     signedInfo("Version=14\nFile=manuale.html;" + sha(manual) + "\nFile=ordavo;"
+                                + sha(program) + "\n"));
         server.serve(kDir + "manuale.html", manual);
         if (kind == 0)
             server.serve(kDir + "ordavo", "nuovo programma, ma non quello annunciato");
         else
-            server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, program, 0, kind == 1});
+            server.serve(kDir + "ordavo", TinyHttpServer::Answer {200, program, 0, kind == 1});
         setUpdateServer(server.url());
         TempAppDir app;
         writeFile(app.filePath("ordavo"), "vecchio programma");
@@ -338,8 +349,9 @@ private slots:
         QFETCH(bool, skip);
         const QByteArray manual = "nuovo manuale";
         TinyHttpServer server;
-        server.serve(kInfoPath, signedInfo("Version=14\nFile=extra.frf;" + QByteArray(64, 'b')
-                                           + "\nFile=manuale.html;" + sha(manual) + "\n"));
+        server.serve(kInfoPath,
+                     signedInfo("Version=14\nFile=extra.frf;" + QByteArray(64, 'b')
+                                + "\nFile=manuale.html;" + sha(manual) + "\n"));
         server.serve(kDir + "manuale.html", manual);
         setUpdateServer(server.url());
         TempAppDir app;
@@ -371,8 +383,9 @@ private slots:
         QTest::newRow("a file named twice") << 3 << kUnreadable;
         QTest::newRow("an endless answer") << 4 << kUnreadable;
         QTest::newRow("a slow endless answer") << 5
-            << "L'aggiornamento non si è concluso nel tempo massimo previsto ed è stato interrotto.\n\n"
-               "Nessun file è stato modificato.";
+                                               << "L'aggiornamento non si è concluso nel tempo "
+                                                  "massimo previsto ed è stato interrotto.\n\n"
+                                                  "Nessun file è stato modificato.";
     }
     void refusedAnnouncement()
     {
@@ -385,7 +398,8 @@ private slots:
             server.serve(kInfoPath, info);
             break;
         case 1:
-            server.serve(kInfoPath, UpdateSignature::sign(info, UpdateSignature::generate().secretKey));
+            server.serve(kInfoPath,
+                         UpdateSignature::sign(info, UpdateSignature::generate().secretKey));
             break;
         case 2:
             server.serve(kInfoPath, signedInfo(info).replace("Version=14", "Version=15"));
@@ -394,10 +408,11 @@ private slots:
             server.serve(kInfoPath, signedInfo(info + "File=ordavo;" + sha("altro") + "\n"));
             break;
         case 4:
-            server.serve(kInfoPath, TinyHttpServer::Answer{200, QByteArray(16 * 1024, 'V'), 0, false, 1});
+            server.serve(kInfoPath,
+                         TinyHttpServer::Answer {200, QByteArray(16 * 1024, 'V'), 0, false, 1});
             break;
         case 5:
-            server.serve(kInfoPath, TinyHttpServer::Answer{200, "Version=1", 0, false, 50});
+            server.serve(kInfoPath, TinyHttpServer::Answer {200, "Version=1", 0, false, 50});
             break;
         }
         server.serve(kDir + "ordavo", "nuovo");
@@ -421,13 +436,16 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("larger than any file of ours") << 0
+        QTest::newRow("larger than any file of ours")
+            << 0
             << "Il file ordavo è più grande di qualsiasi file del programma.\n\n"
                "L'aggiornamento è stato interrotto: nessun file è stato modificato.";
         QTest::newRow("slow and endless") << 1
-            << "L'aggiornamento non si è concluso nel tempo massimo previsto ed è stato interrotto.\n\n"
-               "Nessun file è stato modificato.";
-        QTest::newRow("no file announced") << 2
+                                          << "L'aggiornamento non si è concluso nel tempo massimo "
+                                             "previsto ed è stato interrotto.\n\n"
+                                             "Nessun file è stato modificato.";
+        QTest::newRow("no file announced")
+            << 2
             << "L'aggiornamento annunciato non contiene alcun file.\n\n"
                "Il programma è rimasto alla versione precedente.";
     }
@@ -436,8 +454,12 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         TinyHttpServer server;
-        server.serve(kInfoPath, signedInfo(kind == 2 ? "Version=14\nMessage=Vuoto.\n" : "Version=14\nFile=ordavo;" + sha("x") + "\n"));
-        server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, QByteArray(kind == 0 ? 16 * 1024 : 10, 'x'), 0, false, kind == 0 ? 1 : 50});
+        server.serve(kInfoPath,
+                     signedInfo(kind == 2 ? "Version=14\nMessage=Vuoto.\n"
+                                          : "Version=14\nFile=ordavo;" + sha("x") + "\n"));
+        server.serve(kDir + "ordavo",
+                     TinyHttpServer::Answer {200, QByteArray(kind == 0 ? 16 * 1024 : 10, 'x'), 0,
+                                             false, kind == 0 ? 1 : 50});
         setUpdateServer(server.url());
         TempAppDir app;
         writeFile(app.filePath("ordavo"), "vecchio programma");
@@ -459,7 +481,7 @@ private slots:
     {
         TinyHttpServer server;
         server.serve(kInfoPath, signedInfo("Version=14\nFile=ordavo;" + sha("x") + "\n"));
-        server.serve(kDir + "ordavo", TinyHttpServer::Answer{200, "x", 3000});
+        server.serve(kDir + "ordavo", TinyHttpServer::Answer {200, "x", 3000});
         setUpdateServer(server.url());
         TempAppDir app;
         writeFile(app.filePath("ordavo"), "vecchio programma");

@@ -12,8 +12,8 @@ std::unique_ptr<MemoryTable> makeTable(const QStringList &fields, const QList<QV
         const QString name = field.section(QLatin1Char(':'), 0, 0);
         const QString type = field.section(QLatin1Char(':'), 1, 1);
         const FieldType t = type == QLatin1String("i") ? FieldType::Integer
-                : type == QLatin1String("f")           ? FieldType::Float
-                : type == QLatin1String("d")           ? FieldType::Date
+            : type == QLatin1String("f")               ? FieldType::Float
+            : type == QLatin1String("d")               ? FieldType::Date
                                                        : FieldType::String;
         table->addField(name, t, t == FieldType::String ? 60 : 0);
     }
@@ -32,10 +32,11 @@ std::unique_ptr<MemoryTable> makeSuppliers(int count)
 {
     QList<QVariantList> rows;
     for (int i = 1; i <= count; ++i)
-        rows << QVariantList{QStringLiteral("Ditta %1").arg(i, 3, 10, QLatin1Char('0')),
-                             i % 2 ? QStringLiteral("Città di Castello") : QStringLiteral("Perugia"),
-                             i * 100.25};
-    return makeTable({QStringLiteral("RagSoc:s"), QStringLiteral("Citta:s"), QStringLiteral("Importo:f")}, rows);
+        rows << QVariantList {
+            QStringLiteral("Ditta %1").arg(i, 3, 10, QLatin1Char('0')),
+            i % 2 ? QStringLiteral("Città di Castello") : QStringLiteral("Perugia"), i * 100.25};
+    return makeTable(
+        {QStringLiteral("RagSoc:s"), QStringLiteral("Citta:s"), QStringLiteral("Importo:f")}, rows);
 }
 
 QString fixturePath(const QString &name)

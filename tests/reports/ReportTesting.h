@@ -4,7 +4,6 @@
 
 #include <QStringList>
 #include <QVariantList>
-
 #include <memory>
 
 // A small in-memory data set for the report tests: fields "Name:type" (type i, f, d, s) and rows

@@ -11,9 +11,9 @@
 using namespace LedgerBuilder;
 
 namespace {
-const EntityData kEntity{QStringLiteral("Comune di Prova"), QStringLiteral("050 123456"),
-                         QStringLiteral("050 654321"), QStringLiteral("ROSSI MARIO"),
-                         QStringLiteral("BIANCHI ANNA")};
+const EntityData kEntity {QStringLiteral("Comune di Prova"), QStringLiteral("050 123456"),
+                          QStringLiteral("050 654321"), QStringLiteral("ROSSI MARIO"),
+                          QStringLiteral("BIANCHI ANNA")};
 
 // Each variable as "NAME=kind:value", in the order the document set them.
 QStringList variables(const ReportVariables &v)
@@ -23,7 +23,8 @@ QStringList variables(const ReportVariables &v)
     for (const QString &name : v.names()) {
         const ReportValue value = v.value(name);
         out << name + QLatin1Char('=') + QLatin1String(kinds[int(value.kind())]) + QLatin1Char(':')
-                + (value.kind() == ReportValue::Kind::Date ? value.toDate().toText() : value.toText());
+                + (value.kind() == ReportValue::Kind::Date ? value.toDate().toText()
+                                                           : value.toText());
     }
     return out;
 }
@@ -125,19 +126,37 @@ private slots:
     {
         ReportObject &report = Documents::PrintVoucher(*m_reports, *m_dm, kEntity);
         QCOMPARE(variables(m_reports->variables),
-                 QStringList({"CENTE=text:Comune di Prova", "CTEL=text:050 123456", "CFAX=text:050 654321",
-                              "CNPROT=text:P/7", "CRIF=text:UFFICIO TECNICO", "CPROT=text:",
-                              "CDEL=date:30/12/1899", "CBUONO=int:1", "CIMP=int:0",
-                              "CDATA_R=text:15/02/2017", "CSPETT_1=text:CARTOLERIA ROSSI SRL",
-                              "CSPETT_2=text:VIA ROMA 1", "CCITTA=text:PISA", "CCAP=text:56100",
-                              "CPROV=text:PI", "CTIT=text:", "CTOT=text:1234,5", "CTOT1=text:1506,09",
-                              "CTOTIVA=text:271,59", "CFUN=text:", "CSER=text:", "CINT=text:",
-                              "CCAPIT=text:1010", "CRESP=text:ROSSI MARIO", "CDIR=text:BIANCHI ANNA"}));
+                 QStringList({"CENTE=text:Comune di Prova",
+                              "CTEL=text:050 123456",
+                              "CFAX=text:050 654321",
+                              "CNPROT=text:P/7",
+                              "CRIF=text:UFFICIO TECNICO",
+                              "CPROT=text:",
+                              "CDEL=date:30/12/1899",
+                              "CBUONO=int:1",
+                              "CIMP=int:0",
+                              "CDATA_R=text:15/02/2017",
+                              "CSPETT_1=text:CARTOLERIA ROSSI SRL",
+                              "CSPETT_2=text:VIA ROMA 1",
+                              "CCITTA=text:PISA",
+                              "CCAP=text:56100",
+                              "CPROV=text:PI",
+                              "CTIT=text:",
+                              "CTOT=text:1234,5",
+                              "CTOT1=text:1506,09",
+                              "CTOTIVA=text:271,59",
+                              "CFUN=text:",
+                              "CSER=text:",
+                              "CINT=text:",
+                              "CCAPIT=text:1010",
+                              "CRESP=text:ROSSI MARIO",
+                              "CDIR=text:BIANCHI ANNA"}));
         const QString text = textOf(report);
-        for (const char *expected : {"BUONO D'ORDINE N. 1", "CARTOLERIA ROSSI SRL", "56100 PISA (PI)",
-                                     "RISME CARTA A4", "12,35", "1.234,50", "271,59", "1.506,09",
-                                     "Si invita la ditta in indirizzo a fornire quanto segue:",
-                                     "che presenta la necessaria disponibilità.", "BIANCHI ANNA"})
+        for (const char *expected :
+             {"BUONO D'ORDINE N. 1", "CARTOLERIA ROSSI SRL", "56100 PISA (PI)", "RISME CARTA A4",
+              "12,35", "1.234,50", "271,59", "1.506,09",
+              "Si invita la ditta in indirizzo a fornire quanto segue:",
+              "che presenta la necessaria disponibilità.", "BIANCHI ANNA"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
@@ -162,8 +181,8 @@ private slots:
                               "CDITTA=text:CARTOLERIA ROSSI SRL", "CDATA=date:01/03/2017",
                               "CSCONT=text:F 12", "CRESP=text:ROSSI MARIO"}));
         const QString text = textOf(report);
-        for (const char *expected : {"DISPOSITIVO DI PAGAMENTO DEL BUONO N. 1", "QUIETANZA", "1.506,09",
-                                     "Lì, 01/03/2017", "F 12"})
+        for (const char *expected : {"DISPOSITIVO DI PAGAMENTO DEL BUONO N. 1", "QUIETANZA",
+                                     "1.506,09", "Lì, 01/03/2017", "F 12"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
@@ -181,13 +200,16 @@ private slots:
         m_dm->ttRendiconto.moveTo(statement);
         ReportObject &report = Documents::PrintStatement(*m_reports, *m_dm, kEntity);
         QCOMPARE(m_reports->variables.value("TITOLORIMB").toText(), title);
-        QCOMPARE(variables(m_reports->variables).mid(4),
-                 QStringList({"NRIMB=int:12", "DATARIMB=date:20/01/2017", "OGGETTO=text:Anticipazione",
-                              "IMPRIMB=num:5000", "disp=num:5000", "cassa=num:5000", "rendic=int:0"}));
+        QCOMPARE(
+            variables(m_reports->variables).mid(4),
+            QStringList({"NRIMB=int:12", "DATARIMB=date:20/01/2017", "OGGETTO=text:Anticipazione",
+                         "IMPRIMB=num:5000", "disp=num:5000", "cassa=num:5000", "rendic=int:0"}));
         const QString text = textOf(report);
-        QVERIFY(text.contains(statement == 0 ? QStringLiteral("MANDATO PER / ANTICIPAZIONE INIZIALE")
-                                             : QStringLiteral("RICOSTITUZIONE FONDO")));
-        QVERIFY(text.contains(statement == 0 ? QStringLiteral("1.546,09") : QStringLiteral("60,00")));
+        QVERIFY(text.contains(statement == 0
+                                  ? QStringLiteral("MANDATO PER / ANTICIPAZIONE INIZIALE")
+                                  : QStringLiteral("RICOSTITUZIONE FONDO")));
+        QVERIFY(
+            text.contains(statement == 0 ? QStringLiteral("1.546,09") : QStringLiteral("60,00")));
     }
 
     void yearWithoutMandateDate()
@@ -215,8 +237,10 @@ private slots:
         });
         // What the office files: the PDF read back has the same figures.
         if (haveTool(QStringLiteral("pdftotext"))) {
-            const QString filed = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            for (const char *expected : {"REGISTRO DEI RENDICONTI - ESERCIZIO 2017", "1.506,09", "Buono N.1", "40,00"})
+            const QString filed = runTool(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            for (const char *expected :
+                 {"REGISTRO DEI RENDICONTI - ESERCIZIO 2017", "1.506,09", "Buono N.1", "40,00"})
                 QVERIFY2(filed.contains(QString::fromUtf8(expected)), expected);
             QVERIFY(!filed.contains(QStringLiteral("Buono N.2")));
         }

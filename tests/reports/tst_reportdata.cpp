@@ -22,7 +22,10 @@ private:
     qint64 m_firstStatement = 0;
     qint64 m_secondVoucher = 0;
 
-    qint64 id(Table &table, const char *field) { return table.field(QString::fromLatin1(field)).asInteger(); }
+    qint64 id(Table &table, const char *field)
+    {
+        return table.field(QString::fromLatin1(field)).asInteger();
+    }
 
 private slots:
     void initTestCase() { pinTestEnvironment(); }
@@ -44,7 +47,8 @@ private slots:
         Table &vouchers = m_dm->ttBuoni;
         vouchers.edit();
         vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
-        vouchers.field(QStringLiteral("Data_pag")).setAsDate(Date::fromText(QStringLiteral("10/03/2017")));
+        vouchers.field(QStringLiteral("Data_pag"))
+            .setAsDate(Date::fromText(QStringLiteral("10/03/2017")));
         vouchers.post();
         addStatement(*m_dm);
         addVoucher(*m_dm, 10.125);
@@ -79,7 +83,8 @@ private slots:
                 actual.write(text.toUtf8());
         }
         QCOMPARE(text, readFixture(QStringLiteral("registro.txt")));
-        QCOMPARE(report.preparedReport()->pageHeaderText(0), QStringLiteral("Comune di Prova - Registro dei rendiconti 2017"));
+        QCOMPARE(report.preparedReport()->pageHeaderText(0),
+                 QStringLiteral("Comune di Prova - Registro dei rendiconti 2017"));
 
         // The office is where it was, and its windows heard of the walk once, at the end.
         QCOMPARE(id(m_dm->ttRendiconto, "ID_RENDICONTO"), m_firstStatement);
@@ -97,9 +102,10 @@ private slots:
                                            "{{data frdbB}}{{end}}{{end}}"),
                             QStringLiteral("fr0.frf"));
         QVERIFY(!report.prepare());
-        report.loadFromText(QStringLiteral("{{data}}\n{{data frdbB}}{{end}}\n"
-                                           "<p>[frdb0.N_Rendiconto]: [COUNT(frdbB)] buoni</p>\n{{end}}"),
-                            QStringLiteral("fr0.frf"));
+        report.loadFromText(
+            QStringLiteral("{{data}}\n{{data frdbB}}{{end}}\n"
+                           "<p>[frdb0.N_Rendiconto]: [COUNT(frdbB)] buoni</p>\n{{end}}"),
+            QStringLiteral("fr0.frf"));
         QVERIFY2(report.prepare(), qPrintable(report.error().text()));
         QCOMPARE(report.preparedReport()->bodyText(), QStringLiteral("1: 2 buoni\n2: 3 buoni"));
 
@@ -111,8 +117,9 @@ private slots:
     void frdb1FollowsWhatItIsPointedAt()
     {
         ReportObject &report = m_reports->fr1;
-        report.loadFromText(QStringLiteral("{{data frdb1}}<p>[frdb1.N_Buono]</p>{{end}}<p>fine</p>"),
-                            QStringLiteral("rendic.frf"));
+        report.loadFromText(
+            QStringLiteral("{{data frdb1}}<p>[frdb1.N_Buono]</p>{{end}}<p>fine</p>"),
+            QStringLiteral("rendic.frf"));
         // Bound to nothing yet: a band without rows.
         QVERIFY(report.prepare());
         QCOMPARE(report.preparedReport()->bodyText(), QStringLiteral("fine"));
@@ -125,8 +132,10 @@ private slots:
     {
         // Outside any band a field reads the current record: the voucher the office stands on.
         ReportObject &report = m_reports->fr2;
-        report.loadFromText(QStringLiteral("<p>[frdbB.N_Buono] [FORMAT(frdbB.Totale1; ',0.00')] [frdbC.IMPORTO]|</p>"),
-                            QStringLiteral("buono.frf"));
+        report.loadFromText(
+            QStringLiteral(
+                "<p>[frdbB.N_Buono] [FORMAT(frdbB.Totale1; ',0.00')] [frdbC.IMPORTO]|</p>"),
+            QStringLiteral("buono.frf"));
         QVERIFY(report.prepare());
         QCOMPARE(report.preparedReport()->bodyText(), QStringLiteral("2 250,50 |"));
     }

@@ -19,7 +19,8 @@ private:
 
     QString print(const QString &expression)
     {
-        m_report->loadFromText(QLatin1Char('[') + expression + QLatin1Char(']'), QStringLiteral("prova.frf"));
+        m_report->loadFromText(QLatin1Char('[') + expression + QLatin1Char(']'),
+                               QStringLiteral("prova.frf"));
         if (!m_report->prepare())
             return QStringLiteral("ERRORE: ") + m_report->error().text();
         return m_report->preparedReport()->bodyText();
@@ -37,10 +38,12 @@ private slots:
         m_variables.setDate(QStringLiteral("ZERO"), Date());
         m_variables.setText(QStringLiteral("TXT"), QStringLiteral("12,5"));
         m_variables.setText(QStringLiteral("QUOTE"), QStringLiteral("A & B <S.r.l.>"));
-        m_variables.setText(QStringLiteral("MULTI"), QStringLiteral("MANDATO PER\rANTICIPAZIONE INIZIALE"));
-        m_table = makeTable({QStringLiteral("N:i"), QStringLiteral("Importo:f"), QStringLiteral("Data:d"),
-                             QStringLiteral("Nome:s"), QStringLiteral("Vuoto:f")},
-                            {{7, 0.1, QStringLiteral("2017-02-01"), QStringLiteral("Rossi"), QVariant()}});
+        m_variables.setText(QStringLiteral("MULTI"),
+                            QStringLiteral("MANDATO PER\rANTICIPAZIONE INIZIALE"));
+        m_table = makeTable(
+            {QStringLiteral("N:i"), QStringLiteral("Importo:f"), QStringLiteral("Data:d"),
+             QStringLiteral("Nome:s"), QStringLiteral("Vuoto:f")},
+            {{7, 0.1, QStringLiteral("2017-02-01"), QStringLiteral("Rossi"), QVariant()}});
         m_report = std::make_unique<ReportObject>(m_variables, QString());
         m_report->addDataSet(QStringLiteral("frdbT"), m_table.get());
     }
@@ -50,58 +53,106 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("expected");
         // Names
-        QTest::newRow("variable") << "CENTE" << "Comune di Prova";
-        QTest::newRow("variable, any case") << "cente" << "Comune di Prova";
-        QTest::newRow("unknown variable") << "NONESISTE" << "";
-        QTest::newRow("field") << "frdbT.Nome" << "Rossi";
-        QTest::newRow("field, any case") << "FRDBT.nome" << "Rossi";
-        QTest::newRow("unknown field") << "frdbT.Manca" << "";
-        QTest::newRow("unknown data set") << "frdbX.Nome" << "";
-        QTest::newRow("empty field") << "frdbT.Vuoto" << "";
-        QTest::newRow("empty field counts 0") << "frdbT.Vuoto + 1" << "1";
+        QTest::newRow("variable") << "CENTE"
+                                  << "Comune di Prova";
+        QTest::newRow("variable, any case") << "cente"
+                                            << "Comune di Prova";
+        QTest::newRow("unknown variable") << "NONESISTE"
+                                          << "";
+        QTest::newRow("field") << "frdbT.Nome"
+                               << "Rossi";
+        QTest::newRow("field, any case") << "FRDBT.nome"
+                                         << "Rossi";
+        QTest::newRow("unknown field") << "frdbT.Manca"
+                                       << "";
+        QTest::newRow("unknown data set") << "frdbX.Nome"
+                                          << "";
+        QTest::newRow("empty field") << "frdbT.Vuoto"
+                                     << "";
+        QTest::newRow("empty field counts 0") << "frdbT.Vuoto + 1"
+                                              << "1";
         // Numbers
-        QTest::newRow("integer") << "ES + 1" << "2018";
-        QTest::newRow("precedence") << "2 + 3 * 4" << "14";
-        QTest::newRow("parentheses") << "(2 + 3) * 4" << "20";
-        QTest::newRow("division") << "10 / 4" << "2,5";
-        QTest::newRow("division by zero") << "10 / 0" << "";
-        QTest::newRow("negation") << "-IMP" << "-1234,5";
-        QTest::newRow("shortest form") << "0.1 + 0.2" << "0,3";
-        QTest::newRow("float field") << "frdbT.Importo * 3" << "0,3";
-        QTest::newRow("text read as number") << "TXT * 2" << "25";
+        QTest::newRow("integer") << "ES + 1"
+                                 << "2018";
+        QTest::newRow("precedence") << "2 + 3 * 4"
+                                    << "14";
+        QTest::newRow("parentheses") << "(2 + 3) * 4"
+                                     << "20";
+        QTest::newRow("division") << "10 / 4"
+                                  << "2,5";
+        QTest::newRow("division by zero") << "10 / 0"
+                                          << "";
+        QTest::newRow("negation") << "-IMP"
+                                  << "-1234,5";
+        QTest::newRow("shortest form") << "0.1 + 0.2"
+                                       << "0,3";
+        QTest::newRow("float field") << "frdbT.Importo * 3"
+                                     << "0,3";
+        QTest::newRow("text read as number") << "TXT * 2"
+                                             << "25";
         // Texts
-        QTest::newRow("plus joins texts") << "'Euro ' + IMP" << "Euro 1234,5";
-        QTest::newRow("plus from the left") << "'a' + 1 + 2" << "a12";
-        QTest::newRow("ampersand joins") << "ES & '/' & 1" << "2017/1";
-        QTest::newRow("sum then join") << "1 + 2 & 'x'" << "3x";
-        QTest::newRow("doubled quote") << "'it''s'" << "it's";
-        QTest::newRow("double quotes") << "\"dice \"\"no\"\"\"" << "dice \"no\"";
-        QTest::newRow("markup is text") << "QUOTE" << "A & B <S.r.l.>";
-        QTest::newRow("line break") << "MULTI" << "MANDATO PER\nANTICIPAZIONE INIZIALE";
-        QTest::newRow("upper") << "UPPER(frdbT.Nome)" << "ROSSI";
-        QTest::newRow("trim") << "TRIM('  x  ') & '|'" << "x|";
+        QTest::newRow("plus joins texts") << "'Euro ' + IMP"
+                                          << "Euro 1234,5";
+        QTest::newRow("plus from the left") << "'a' + 1 + 2"
+                                            << "a12";
+        QTest::newRow("ampersand joins") << "ES & '/' & 1"
+                                         << "2017/1";
+        QTest::newRow("sum then join") << "1 + 2 & 'x'"
+                                       << "3x";
+        QTest::newRow("doubled quote") << "'it''s'"
+                                       << "it's";
+        QTest::newRow("double quotes") << "\"dice \"\"no\"\"\""
+                                       << "dice \"no\"";
+        QTest::newRow("markup is text") << "QUOTE"
+                                        << "A & B <S.r.l.>";
+        QTest::newRow("line break") << "MULTI"
+                                    << "MANDATO PER\nANTICIPAZIONE INIZIALE";
+        QTest::newRow("upper") << "UPPER(frdbT.Nome)"
+                               << "ROSSI";
+        QTest::newRow("trim") << "TRIM('  x  ') & '|'"
+                              << "x|";
         // Comparisons and choices
-        QTest::newRow("if") << "IF(ES > 2000; 'dopo'; 'prima')" << "dopo";
-        QTest::newRow("and, not") << "IF(frdbT.Nome = 'Rossi' AND NOT (ES < 2000); 'sì'; 'no')" << "sì";
-        QTest::newRow("or") << "IF(ES = 1 OR ES = 2017, 'uno dei due', 'nessuno')" << "uno dei due";
-        QTest::newRow("nothing equals empty text") << "IF(NONESISTE = ''; 'vuoto'; 'pieno')" << "vuoto";
-        QTest::newRow("nothing equals 0") << "IF(frdbT.Vuoto = 0; 'zero'; 'altro')" << "zero";
-        QTest::newRow("code fields are exact") << "IF(frdbT.Nome = 'rossi'; 'uguale'; 'diverso')" << "diverso";
-        QTest::newRow("texts in order") << "'abc' < 'abd'" << "Sì";
-        QTest::newRow("not equal") << "3 <> 3" << "No";
+        QTest::newRow("if") << "IF(ES > 2000; 'dopo'; 'prima')"
+                            << "dopo";
+        QTest::newRow("and, not") << "IF(frdbT.Nome = 'Rossi' AND NOT (ES < 2000); 'sì'; 'no')"
+                                  << "sì";
+        QTest::newRow("or") << "IF(ES = 1 OR ES = 2017, 'uno dei due', 'nessuno')"
+                            << "uno dei due";
+        QTest::newRow("nothing equals empty text") << "IF(NONESISTE = ''; 'vuoto'; 'pieno')"
+                                                   << "vuoto";
+        QTest::newRow("nothing equals 0") << "IF(frdbT.Vuoto = 0; 'zero'; 'altro')"
+                                          << "zero";
+        QTest::newRow("code fields are exact") << "IF(frdbT.Nome = 'rossi'; 'uguale'; 'diverso')"
+                                               << "diverso";
+        QTest::newRow("texts in order") << "'abc' < 'abd'"
+                                        << "Sì";
+        QTest::newRow("not equal") << "3 <> 3"
+                                   << "No";
         // Formats
-        QTest::newRow("money") << "FORMAT(IMP; ',0.00')" << "1.234,50";
-        QTest::newRow("money, never -0,00") << "FORMAT(NEG; ',0.00')" << "0,00";
-        QTest::newRow("two decimals") << "FORMAT(1234567.891; '0.00')" << "1234567,89";
-        QTest::newRow("integer format") << "FORMAT(1234567; ',0')" << "1.234.567";
-        QTest::newRow("empty amount") << "FORMAT(frdbT.Vuoto; ',0.00')" << "";
-        QTest::newRow("date variable") << "DATA" << "15/03/2017";
-        QTest::newRow("date field") << "FORMAT(frdbT.Data; 'dd/mm/yyyy')" << "01/02/2017";
-        QTest::newRow("day zero") << "ZERO" << "30/12/1899";
-        QTest::newRow("day zero formatted") << "FORMAT(ZERO; 'dd/mm/yyyy')" << "30/12/1899";
-        QTest::newRow("month and year") << "FORMAT(DATA; 'mm/yyyy')" << "03/2017";
-        QTest::newRow("date plus days") << "DATA + 1" << "16/03/2017";
-        QTest::newRow("days between") << "DATA - frdbT.Data" << "42";
+        QTest::newRow("money") << "FORMAT(IMP; ',0.00')"
+                               << "1.234,50";
+        QTest::newRow("money, never -0,00") << "FORMAT(NEG; ',0.00')"
+                                            << "0,00";
+        QTest::newRow("two decimals") << "FORMAT(1234567.891; '0.00')"
+                                      << "1234567,89";
+        QTest::newRow("integer format") << "FORMAT(1234567; ',0')"
+                                        << "1.234.567";
+        QTest::newRow("empty amount") << "FORMAT(frdbT.Vuoto; ',0.00')"
+                                      << "";
+        QTest::newRow("date variable") << "DATA"
+                                       << "15/03/2017";
+        QTest::newRow("date field") << "FORMAT(frdbT.Data; 'dd/mm/yyyy')"
+                                    << "01/02/2017";
+        QTest::newRow("day zero") << "ZERO"
+                                  << "30/12/1899";
+        QTest::newRow("day zero formatted") << "FORMAT(ZERO; 'dd/mm/yyyy')"
+                                            << "30/12/1899";
+        QTest::newRow("month and year") << "FORMAT(DATA; 'mm/yyyy')"
+                                        << "03/2017";
+        QTest::newRow("date plus days") << "DATA + 1"
+                                        << "16/03/2017";
+        QTest::newRow("days between") << "DATA - frdbT.Data"
+                                      << "42";
     }
     void prints()
     {
@@ -143,16 +194,20 @@ private slots:
     {
         // The voucher, payment and statement documents offer ROUND2; to others it is unknown.
         ReportObject withRound(m_variables, QString());
-        withRound.addFunction(QStringLiteral("ROUND2"), 1, 1, [](const QString &, const QList<ReportValue> &args) {
-            return ReportValue::number(::round2(args.first().toNumber()));
-        });
-        withRound.loadFromText(QStringLiteral("[ROUND2(1.005) * 100] [FORMAT(ROUND2(-0.125); '0.00')]"),
-                               QStringLiteral("a.frf"));
+        withRound.addFunction(QStringLiteral("ROUND2"), 1, 1,
+                              [](const QString &, const QList<ReportValue> &args) {
+                                  return ReportValue::number(::round2(args.first().toNumber()));
+                              });
+        withRound.loadFromText(
+            QStringLiteral("[ROUND2(1.005) * 100] [FORMAT(ROUND2(-0.125); '0.00')]"),
+            QStringLiteral("a.frf"));
         QVERIFY(withRound.prepare());
         QCOMPARE(withRound.preparedReport()->bodyText(), QStringLiteral("101 -0,13"));
 
-        QCOMPARE(print(QStringLiteral("ROUND2(1)")),
-                 QStringLiteral("ERRORE: Modello «prova.frf», riga 1: [ROUND2(1)]: funzione sconosciuta: ROUND2"));
+        QCOMPARE(
+            print(QStringLiteral("ROUND2(1)")),
+            QStringLiteral(
+                "ERRORE: Modello «prova.frf», riga 1: [ROUND2(1)]: funzione sconosciuta: ROUND2"));
     }
 };
 

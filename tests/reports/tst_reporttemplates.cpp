@@ -74,10 +74,13 @@ private slots:
         const int pages = doc->pageCount();
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         for (int page = 0; page < pages; ++page) {
-            QCOMPARE(doc->pageHeaderText(page), QStringLiteral("Comune di Prova | Servizio Economato"));
-            QCOMPARE(doc->pageFooterText(page), QStringLiteral("Pagina %1 di %2").arg(page + 1).arg(pages));
+            QCOMPARE(doc->pageHeaderText(page),
+                     QStringLiteral("Comune di Prova | Servizio Economato"));
+            QCOMPARE(doc->pageFooterText(page),
+                     QStringLiteral("Pagina %1 di %2").arg(page + 1).arg(pages));
         }
-        QVERIFY(doc->bodyText().contains(QStringLiteral("| Totale (150 fornitori) | 1.135.331,25")));
+        QVERIFY(
+            doc->bodyText().contains(QStringLiteral("| Totale (150 fornitori) | 1.135.331,25")));
     }
 
     void pageSetup_data()
@@ -101,8 +104,9 @@ private slots:
     void newPageStartsEachRowOnAPage()
     {
         useSuppliers(3);
-        const auto doc = prepare(QStringLiteral("{{data frdbD newpage}}\n<p>[frdbD.RagSoc]</p>\n{{end}}\n"
-                                                "{{newpage}}<p>fine</p>"));
+        const auto doc
+            = prepare(QStringLiteral("{{data frdbD newpage}}\n<p>[frdbD.RagSoc]</p>\n{{end}}\n"
+                                     "{{newpage}}<p>fine</p>"));
         QVERIFY(doc);
         QCOMPARE(doc->pageCount(), 4);
         const QList<FoundText> hits = doc->find(QStringLiteral("Ditta"));
@@ -131,8 +135,9 @@ private slots:
     void unknownNamesPrintEmpty()
     {
         useSuppliers(2);
-        const auto doc = prepare(QStringLiteral("<p>a[NONESISTE]b [frdbD.Manca]c [frdbZ.X]d</p>\n"
-                                                "{{data frdbD}}<p>[frdbD.RagSoc]:[frdbD.NonCe]:</p>{{end}}"));
+        const auto doc
+            = prepare(QStringLiteral("<p>a[NONESISTE]b [frdbD.Manca]c [frdbZ.X]d</p>\n"
+                                     "{{data frdbD}}<p>[frdbD.RagSoc]:[frdbD.NonCe]:</p>{{end}}"));
         QVERIFY(doc);
         QCOMPARE(doc->bodyText(), QStringLiteral("ab c d\nDitta 001::\nDitta 002::"));
     }
@@ -152,32 +157,46 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unclosed bracket") << "riga\n<p>[CENTE</p>" << 2 << "parentesi quadra aperta e non chiusa";
-        QTest::newRow("stray bracket") << "<p>a]</p>" << 1 << "parentesi quadra chiusa senza essere stata aperta";
-        QTest::newRow("unknown function") << "a\nb\n<p>[FOO(1)]</p>" << 3 << "[FOO(1)]: funzione sconosciuta: FOO";
-        QTest::newRow("unclosed band") << "{{data frdbD}}\n<p>x</p>\n" << 1 << "la banda {{data frdbD}} non è chiusa";
+        QTest::newRow("unclosed bracket")
+            << "riga\n<p>[CENTE</p>" << 2 << "parentesi quadra aperta e non chiusa";
+        QTest::newRow("stray bracket")
+            << "<p>a]</p>" << 1 << "parentesi quadra chiusa senza essere stata aperta";
+        QTest::newRow("unknown function")
+            << "a\nb\n<p>[FOO(1)]</p>" << 3 << "[FOO(1)]: funzione sconosciuta: FOO";
+        QTest::newRow("unclosed band") << "{{data frdbD}}\n<p>x</p>\n"
+                                       << 1 << "la banda {{data frdbD}} non è chiusa";
         QTest::newRow("inner band unclosed") << "{{data frdbD}}\n{{footer}}\n<p>x</p>\n{{end}}\n"
                                              << 1 << "la banda {{data frdbD}} non è chiusa";
-        QTest::newRow("end without band") << "<p>x</p>\n{{end}}" << 2 << "{{end}} senza una banda aperta";
-        QTest::newRow("end of another band") << "{{title}}\n{{end data}}" << 2 << "chiude invece {{title}}";
-        QTest::newRow("header outside data") << "x\n{{header}}\n{{end}}" << 2 << "dentro una banda {{data}}";
-        QTest::newRow("unknown directive") << "{{tabella}}" << 1 << "direttiva sconosciuta «{{tabella}}»";
+        QTest::newRow("end without band")
+            << "<p>x</p>\n{{end}}" << 2 << "{{end}} senza una banda aperta";
+        QTest::newRow("end of another band")
+            << "{{title}}\n{{end data}}" << 2 << "chiude invece {{title}}";
+        QTest::newRow("header outside data")
+            << "x\n{{header}}\n{{end}}" << 2 << "dentro una banda {{data}}";
+        QTest::newRow("unknown directive")
+            << "{{tabella}}" << 1 << "direttiva sconosciuta «{{tabella}}»";
         QTest::newRow("unclosed directive") << "{{data frdbD\n{{end}}" << 1 << "«{{» non chiusa";
-        QTest::newRow("two titles") << "{{title}}\n{{end}}\n{{title}}\n{{end}}" << 3 << "c'è già alla riga 1";
-        QTest::newRow("page bands at top level") << "{{data frdbD}}\n{{page-footer}}\n{{end}}\n{{end}}" << 2
-                                                 << "fuori da ogni banda";
+        QTest::newRow("two titles")
+            << "{{title}}\n{{end}}\n{{title}}\n{{end}}" << 3 << "c'è già alla riga 1";
+        QTest::newRow("page bands at top level")
+            << "{{data frdbD}}\n{{page-footer}}\n{{end}}\n{{end}}" << 2 << "fuori da ogni banda";
         QTest::newRow("wrong argument count") << "[IF(1; 2)]" << 1 << "IF vuole 3 argomenti, non 2";
         QTest::newRow("incomplete") << "[1 +]" << 1 << "espressione incompleta";
         QTest::newRow("parenthesis") << "[(1 + 2]" << 1 << "parentesi tonda non chiusa";
         QTest::newRow("unclosed quote") << "[IF(1; 'a]" << 1 << "parentesi quadra aperta";
-        QTest::newRow("sum outside a footer") << "{{data frdbD}}[SUM(frdbD.Importo)]{{end}}" << 1 << "fuori dal piede";
-        QTest::newRow("sum in a band header") << "{{data frdbD}}\n{{header}}[SUM(frdbD.Importo)]{{end}}\n{{end}}" << 2
-                                              << "nell'intestazione di una banda";
-        QTest::newRow("sum before its band") << "[SUM(frdbD.Importo; frdbD)]\n{{data frdbD}}{{end}}" << 1
-                                             << "nessuna banda «frdbD» termina prima di questo punto";
-        QTest::newRow("sum in the page footer") << "{{data frdbD}}{{end}}\n{{page-footer}}[COUNT(frdbD)]{{end}}" << 2
-                                                << "nel piede di pagina";
-        QTest::newRow("page setting") << "\n{{page orientation=diagonale}}" << 2 << "valore non valido";
+        QTest::newRow("sum outside a footer")
+            << "{{data frdbD}}[SUM(frdbD.Importo)]{{end}}" << 1 << "fuori dal piede";
+        QTest::newRow("sum in a band header")
+            << "{{data frdbD}}\n{{header}}[SUM(frdbD.Importo)]{{end}}\n{{end}}" << 2
+            << "nell'intestazione di una banda";
+        QTest::newRow("sum before its band")
+            << "[SUM(frdbD.Importo; frdbD)]\n{{data frdbD}}{{end}}" << 1
+            << "nessuna banda «frdbD» termina prima di questo punto";
+        QTest::newRow("sum in the page footer")
+            << "{{data frdbD}}{{end}}\n{{page-footer}}[COUNT(frdbD)]{{end}}" << 2
+            << "nel piede di pagina";
+        QTest::newRow("page setting")
+            << "\n{{page orientation=diagonale}}" << 2 << "valore non valido";
         QTest::newRow("data set not given") << "<p>x</p>\n{{data frdbZ}}{{end}}" << 2
                                             << "il documento non fornisce l'archivio «frdbZ»";
     }
@@ -210,11 +229,12 @@ private slots:
             useSuppliers(3);
             for (const char *name : {"frdb0", "frdb1", "frdbB", "frdbC", "frdbQ", "frdbDitte"})
                 m_report->addDataSet(QString::fromLatin1(name), m_suppliers.get());
-            m_report->addFunction(QStringLiteral("ROUND2"), 1, 1, [](const QString &, const QList<ReportValue> &) {
-                return ReportValue::number(0);
-            });
+            m_report->addFunction(
+                QStringLiteral("ROUND2"), 1, 1,
+                [](const QString &, const QList<ReportValue> &) { return ReportValue::number(0); });
             m_report->loadFromText(example, QStringLiteral("esempio.frf"));
-            QVERIFY2(m_report->prepare(), qPrintable(m_report->error().text() + QLatin1Char('\n') + example));
+            QVERIFY2(m_report->prepare(),
+                     qPrintable(m_report->error().text() + QLatin1Char('\n') + example));
             ++examples;
         }
         QVERIFY(examples >= 8);

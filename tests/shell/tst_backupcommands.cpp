@@ -120,7 +120,8 @@ private slots:
         command("mnuRipristino", archive());
         QCOMPARE(shown().size(), 3);
         QVERIFY(shown().at(1).startsWith("Ripristino completato con successo"));
-        QCOMPARE(shown().at(2), QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
+        QCOMPARE(shown().at(2),
+                 QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
         QCOMPARE(suppliers(), QStringList({"ROSSI SRL"}));
         QCOMPARE(m_state.config.entityName, QStringLiteral("COMUNE DI PISA - ECONOMATO"));
         // The version history seen in this installation is not shown again.
@@ -132,8 +133,10 @@ private slots:
         QVERIFY(SaveConfiguration(m_state));
         IniFile ini(configurationPath(m_dir->path()));
         ini.load();
-        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI PISA - ECONOMATO"));
-        QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")), QStringLiteral("Nuova.Parola9"));
+        QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"),
+                 QStringLiteral("COMUNE DI PISA - ECONOMATO"));
+        QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")),
+                 QStringLiteral("Nuova.Parola9"));
 
         // The restored table is a plain file anyone can read with the engine's own shell.
         QProcess shell;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
-
 #include <sys/stat.h>
 
 class TestConfiguration : public QObject
@@ -112,18 +111,30 @@ private slots:
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("history 0") << QByteArray("[ENTE]\nHISTORY13.00=0") << "history" << "false";
-        QTest::newRow("history 2") << QByteArray("[ENTE]\nHISTORY13.00=2") << "history" << "true";
-        QTest::newRow("history not a number") << QByteArray("[ENTE]\nHISTORY13.00=no") << "history" << "true";
-        QTest::newRow("history missing") << QByteArray("[ENTE]") << "history" << "true";
-        QTest::newRow("escorrente") << QByteArray("[CONFIG]\nESCORRENTE=12") << "year" << "12";
-        QTest::newRow("escorrente not a number") << QByteArray("[CONFIG]\nESCORRENTE=dodici") << "year" << "0";
-        QTest::newRow("spot date") << QByteArray("[ENTE]\nSPOT_DATE=01/03/2017") << "spot" << "01/03/2017";
-        QTest::newRow("spot date unreadable") << QByteArray("[ENTE]\nSPOT_DATE=ieri") << "spot" << "30/12/1899";
+        QTest::newRow("history 0") << QByteArray("[ENTE]\nHISTORY13.00=0") << "history"
+                                   << "false";
+        QTest::newRow("history 2") << QByteArray("[ENTE]\nHISTORY13.00=2") << "history"
+                                   << "true";
+        QTest::newRow("history not a number") << QByteArray("[ENTE]\nHISTORY13.00=no") << "history"
+                                              << "true";
+        QTest::newRow("history missing") << QByteArray("[ENTE]") << "history"
+                                         << "true";
+        QTest::newRow("escorrente") << QByteArray("[CONFIG]\nESCORRENTE=12") << "year"
+                                    << "12";
+        QTest::newRow("escorrente not a number")
+            << QByteArray("[CONFIG]\nESCORRENTE=dodici") << "year"
+            << "0";
+        QTest::newRow("spot date") << QByteArray("[ENTE]\nSPOT_DATE=01/03/2017") << "spot"
+                                   << "01/03/2017";
+        QTest::newRow("spot date unreadable") << QByteArray("[ENTE]\nSPOT_DATE=ieri") << "spot"
+                                              << "30/12/1899";
         // An unreadable change date counts as long ago (the password must be changed); an
         // unreadable last access is today. Neither stops the values after them.
-        QTest::newRow("change date unreadable") << QByteArray("[LOGIN]\nLAST_PASSWORD_CHANGE=31/02/2017") << "change" << "30/12/1899";
-        QTest::newRow("last login unreadable") << QByteArray("[LOGIN]\nLAST_LOGIN=boh") << "login" << "15/03/2017";
+        QTest::newRow("change date unreadable")
+            << QByteArray("[LOGIN]\nLAST_PASSWORD_CHANGE=31/02/2017") << "change"
+            << "30/12/1899";
+        QTest::newRow("last login unreadable") << QByteArray("[LOGIN]\nLAST_LOGIN=boh") << "login"
+                                               << "15/03/2017";
     }
     void valuesRead()
     {
@@ -131,16 +142,16 @@ private slots:
         QFETCH(QString, what);
         QFETCH(QString, expected);
         // A value read after the one under test, in the file's single [ENTE] section.
-        const QByteArray dirigente = lines.startsWith("[ENTE]") ? "\nDIRIGENTE=ROSSI\n" : "\n[ENTE]\nDIRIGENTE=ROSSI\n";
+        const QByteArray dirigente
+            = lines.startsWith("[ENTE]") ? "\nDIRIGENTE=ROSSI\n" : "\n[ENTE]\nDIRIGENTE=ROSSI\n";
         writeFile("[SETUP]\nINTERNALVERSION=1\n" + lines + dirigente);
         LoadConfiguration(m_state);
         const Configuration &c = m_state.config;
-        const QHash<QString, QString> actual{
-                {"history", c.historyPending ? "true" : "false"},
-                {"year", QString::number(c.openYearId)},
-                {"spot", c.reminderDate.toText()},
-                {"change", c.lastPasswordChange.toText()},
-                {"login", c.lastLogin.toText()}};
+        const QHash<QString, QString> actual {{"history", c.historyPending ? "true" : "false"},
+                                              {"year", QString::number(c.openYearId)},
+                                              {"spot", c.reminderDate.toText()},
+                                              {"change", c.lastPasswordChange.toText()},
+                                              {"login", c.lastLogin.toText()}};
         QCOMPARE(actual.value(what), expected);
         QCOMPARE(c.manager, QStringLiteral("ROSSI"));
     }
@@ -163,7 +174,8 @@ private slots:
         QCOMPARE(ini.readString("STAMPANTE", "NOME"), QStringLiteral("Ufficio"));
         QCOMPARE(ini.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("SECONDA"));
         QCOMPARE(ini.readString("ENTE", "HISTORY13.00"), QStringLiteral("0"));
-        QCOMPARE(ini.readString("LOGIN", "LAST_LOGIN"), QStringLiteral("15/03/2017")); // always today
+        QCOMPARE(ini.readString("LOGIN", "LAST_LOGIN"),
+                 QStringLiteral("15/03/2017")); // always today
         QVERIFY(ini.serialize().startsWith("; a mano\r\n[SETUP]"));
     }
 
@@ -191,7 +203,8 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Personalizzazione"));
 
         done = ModalDriver::onNextModal([](QWidget *dlg) {
-            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "dEnte")->text(), QStringLiteral("COMUNE DI PISA"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "dEnte")->text(),
+                     QStringLiteral("COMUNE DI PISA"));
             ModalDriver::fill(dlg, "dEnte", "altro");
             ModalDriver::click(dlg, "btnAnnulla");
         });

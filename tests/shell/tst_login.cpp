@@ -1,6 +1,6 @@
+#include "ProgramFixture.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
-#include "ProgramFixture.h"
 #include "data/TDm.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgUserChangePwd.h"
@@ -22,7 +22,10 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
     AppState m_state;
 
-    QString label(QWidget *dlg, const char *name) { return ModalDriver::find<QLabel>(dlg, name)->text(); }
+    QString label(QWidget *dlg, const char *name)
+    {
+        return ModalDriver::find<QLabel>(dlg, name)->text();
+    }
 
 private slots:
     void initTestCase() { pinTestEnvironment(); } // today is 15/03/2017
@@ -67,8 +70,8 @@ private slots:
         QString all;
         for (int b = 1; b < 256; ++b)
             all += QChar(ushort(b));
-        for (const QString &p : {QString(), QStringLiteral("quadernoblue"), QStringLiteral("Però è così"),
-                                 all, all + all.left(1)}) {
+        for (const QString &p : {QString(), QStringLiteral("quadernoblue"),
+                                 QStringLiteral("Però è così"), all, all + all.left(1)}) {
             const QString e = EncodePassword(p);
             QCOMPARE(e.size(), p.size() + 16);
             QCOMPARE(DecodePassword(e), p.left(256));
@@ -107,10 +110,13 @@ private slots:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("warnings");
-        QTest::newRow("right at once") << QStringList{"Segreto.2017"} << int(QDialog::Accepted) << 0;
-        QTest::newRow("wrong case, then right") << QStringList{"segreto.2017", "Segreto.2017"} << int(QDialog::Accepted) << 1;
-        QTest::newRow("right at the third try") << QStringList{"a", "b", "Segreto.2017"} << int(QDialog::Accepted) << 2;
-        QTest::newRow("three wrong") << QStringList{"a", "b", "c"} << TdlgUserLogin::Aborted << 2;
+        QTest::newRow("right at once")
+            << QStringList {"Segreto.2017"} << int(QDialog::Accepted) << 0;
+        QTest::newRow("wrong case, then right")
+            << QStringList {"segreto.2017", "Segreto.2017"} << int(QDialog::Accepted) << 1;
+        QTest::newRow("right at the third try")
+            << QStringList {"a", "b", "Segreto.2017"} << int(QDialog::Accepted) << 2;
+        QTest::newRow("three wrong") << QStringList {"a", "b", "c"} << TdlgUserLogin::Aborted << 2;
     }
     void threeTries()
     {
@@ -136,12 +142,15 @@ private slots:
         for (int i = 0; i < warnings; ++i) {
             QCOMPARE(boxes.at(i).caption, QStringLiteral("Login"));
             QCOMPARE(boxes.at(i).icon, QMessageBox::Warning);
-            QCOMPARE(boxes.at(i).text, QStringLiteral("Password errata.\n\nPoni attenzione al tipo di carattere "
-                                                      "maiuscolo e minuscolo presenti nella password."));
+            QCOMPARE(boxes.at(i).text,
+                     QStringLiteral("Password errata.\n\nPoni attenzione al tipo di carattere "
+                                    "maiuscolo e minuscolo presenti nella password."));
         }
         if (errors) {
             QCOMPARE(boxes.last().icon, QMessageBox::Critical);
-            QCOMPARE(boxes.last().text, QStringLiteral("Eseguiti i tre tentativi di accesso. Il programma verrà chiuso."));
+            QCOMPARE(
+                boxes.last().text,
+                QStringLiteral("Eseguiti i tre tentativi di accesso. Il programma verrà chiuso."));
             QCOMPARE(keptText, QStringLiteral("c")); // what was typed stays
         } else {
             QCOMPARE(m_state.config.keepPassword, QStringLiteral("0"));
@@ -167,13 +176,24 @@ private slots:
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message"); // empty: accepted
         QTest::newRow("confirmation differs, before the length")
-                << "abc" << "abd" << "Attenzione la password e la password di conferma non corrispondono.";
-        QTest::newRow("case differs") << "Password1" << "password1"
-                                      << "Attenzione la password e la password di conferma non corrispondono.";
-        QTest::newRow("7 characters") << "1234567" << "1234567" << "Attenzione la password deve essere di almeno 8 caratteri.";
-        QTest::newRow("the current one") << "Segreto.2017" << "Segreto.2017"
-                                         << "Attenzione la nuova password deve essere diversa dalla precedente.";
-        QTest::newRow("8 characters") << "12345678" << "12345678" << "";
+            << "abc"
+            << "abd"
+            << "Attenzione la password e la password di conferma non corrispondono.";
+        QTest::newRow("case differs")
+            << "Password1"
+            << "password1"
+            << "Attenzione la password e la password di conferma non corrispondono.";
+        QTest::newRow("7 characters")
+            << "1234567"
+            << "1234567"
+            << "Attenzione la password deve essere di almeno 8 caratteri.";
+        QTest::newRow("the current one")
+            << "Segreto.2017"
+            << "Segreto.2017"
+            << "Attenzione la nuova password deve essere diversa dalla precedente.";
+        QTest::newRow("8 characters") << "12345678"
+                                      << "12345678"
+                                      << "";
     }
     void changeChecksInOrder()
     {
@@ -189,7 +209,8 @@ private slots:
             ModalDriver::fill(dlg, "pwd2", confirm);
             ModalDriver::click(dlg, "OKBtn");
             if (dlg->isVisible()) {
-                QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "pwd2")->text(), confirm); // kept as typed
+                QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "pwd2")->text(),
+                         confirm); // kept as typed
                 ModalDriver::click(dlg, "CancelBtn");
             }
         });
@@ -248,7 +269,8 @@ private slots:
         QVERIFY(state.loggedIn);
         IniFile ini(configurationPath(m_dir->path()));
         ini.load();
-        QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")), QStringLiteral("Nuova.Password1"));
+        QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")),
+                 QStringLiteral("Nuova.Password1"));
     }
 
     void cancelledLoginEndsTheProgramWithoutTheQuestion()

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -27,8 +26,7 @@ public:
     static void fill(QWidget *dialog, const char *name, const QString &text);
     // Presses a button found by objectName or, failing that, by its text without mnemonics.
     static void click(QWidget *dialog, const QString &nameOrText);
-    template<typename T>
-    static T *find(QWidget *dialog, const char *name)
+    template<typename T> static T *find(QWidget *dialog, const char *name)
     {
         return dialog->findChild<T *>(QString::fromLatin1(name));
     }

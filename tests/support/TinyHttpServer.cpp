@@ -38,13 +38,14 @@ void TinyHttpServer::accept()
             buffer->clear();
             const QString path = QString::fromLatin1(requestLine.value(1));
             requests << path;
-            const Answer answer = m_answers.value(path, Answer{404, "not found"});
+            const Answer answer = m_answers.value(path, Answer {404, "not found"});
             QPointer<QTcpSocket> guarded(socket);
             auto send = [guarded, answer] {
                 if (!guarded)
                     return;
                 const QByteArray reason = answer.status == 200 ? "OK" : "Error";
-                QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason + "\r\n";
+                QByteArray head
+                    = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason + "\r\n";
                 head += "Content-Type: application/octet-stream\r\n";
                 if (answer.endlessEveryMs > 0) {
                     guarded->write(head + "Connection: close\r\n\r\n" + answer.body);

@@ -26,7 +26,7 @@ public:
     TinyHttpServer();
     QUrl url() const; // http://127.0.0.1:<port>
     void serve(const QString &path, const Answer &answer) { m_answers.insert(path, answer); }
-    void serve(const QString &path, const QByteArray &body) { serve(path, Answer{200, body}); }
+    void serve(const QString &path, const QByteArray &body) { serve(path, Answer {200, body}); }
     QStringList requests; // the paths asked for, in order
 
     // An address on which nobody listens: the connection is refused.

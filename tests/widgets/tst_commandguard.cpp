@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <stdexcept>
 
@@ -27,14 +26,17 @@ private slots:
     {
         QTest::addColumn<Thrower>("thrower");
         QTest::addColumn<QString>("text");
-        QTest::newRow("engine") << Thrower([] { throw DbError(5, 5, QStringLiteral("database is locked")); })
-                                << QStringLiteral("database is locked");
-        QTest::newRow("data set") << Thrower([] { throw DataSetError(QStringLiteral("ttBuoni: campo 'X' non trovato")); })
-                                  << QStringLiteral("ttBuoni: campo 'X' non trovato");
+        QTest::newRow("engine") << Thrower([] {
+            throw DbError(5, 5, QStringLiteral("database is locked"));
+        }) << QStringLiteral("database is locked");
+        QTest::newRow("data set") << Thrower([] {
+            throw DataSetError(QStringLiteral("ttBuoni: campo 'X' non trovato"));
+        }) << QStringLiteral("ttBuoni: campo 'X' non trovato");
         QTest::newRow("library") << Thrower([] { throw std::runtime_error("disco pieno"); })
                                  << QStringLiteral("disco pieno");
-        QTest::newRow("anything") << Thrower([] { throw 42; })
-                                  << QStringLiteral("Errore imprevisto: l'operazione è stata interrotta.");
+        QTest::newRow("anything") << Thrower([] {
+            throw 42;
+        }) << QStringLiteral("Errore imprevisto: l'operazione è stata interrotta.");
     }
 
     void everyKindOfError()

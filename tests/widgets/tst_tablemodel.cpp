@@ -234,8 +234,10 @@ private slots:
         model.addColumn(QStringLiteral("RagSoc"), QStringLiteral("Ragione Sociale"));
         model.addColumn(QStringLiteral("Citta"), QStringLiteral("Comune"));
         GridViewModel view(&model);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        QAbstractItemModelTester viewTester(&view, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester viewTester(&view,
+                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
