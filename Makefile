@@ -2,7 +2,10 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench format format-check clean
+
+SOURCES = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
+JOBS ?= $(shell nproc)
 
 deps:
 	@bash scripts/install-deps
@@ -16,15 +19,22 @@ build: configure
 run: build
 	cd $(BUILD_DIR)/app && ./ordavo
 
-test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
+# Every test program has its own time limit, near its real length (tests/CMakeLists.txt).
+test: build format-check
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks print the ratios their targets are stated in; see bench/README.md.
 bench: build
+	@cmake --build $(BUILD_DIR) --target bench_programs
 	@bash bench/run
 
-format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+format: deps
+	@clang-format -i $(SOURCES)
+
+# The tree stays as `make format` leaves it.
+format-check: deps
+	@clang-format --dry-run --Werror $(SOURCES) || \
+	  (echo "make format-check: run 'make format' and commit the result" >&2; exit 1)
 
 clean:
 	rm -rf $(BUILD_DIR)

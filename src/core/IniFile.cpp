@@ -147,7 +147,8 @@ int IniFile::findKey(const QString &section, const QString &key) const
     if (start < 0)
         return -1;
     for (int i = start + 1; i < m_lines.size() && m_lines.at(i).kind != Line::Section; ++i)
-        if (m_lines.at(i).kind == Line::Value && m_lines.at(i).name.compare(key, Qt::CaseInsensitive) == 0)
+        if (m_lines.at(i).kind == Line::Value
+            && m_lines.at(i).name.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -180,7 +181,8 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return findKey(section, key) >= 0;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+QString IniFile::readString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
 {
     const int i = findKey(section, key);
     return i < 0 ? defaultValue : decodeValue(m_lines.at(i).value);
@@ -206,8 +208,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (start < 0) {
         // A new section at the end, set off by an empty line as Windows writes it.
         if (!m_lines.isEmpty() && !m_lines.last().text.trimmed().isEmpty())
-            m_lines << Line{Line::Other, QString(), QString(), QString()};
-        m_lines << Line{Line::Section, QLatin1Char('[') + section + QLatin1Char(']'), section, QString()};
+            m_lines << Line {Line::Other, QString(), QString(), QString(), QByteArray(), false};
+        m_lines << Line {Line::Section, QLatin1Char('[') + section + QLatin1Char(']'),
+                         section,       QString(),
+                         QByteArray(),  false};
         m_lines << line;
         return;
     }
@@ -257,7 +261,8 @@ QString IniFile::encodeValue(const QString &value)
 
 QString IniFile::decodeValue(const QString &stored)
 {
-    if (stored.size() < 2 || stored.front() != QLatin1Char('"') || stored.back() != QLatin1Char('"'))
+    if (stored.size() < 2 || stored.front() != QLatin1Char('"')
+        || stored.back() != QLatin1Char('"'))
         return stored;
     // Like Windows, a value in double quotes reads without them; our escapes are undone too.
     const QString inner = stored.mid(1, stored.size() - 2);

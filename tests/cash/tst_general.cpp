@@ -1,9 +1,9 @@
 #include "cash/TFrmVerbaleTrim.h"
 #include "cash/Tfrmgenerale.h"
-#include "data/GeneralStatement.h"
-#include "data/YearAccounts.h"
 #include "core/Money.h"
+#include "data/GeneralStatement.h"
 #include "data/TDm.h"
+#include "data/YearAccounts.h"
 #include "reports/Documents.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportObjects.h"
@@ -43,22 +43,29 @@ private slots:
         QTest::addColumn<qint64>("rest");
         QTest::addColumn<qint64>("inuti");
         QTest::addColumn<QStringList>("expected"); // caption=value, "#2" picks the second row
-        QTest::newRow("year open") << qint64(0) << qint64(0)
-                                   << QStringList{"Restituzione Anticipazione=", "Reversale n.=",
-                                                  "Saldo Anticipazione Economato=1.000,00", "Reversale n.#1=0",
-                                                  "Importo =0,00", "Restituzione somme impegnate non utilizzate=0,00",
-                                                  "Differenza tra somme impegnate e utilizzate (A-B-C)=30,00",
-                                                  "Totale somme in cassa per pagamenti ancora da effettuare (C)=70,00",
-                                                  "Totale spese rendicontate=400,00", "SALDO=850,00"};
-        QTest::newRow("advance returned") << qint64(7) << qint64(0)
-                                          << QStringList{"Restituzione Anticipazione=1.000,00", "Reversale n.=7",
-                                                         "Saldo Anticipazione Economato=0,00",
-                                                         "Restituzione Anticipazione#1=1.000,00",
-                                                         "Totale spese rendicontate=1.400,00", "SALDO=-150,00"};
-        QTest::newRow("unspent returned") << qint64(0) << qint64(9)
-                                          << QStringList{"Reversale n.#1=9", "Importo =30,00",
-                                                         "Restituzione somme impegnate non utilizzate=30,00",
-                                                         "Totale uscite (B+C+D)=400,00"};
+        QTest::newRow("year open")
+            << qint64(0) << qint64(0)
+            << QStringList {"Restituzione Anticipazione=",
+                            "Reversale n.=",
+                            "Saldo Anticipazione Economato=1.000,00",
+                            "Reversale n.#1=0",
+                            "Importo =0,00",
+                            "Restituzione somme impegnate non utilizzate=0,00",
+                            "Differenza tra somme impegnate e utilizzate (A-B-C)=30,00",
+                            "Totale somme in cassa per pagamenti ancora da effettuare (C)=70,00",
+                            "Totale spese rendicontate=400,00",
+                            "SALDO=850,00"};
+        QTest::newRow("advance returned")
+            << qint64(7) << qint64(0)
+            << QStringList {
+                   "Restituzione Anticipazione=1.000,00", "Reversale n.=7",
+                   "Saldo Anticipazione Economato=0,00",  "Restituzione Anticipazione#1=1.000,00",
+                   "Totale spese rendicontate=1.400,00",  "SALDO=-150,00"};
+        QTest::newRow("unspent returned")
+            << qint64(0) << qint64(9)
+            << QStringList {"Reversale n.#1=9", "Importo =30,00",
+                            "Restituzione somme impegnate non utilizzate=30,00",
+                            "Totale uscite (B+C+D)=400,00"};
     }
     void rows()
     {
@@ -122,7 +129,8 @@ private slots:
         QCOMPARE(f.d0, 40.0);
 
         QList<QPair<QString, QString>> printed;
-        Tfrmgenerale window(dm, [&](const QList<QPair<QString, QString>> &values) { printed = values; });
+        Tfrmgenerale window(
+            dm, [&](const QList<QPair<QString, QString>> &values) { printed = values; });
         window.show();
         QTreeWidget *tree = window.tree();
         QCOMPARE(tree->topLevelItemCount(), 3);
@@ -130,7 +138,8 @@ private slots:
         QCOMPARE(window.valueOf("Totale spese impegnate (A)"), QStringLiteral("140,01"));
         QCOMPARE(window.valueOf("TOTALE RIMBORSI RICEVUTI (E)"), formatMoney(f.e));
         QTreeWidgetItem *received = tree->findItems(QStringLiteral("TOTALE RIMBORSI RICEVUTI (E)"),
-                                                    Qt::MatchExactly | Qt::MatchRecursive).value(0);
+                                                    Qt::MatchExactly | Qt::MatchRecursive)
+                                        .value(0);
         QVERIFY(received && (received->flags() & Qt::ItemIsEditable));
         received->setText(1, QStringLiteral("120,00"));
         window.btnStampaClick();
@@ -139,7 +148,8 @@ private slots:
         QCOMPARE(printed.at(0), qMakePair(QStringLiteral("ANTIC"), QStringLiteral("1.000,00")));
 
         ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
-        ReportObject &report = Documents::PrintGeneralStatement(reports, dm, EntityData{QStringLiteral("Comune di Prova")}, printed);
+        ReportObject &report = Documents::PrintGeneralStatement(
+            reports, dm, EntityData {QStringLiteral("Comune di Prova"), {}, {}, {}, {}}, printed);
         QCOMPARE(reports.variables.names().mid(0, 3), QStringList({"ENTE", "ES", "ANTIC"}));
         QVERIFY2(report.prepare(), qPrintable(report.error().text()));
         const QString text = report.preparedReport()->bodyText();
@@ -151,28 +161,35 @@ private slots:
     // The quarters of the minutes: where vouchers, payments and discharge acts fall.
     void quarterFigures()
     {
-        const auto voucher = [](const char *date, double total, double paid, const char *flag2 = "") {
-            return YearVoucher{Date::fromText(QString::fromLatin1(date)), total, paid,
-                                  paid > 0 ? QStringLiteral("E") : QStringLiteral("F"), QString::fromLatin1(flag2)};
-        };
+        const auto voucher
+            = [](const char *date, double total, double paid, const char *flag2 = "") {
+                  return YearVoucher {Date::fromText(QString::fromLatin1(date)), total, paid,
+                                      paid > 0 ? QStringLiteral("E") : QStringLiteral("F"),
+                                      QString::fromLatin1(flag2)};
+              };
         // Statement 1 discharged in August; statement 2, the last, discharged in February.
-        const QVector<YearStatement> statements{
-                {Date::fromText("10/08/2017"),
-                 {voucher("15/05/2017", 100, 100), voucher("30/06/2017", 50, 0), voucher("01/07/2017", 30, 30, "D")}},
-                {Date::fromText("01/02/2017"), {voucher("15/11/2017", 20, 20)}},
+        const QVector<YearStatement> statements {
+            {Date::fromText("10/08/2017"),
+             {voucher("15/05/2017", 100, 100), voucher("30/06/2017", 50, 0),
+              voucher("01/07/2017", 30, 30, "D")},
+             {}},
+            {Date::fromText("01/02/2017"), {voucher("15/11/2017", 20, 20)}, {}},
         };
         const auto rows = computeQuarterFigures(1000, statements);
         const auto row = [&](int q) {
             const QuarterRow &r = rows[q];
-            return QList<double>{r.pagamenti, r.somme, r.totaleImpegni, r.differenze, r.sommeGiacenti, r.totale};
+            return QList<double> {r.pagamenti,  r.somme,         r.totaleImpegni,
+                                  r.differenze, r.sommeGiacenti, r.totale};
         };
-        QCOMPARE(row(0), (QList<double>{0, 0, 0, 0, 1000, 0}));
-        QCOMPARE(row(1), (QList<double>{100, 50, 150, 50, 900, 150})); // the advance carried, less May's payment
+        QCOMPARE(row(0), (QList<double> {0, 0, 0, 0, 1000, 0}));
+        QCOMPARE(row(1),
+                 (QList<double> {100, 50, 150, 50, 900,
+                                 150})); // the advance carried, less May's payment
         // July's payment was made after registration: committed, not paid. August's discharge
         // adds statement 1's 180.
-        QCOMPARE(row(2), (QList<double>{0, 30, 30, 30, 1080, 30}));
+        QCOMPARE(row(2), (QList<double> {0, 30, 30, 30, 1080, 30}));
         // The last statement's discharge in February never counts.
-        QCOMPARE(row(3), (QList<double>{20, 0, 20, 0, 1060, 20}));
+        QCOMPARE(row(3), (QList<double> {20, 0, 20, 0, 1060, 20}));
 
         const auto empty = computeQuarterFigures(500, {});
         QCOMPARE(empty[0].sommeGiacenti, 500.0);
@@ -194,7 +211,9 @@ private slots:
         dm.ttBuoni.post();
         const qint64 voucher = dm.ttBuoni.field("ID_BUONO").asInteger();
         ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
-        TFrmVerbaleTrim minutes(dm, reports, [] { return EntityData{QStringLiteral("Comune di Prova")}; });
+        TFrmVerbaleTrim minutes(dm, reports, [] {
+            return EntityData {QStringLiteral("Comune di Prova"), {}, {}, {}, {}};
+        });
         const QString target = dir.filePath("uscita/Verbale.rtf");
         minutes.setExportPath(target);
         QDir().mkpath(dir.filePath("uscita"));
@@ -208,7 +227,8 @@ private slots:
         minutes.PrintQuarterlyVerification(1, QStringLiteral("Esporta"));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().at(0).caption, QStringLiteral("Avviso"));
-        QVERIFY(MessageBox::shown().at(0).text.startsWith(QStringLiteral("Il Verbale è Stato salvato nel file: ")));
+        QVERIFY(MessageBox::shown().at(0).text.startsWith(
+            QStringLiteral("Il Verbale è Stato salvato nel file: ")));
         MessageBox::stopScripting();
         QFile rtf(target);
         QVERIFY(rtf.open(QIODevice::ReadOnly));
@@ -216,7 +236,8 @@ private slots:
         QVERIFY(content.startsWith("{\\rtf1"));
         QCOMPARE(reports.variables.value("TR").toText(), QStringLiteral("Secondo Trimestre"));
         QCOMPARE(reports.variables.value("TOTALE_IMPEGNI").toText(), QStringLiteral("Euro 80,00"));
-        QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(), QStringLiteral("Euro 1.234,00"));
+        QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(),
+                 QStringLiteral("Euro 1.234,00"));
         QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), voucher);
         QVERIFY(!dm.ttEsercizi.controlsDisabled());
         rtf.close();
@@ -248,32 +269,40 @@ private slots:
     void managementGrid()
     {
         const auto voucher = [](const char *date, double total, qint64 number) {
-            return YearVoucher{Date::fromText(QString::fromLatin1(date)), total, 0, QString(), QString(), number};
+            return YearVoucher {
+                Date::fromText(QString::fromLatin1(date)), total, 0, QString(), QString(), number};
         };
         const auto act = [](const char *date, const char *number, QVector<YearVoucher> vouchers) {
-            return YearStatement{Date::fromText(QString::fromLatin1(date)), std::move(vouchers), QString::fromLatin1(number)};
+            return YearStatement {Date::fromText(QString::fromLatin1(date)), std::move(vouchers),
+                                  QString::fromLatin1(number)};
         };
         // An advance in February; in March two discharges (12 and 15), in February one more;
         // the last statement, discharged in April, adds no receipt but lists its act.
-        const QVector<YearStatement> statements{
-                act("05/03/2017", "12", {voucher("10/05/2017", 100, 7), voucher("11/05/2017", 50, 3)}),
-                act("20/03/2017", "15", {voucher("12/05/2017", 25, 9)}),
-                act("", "", {voucher("02/06/2017", 0, 11)}),
-                act("28/02/2017", "8", {voucher("15/01/2017", 10, 1)}),
-                act("03/04/2017", "20", {voucher("20/07/2017", 40, 12)}),
+        const QVector<YearStatement> statements {
+            act("05/03/2017", "12", {voucher("10/05/2017", 100, 7), voucher("11/05/2017", 50, 3)}),
+            act("20/03/2017", "15", {voucher("12/05/2017", 25, 9)}),
+            act("", "", {voucher("02/06/2017", 0, 11)}),
+            act("28/02/2017", "8", {voucher("15/01/2017", 10, 1)}),
+            act("03/04/2017", "20", {voucher("20/07/2017", 40, 12)}),
         };
-        const ManagementGrid grid = computeManagementGrid(1000, Date::fromText("14/02/2017"), statements);
+        const ManagementGrid grid
+            = computeManagementGrid(1000, Date::fromText("14/02/2017"), statements);
         const auto row = [&](int r) {
             QStringList cells;
             for (const QString &cell : grid.cell[r - 1])
                 cells << cell;
             return cells;
         };
-        QCOMPARE(row(1), QStringList({"-", "-", "-", "Operazioni dal n. 1 al n. 1", "1", "10,00", "-"}));
-        QCOMPARE(row(2), QStringList({"Anticipazioni n.1 Rimborsi n. 1", "2", "1.010,00", "-", "-", "-", "n. 8; "}));
-        QCOMPARE(row(3), QStringList({"- Rimborsi n. 2", "2", "175,00", "-", "-", "-", "n. 12; n. 15; "}));
+        QCOMPARE(row(1),
+                 QStringList({"-", "-", "-", "Operazioni dal n. 1 al n. 1", "1", "10,00", "-"}));
+        QCOMPARE(row(2),
+                 QStringList({"Anticipazioni n.1 Rimborsi n. 1", "2", "1.010,00", "-", "-", "-",
+                              "n. 8; "}));
+        QCOMPARE(row(3),
+                 QStringList({"- Rimborsi n. 2", "2", "175,00", "-", "-", "-", "n. 12; n. 15; "}));
         QCOMPARE(row(4), QStringList({"-", "-", "-", "-", "-", "-", "n. 20; "}));
-        QCOMPARE(row(5), QStringList({"-", "-", "-", "Operazioni dal n. 3 al n. 9", "3", "175,00", "-"}));
+        QCOMPARE(row(5),
+                 QStringList({"-", "-", "-", "Operazioni dal n. 3 al n. 9", "3", "175,00", "-"}));
         QCOMPARE(row(6), QStringList({"-", "-", "-", "-", "-", "-", "-"})); // a month summing to 0
         QCOMPARE(grid.cell[12][2], QStringLiteral("1.185,00"));
         QCOMPARE(grid.cell[12][5], QStringLiteral("225,00"));
@@ -295,14 +324,16 @@ private slots:
         addStatement(dm);
         addVoucher(dm, 80.0);
         ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
-        ReportObject &report = Documents::PrintManagementStatement(reports, dm, EntityData{QStringLiteral("Comune di Prova")});
+        ReportObject &report = Documents::PrintManagementStatement(
+            reports, dm, EntityData {QStringLiteral("Comune di Prova"), {}, {}, {}, {}});
         const QStringList names = reports.variables.names();
         QCOMPARE(names.mid(0, 4), QStringList({"CDENOM", "ANNO", "NOME_ECONOMO", "CEL_1_1"}));
         QCOMPARE(names.at(3 + 36), QStringLiteral("CEL_13_3"));
         QCOMPARE(names.at(3 + 37 + 48), QStringLiteral("CEL_13_6"));
         QCOMPARE(names.mid(3 + 38 + 48), QStringList({"RISCOSSIONI", "PAGAMENTI", "SALDO"}));
         QVERIFY2(report.prepare(), qPrintable(report.error().text()));
-        QVERIFY(report.preparedReport()->bodyText().contains(QStringLiteral("RENDICONTO DELLA GESTIONE")));
+        QVERIFY(report.preparedReport()->bodyText().contains(
+            QStringLiteral("RENDICONTO DELLA GESTIONE")));
     }
 };
 

@@ -16,9 +16,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -75,8 +75,7 @@ private:
     // and 60; the second has items, and an invoice "F 12" of ROSSI SRL. Registered on request.
     void start(Registration statement = Registration::Open)
     {
-        {
-            TDm dm(m_dir->path(), m_host);
+        QVERIFY(startLoggedIn(m_program, m_state, m_dir->path(), m_host, [&](TDm &dm) {
             // A later year with a voucher of its own: never found from the year that is open.
             addYear(dm, 2018, 1000.0, 500.0);
             addStatement(dm);
@@ -101,18 +100,16 @@ private:
                 dm.ComputeCashSituation();
                 dm.RegisterStatement();
             }
-        }
-        QVERIFY(writeLoggedInConfig(m_dir->path()));
-        m_state = AppState();
-        m_state.applicationDir = m_dir->path();
-        m_program = std::make_unique<ProgramFixture>(m_state, m_host);
+        }));
         m_main = m_program->main.get();
         m_dm = m_program->dm.get();
-        QVERIFY(m_program->showAndLogIn());
         QVERIFY(window());
         MessageBox::clearShown();
     }
-    TfrmRendiconto *window() const { return qobject_cast<TfrmRendiconto *>(m_main->embeddedWindow()); }
+    TfrmRendiconto *window() const
+    {
+        return qobject_cast<TfrmRendiconto *>(m_main->embeddedWindow());
+    }
     QString label(const char *name) const
     {
         return window()->findChild<QLabel *>(QString::fromLatin1(name))->text();
@@ -184,8 +181,10 @@ private slots:
             // The voucher has an invoice and is not paid: the first choice says so.
             QCOMPARE(ModalDriver::find<QRadioButton>(dlg, "rbNonPagato")->text(),
                      QStringLiteral("Pagamento non ancora avvenuto"));
-            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtDitta")->text(), QStringLiteral("ROSSI SRL"));
-            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtImporto")->text(), QStringLiteral("40,00"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtDitta")->text(),
+                     QStringLiteral("ROSSI SRL"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtImporto")->text(),
+                     QStringLiteral("40,00"));
             auto *never = ModalDriver::find<QCheckBox>(dlg, "chkNonEseguita");
             never->setChecked(true);
             if (pay) {
@@ -196,13 +195,17 @@ private slots:
         });
         QCOMPARE(value("SELECT flag FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(),
                  pay ? QStringLiteral("E") : QStringLiteral("F"));
-        QCOMPARE(value("SELECT ifnull(flag2, '') FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(), flag2);
+        QCOMPARE(value("SELECT ifnull(flag2, '') FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(),
+                 flag2);
         QCOMPARE(value("SELECT flagnull FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(),
                  pay ? QStringLiteral("0") : QStringLiteral("1"));
         QCOMPARE(value("SELECT Imp_Pag FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toDouble(), paid);
         // A payment carries today's date; an unpaid voucher keeps none.
-        QCOMPARE(value("SELECT Data_pag IS NOT NULL FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toInt(), pay ? 1 : 0);
-        QCOMPARE(value("SELECT ifnull(Pagato, 0) FROM Rendiconto WHERE N_Rendiconto = 1 AND ID_Esercizio = 2").toDouble(),
+        QCOMPARE(value("SELECT Data_pag IS NOT NULL FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toInt(),
+                 pay ? 1 : 0);
+        QCOMPARE(value("SELECT ifnull(Pagato, 0) FROM Rendiconto WHERE N_Rendiconto = 1 AND "
+                       "ID_Esercizio = 2")
+                     .toDouble(),
                  statementPaid);
         QCOMPARE(label("pnlGiacenza"), cash);
         window()->pages()->setCurrentIndex(1);
@@ -239,29 +242,37 @@ private slots:
             }
         });
         const bool refused = statement == Registration::Registered;
-        QCOMPARE(texts(), refused ? QStringList{"Impossibile eseguire questa operazione su \nun Rendiconto già registrato"}
-                                  : QStringList{});
-        QCOMPARE(value("SELECT flag FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100").toString(),
-                 refused ? QStringLiteral("E") : QStringLiteral("F"));
-        QCOMPARE(value("SELECT Imp_Pag FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100").toDouble(),
+        QCOMPARE(texts(),
+                 refused ? QStringList {"Impossibile eseguire questa operazione su \nun Rendiconto "
+                                        "già registrato"}
+                         : QStringList {});
+        QCOMPARE(
+            value("SELECT flag FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100").toString(),
+            refused ? QStringLiteral("E") : QStringLiteral("F"));
+        QCOMPARE(value("SELECT Imp_Pag FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100")
+                     .toDouble(),
                  refused ? 100.0 : 0.0);
-        QCOMPARE(value("SELECT Data_pag IS NULL FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100").toInt(),
-                 refused ? 0 : 1);
+        QCOMPARE(
+            value("SELECT Data_pag IS NULL FROM ARCHIVIO_BUONI WHERE N_Buono = 1 AND Totale1 = 100")
+                .toInt(),
+            refused ? 0 : 1);
     }
 
     // The engine refuses the statement's new paid total: the payment is not stored either.
     void failedPaymentStoresNothing()
     {
         start();
-        m_dm->DataBase.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Pagato ON Rendiconto "
-                                           "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+        m_dm->DataBase.exec(
+            QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Pagato ON Rendiconto "
+                           "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
         select(2);
         run("pagamento", [](QWidget *dlg) {
             ModalDriver::find<QRadioButton>(dlg, "rbPagato")->click();
             ModalDriver::click(dlg, "btnsalva");
         });
-        QCOMPARE(texts(), QStringList{"disco pieno"});
-        QCOMPARE(value("SELECT flag FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(), QStringLiteral("F"));
+        QCOMPARE(texts(), QStringList {"disco pieno"});
+        QCOMPARE(value("SELECT flag FROM ARCHIVIO_BUONI WHERE N_Buono = 2").toString(),
+                 QStringLiteral("F"));
         QCOMPARE(m_dm->ttBuoni.field("flag").asString(), QStringLiteral("F"));
         QCOMPARE(label("pnlGiacenza"), QStringLiteral("Giacenza cassa: 1.000,00"));
         QVERIFY(!m_dm->DataBase.inTransaction());
@@ -276,16 +287,22 @@ private slots:
         run("elimina_buono", [](QWidget *dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Elimina Buono"));
             QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtNumero")->text(), QStringLiteral("2"));
-            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtImporto")->text(), QStringLiteral("40,00"));
-            QTest::keyClicks(ModalDriver::find<QLineEdit>(dlg, "edtMotivazione"), "fornitura annullata");
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtImporto")->text(),
+                     QStringLiteral("40,00"));
+            QTest::keyClicks(ModalDriver::find<QLineEdit>(dlg, "edtMotivazione"),
+                             "fornitura annullata");
             ModalDriver::click(dlg, "btnElimina");
         });
         // The question came first, with No as its default.
         QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Avviso"));
         QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
-        QCOMPARE(value("SELECT NBuono || ' ' || Importo || ' ' || Descrizione FROM Storico WHERE NBuono = 2").toString(),
+        QCOMPARE(value("SELECT NBuono || ' ' || Importo || ' ' || Descrizione FROM Storico WHERE "
+                       "NBuono = 2")
+                     .toString(),
                  QStringLiteral("2 40.0 FORNITURA ANNULLATA"));
-        QCOMPARE(value("SELECT count(*) FROM ARCHIVIO_BUONI WHERE N_Buono = 2 AND Totale1 = 40").toInt(), 0);
+        QCOMPARE(
+            value("SELECT count(*) FROM ARCHIVIO_BUONI WHERE N_Buono = 2 AND Totale1 = 40").toInt(),
+            0);
         QCOMPARE(value("SELECT count(*) FROM buoni_items").toInt(), 0);
         QCOMPARE(value("SELECT count(*) FROM RIMBORSI WHERE OGGETTO = 'Buono N.2'").toInt(), 0);
         QCOMPARE(value("SELECT count(*) FROM RIMBORSI").toInt(), 2);
@@ -326,14 +343,17 @@ private slots:
             m_dm->ttBuoni.field("flag").setAsString("E");
             m_dm->ttBuoni.post();
             window()->findChild<QToolButton *>("elimina_buono")->click();
-            QCOMPARE(texts(), QStringList{"Questa operazione non è consentita su un per cui è stato eseguito il Pagamento."});
+            QCOMPARE(texts(),
+                     QStringList {"Questa operazione non è consentita su un per cui è stato "
+                                  "eseguito il Pagamento."});
         } else if (how == "no") {
             MessageBox::setNextAnswer(QMessageBox::No);
             window()->findChild<QToolButton *>("elimina_buono")->click();
         } else {
             if (how == "engine")
-                m_dm->DataBase.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON ARCHIVIO_BUONI "
-                                                   "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+                m_dm->DataBase.exec(
+                    QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON ARCHIVIO_BUONI "
+                                   "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
             MessageBox::setNextAnswer(QMessageBox::Yes);
             run("elimina_buono", [&](QWidget *dlg) {
                 QTest::keyClicks(ModalDriver::find<QLineEdit>(dlg, "edtMotivazione"), "errore");
@@ -371,10 +391,12 @@ private slots:
         QVERIFY(model->setData(cell(1, "OGGETTO"), QStringLiteral("Buono N.2 - saldo")));
         pages->setCurrentIndex(0); // so does leaving the page
         QCOMPARE(value("SELECT N_RIMBORSO || ' ' || DATA || ' ' || INCASSATO FROM RIMBORSI "
-                       "WHERE OGGETTO = 'Buono N.1'").toString(),
+                       "WHERE OGGETTO = 'Buono N.1'")
+                     .toString(),
                  QStringLiteral("15 2017-03-01 1"));
-        QCOMPARE(value("SELECT INCASSATO FROM RIMBORSI WHERE OGGETTO = 'Buono N.2 - saldo'").toString(),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            value("SELECT INCASSATO FROM RIMBORSI WHERE OGGETTO = 'Buono N.2 - saldo'").toString(),
+            QStringLiteral("0"));
     }
 
     void searchByNumber()
@@ -385,7 +407,7 @@ private slots:
         m_main->openSelectedNode();
         QVERIFY(!window());
         // 0 asks again; 7 is annulled, 30 is a voucher of another year.
-        for (const QString &missing : {"7", "30"}) {
+        for (const char *missing : {"7", "30"}) {
             MessageBox::clearShown();
             std::shared_ptr<bool> again;
             auto first = ModalDriver::onNextModal([&](QWidget *dlg) {
@@ -398,7 +420,9 @@ private slots:
             m_main->action("mnuTrovaNumero")->trigger();
             QVERIFY(*first);
             QVERIFY(again && *again);
-            QCOMPARE(texts(), QStringList({"Inserire il numero del Buono da cercare ", "Il Buono cercato non esiste"}));
+            QCOMPARE(texts(),
+                     QStringList({"Inserire il numero del Buono da cercare ",
+                                  "Il Buono cercato non esiste"}));
         }
         auto done = ModalDriver::onNextModal([](QWidget *dlg) {
             ModalDriver::fill(dlg, "edtNumero", QStringLiteral("3"));
@@ -422,7 +446,8 @@ private slots:
         auto first = ModalDriver::onNextModal([&](QWidget *dlg) {
             QVERIFY(!ModalDriver::find<QLineEdit>(dlg, "edtNumero")->isVisible());
             second = onShownAgain(dlg, [](QWidget *dlg) {
-                QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtFattura")->text(), QStringLiteral("F 12"));
+                QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtFattura")->text(),
+                         QStringLiteral("F 12"));
                 QTest::keyClicks(ModalDriver::find<QLineEdit>(dlg, "edtRagSoc"), "rossi srl");
                 ModalDriver::click(dlg, "btnCerca");
             });
@@ -433,7 +458,7 @@ private slots:
         m_main->action("mnuTrovaFattura")->trigger();
         QVERIFY(*first);
         QVERIFY(second && *second);
-        QCOMPARE(texts(), QStringList{"Inserire il Fornitore "});
+        QCOMPARE(texts(), QStringList {"Inserire il Fornitore "});
         QCOMPARE(m_dm->ttBuoni.field("N_Buono").asInteger(), 2);
 
         // A supplier named differently is not the same supplier.
@@ -445,7 +470,7 @@ private slots:
         });
         m_main->action("mnuTrovaFattura")->trigger();
         QVERIFY(*wrong);
-        QCOMPARE(texts(), QStringList{"Il Buono cercato non esiste,cotrollare i dati"});
+        QCOMPARE(texts(), QStringList {"Il Buono cercato non esiste,cotrollare i dati"});
     }
 };
 

@@ -45,18 +45,10 @@ private:
 
     void start(const std::function<void(TDm &)> &ledger)
     {
-        {
-            TDm dm(m_dir->path(), m_host);
-            ledger(dm);
-        }
-        QVERIFY(writeLoggedInConfig(m_dir->path(),
-                                    {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")}}));
-        m_state = AppState();
-        m_state.applicationDir = m_dir->path();
-        m_program = std::make_unique<ProgramFixture>(m_state, m_host);
+        QVERIFY(startLoggedIn(m_program, m_state, m_dir->path(), m_host, ledger,
+                              {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")}}));
         m_main = m_program->main.get();
         m_dm = m_program->dm.get();
-        QVERIFY(m_program->showAndLogIn());
         MessageBox::clearShown();
     }
     IndexTree *tree() const { return m_main->index(); }

@@ -7,6 +7,7 @@
 #include "support/ModalDriver.h"
 
 #include <QDir>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -70,3 +71,27 @@ struct ProgramFixture
     std::unique_ptr<TfrmMain> main;
     std::unique_ptr<TDm> dm;
 };
+
+// The program as the tests of its windows start it: the data folder filled by `ledger` (when
+// given), Ente.ini logged in with `extra`, `prepare` run before the window shows (stand-in
+// windows, say), and the login passed. False when a step did not happen.
+inline bool startLoggedIn(std::unique_ptr<ProgramFixture> &program, AppState &state,
+                          const QString &appDir, DataModuleHost &host,
+                          const std::function<void(TDm &)> &ledger,
+                          std::initializer_list<IniValue> extra = {},
+                          const std::function<void(ProgramFixture &)> &prepare = {})
+{
+    program.reset();
+    if (ledger) {
+        TDm dm(appDir, host);
+        ledger(dm);
+    }
+    if (!writeLoggedInConfig(appDir, extra))
+        return false;
+    state = AppState();
+    state.applicationDir = appDir;
+    program = std::make_unique<ProgramFixture>(state, host);
+    if (prepare)
+        prepare(*program);
+    return program->showAndLogIn();
+}

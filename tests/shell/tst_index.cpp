@@ -33,25 +33,22 @@ private:
 
     void start(const std::function<void(TDm &)> &ledger = {})
     {
-        {
-            TDm dm(m_dir->path(), m_host);
-            if (ledger)
-                ledger(dm);
-        }
-        QVERIFY(writeLoggedInConfig(m_dir->path(),
-                                    {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")},
-                                     {"ENTE", "RESPONSABILE", QStringLiteral("ROSSI MARIO")}}));
-        m_program = std::make_unique<ProgramFixture>(m_state, m_host);
+        QVERIFY(startLoggedIn(
+            m_program, m_state, m_dir->path(), m_host, ledger,
+            {{"ENTE", "DENOMINAZIONE", QStringLiteral("COMUNE DI PISA")},
+             {"ENTE", "RESPONSABILE", QStringLiteral("ROSSI MARIO")}},
+            [this](ProgramFixture &program) {
+                // Every node that has a window gets a stand-in that names what
+                // it shows.
+                for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register),
+                                 int(IndexTree::Statement), int(IndexTree::General)})
+                    program.main->setNodeWindow(kind, [this](QWidget *parent) {
+                        ++m_windowsMade;
+                        return new QLabel(QStringLiteral("finestra %1").arg(m_windowsMade), parent);
+                    });
+            }));
         m_main = m_program->main.get();
         m_dm = m_program->dm.get();
-        // Every node that has a window gets a stand-in that names what it shows.
-        for (int kind : {int(IndexTree::Suppliers), int(IndexTree::Register),
-                         int(IndexTree::Statement), int(IndexTree::General)})
-            m_main->setNodeWindow(kind, [this](QWidget *parent) {
-                ++m_windowsMade;
-                return new QLabel(QStringLiteral("finestra %1").arg(m_windowsMade), parent);
-            });
-        QVERIFY(m_program->showAndLogIn());
     }
     IndexTree *tree() const { return m_main->index(); }
     // Every node in display order, indented two blanks a level.

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,8 +12,49 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+// Closes every dialog left open, innermost first, so that the exec() calls below return and the
+// failed test ends with its message instead of waiting for the test runner's timeout.
+void closeOpenDialogs()
+{
+    for (int i = 0; i < 50; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Once a step has failed, whatever the code under test opens next is closed as well: a failed
+// comparison inside a step must never leave a dialog waiting for a click that will not come.
+void sweepAfterFailure()
+{
+    static QTimer *sweeper = [] {
+        auto *timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (QTest::currentTestFailed())
+                closeOpenDialogs();
+        });
+        return timer;
+    }();
+    if (!sweeper->isActive())
+        sweeper->start();
+}
+
+void fail(const QByteArray &message)
+{
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+} // namespace
+
 std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
 {
+    sweepAfterFailure();
     auto done = std::make_shared<bool>(false);
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto *timer = new QTimer;
@@ -29,9 +71,11 @@ std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
             // Steps test focus moves, which only a window that is active has; on a loaded
             // machine the platform may not have activated the dialog yet.
             modal->activateWindow();
-            QTest::qWaitForWindowActive(modal, 1000);
+            (void)QTest::qWaitForWindowActive(modal, 1000);
             step(modal);
             *done = true;
+            if (QTest::currentTestFailed())
+                closeOpenDialogs();
             return;
         }
         if (elapsed->elapsed() > timeoutMs) {
@@ -47,7 +91,7 @@ void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
 {
     QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));
     if (!w)
-        qFatal("ModalDriver::fill: no widget named %s", name);
+        return fail(QByteArray("ModalDriver::fill: no widget named ") + name);
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
         edit->setFocus();
         edit->selectAll();
@@ -71,7 +115,7 @@ void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
         lineInside->clear();
         QTest::keyClicks(lineInside, text);
     } else {
-        qFatal("ModalDriver::fill: %s takes no text", name);
+        fail(QByteArray("ModalDriver::fill: ") + name + " takes no text");
     }
 }
 
@@ -90,6 +134,6 @@ void ModalDriver::click(QWidget *dialog, const QString &nameOrText)
         }
     }
     if (!button)
-        qFatal("ModalDriver::click: no button %s", qPrintable(nameOrText));
+        return fail("ModalDriver::click: no button " + nameOrText.toUtf8());
     QTest::mouseClick(button, Qt::LeftButton);
 }
