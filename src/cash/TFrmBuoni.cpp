@@ -10,10 +10,10 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
-#include "years/FieldBinding.h"
-#include "years/WholeNumberEdit.h"
+#include "widgets/WholeNumberEdit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -3,8 +3,8 @@
 #include "data/Table.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
-#include "years/FieldBinding.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

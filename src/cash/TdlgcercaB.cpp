@@ -1,7 +1,7 @@
 #include "cash/TdlgcercaB.h"
 
 #include "widgets/DialogHelpers.h"
-#include "years/WholeNumberEdit.h"
+#include "widgets/WholeNumberEdit.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

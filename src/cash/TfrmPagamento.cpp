@@ -5,9 +5,9 @@
 #include "data/TDm.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
-#include "years/FieldBinding.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -4,9 +4,9 @@
 #include "cash/TdlgDiscarico.h"
 #include "data/Codes.h"
 #include "data/Table.h"
-#include "maintenance/HelpViewer.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
+#include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 
 #include <QLabel>
@@ -16,14 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico,
-                           const QString &applicationDir, std::function<void()> print,
+TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::function<void()> print,
                            QWidget *parent)
-    : QWidget(parent),
-      m_statements(statements),
-      m_discarico(discarico),
-      m_applicationDir(applicationDir),
-      m_print(std::move(print))
+    : QWidget(parent), m_statements(statements), m_discarico(discarico), m_print(std::move(print))
 {
     setObjectName(QStringLiteral("frmRegistro"));
     setWindowTitle(QStringLiteral("REGISTRO"));
@@ -106,5 +101,5 @@ void TfrmRegistro::btnStampaClick()
 
 void TfrmRegistro::btnGuidaClick()
 {
-    showHelp(this, m_applicationDir, 10);
+    HelpRequest::show(this, 10);
 }

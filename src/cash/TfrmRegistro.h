@@ -15,8 +15,8 @@ class TfrmRegistro : public QWidget
     Q_OBJECT
 public:
     // `print` runs the register's printout; without it "Stampa" stays disabled.
-    TfrmRegistro(Table &statements, TdlgDiscarico &discarico, const QString &applicationDir,
-                 std::function<void()> print, QWidget *parent = nullptr);
+    TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::function<void()> print,
+                 QWidget *parent = nullptr);
     ~TfrmRegistro() override;
 
     // A double click on a statement's row.
@@ -31,7 +31,6 @@ public:
 private:
     Table &m_statements;
     TdlgDiscarico &m_discarico;
-    QString m_applicationDir;
     std::function<void()> m_print;
     DataGrid *grdRegistro;
     QToolButton *btnStampa;

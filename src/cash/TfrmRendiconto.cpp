@@ -6,10 +6,10 @@
 #include "core/Money.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
-#include "maintenance/HelpViewer.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
@@ -62,12 +62,11 @@ void AggiornaPagatoRendiconto(TDm &dm)
 }
 
 TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura,
-                               const QString &applicationDir, StatementHooks hooks, QWidget *parent)
+                               StatementHooks hooks, QWidget *parent)
     : QWidget(parent),
       m_dm(dm),
       m_discarico(discarico),
       m_fattura(fattura),
-      m_applicationDir(applicationDir),
       m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("frmRendiconto"));
@@ -430,7 +429,7 @@ void TfrmRendiconto::btninsertClick()
 
 void TfrmRendiconto::btnhelpClick()
 {
-    showHelp(this, m_applicationDir, 11);
+    HelpRequest::show(this, 11);
 }
 
 void TfrmRendiconto::runHook(const StatementHooks::Handler &handler)

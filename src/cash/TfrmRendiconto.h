@@ -39,8 +39,8 @@ class TfrmRendiconto : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura,
-                   const QString &applicationDir, StatementHooks hooks, QWidget *parent = nullptr);
+    TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura, StatementHooks hooks,
+                   QWidget *parent = nullptr);
     ~TfrmRendiconto() override;
 
     // Computes the cash situation of the statement and shows its figures.
@@ -79,7 +79,6 @@ private:
     TDm &m_dm;
     TdlgDiscarico &m_discarico;
     TdlgFattura &m_fattura;
-    QString m_applicationDir;
     StatementHooks m_hooks;
 
     QLabel *lblNumero;

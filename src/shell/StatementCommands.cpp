@@ -39,8 +39,7 @@ void TfrmMain::wireStatementCommands()
     auto *dlgStorno = new Tdlgstorno(*m_dm, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
-        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, m_state.applicationDir,
-                                        {}, parent);
+        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, {}, parent);
         window->setPrint([this, window] {
             CommandGuard::run(window, [&] {
                 Documents::PrintRegister(*m_reports, *m_dm, entityData(),
@@ -85,8 +84,8 @@ void TfrmMain::wireStatementCommands()
             hooks.annulVoucher = [this, dlgStorno](TfrmRendiconto &window) {
                 Vouchers::elimina_buonoClick(window, *m_dm, *dlgStorno);
             };
-            return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, m_state.applicationDir,
-                                      std::move(hooks), parent);
+            return new TfrmRendiconto(*m_dm, *m_dlgDiscarico, *m_dlgFattura, std::move(hooks),
+                                      parent);
         });
 
     setNodeWindow(IndexTree::General, [this](QWidget *parent) -> QWidget * {

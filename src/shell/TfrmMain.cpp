@@ -13,6 +13,7 @@
 #include "shell/TdlgUserLogin.h"
 #include "shell/WorkArea.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -29,6 +30,10 @@
 TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
 {
     setObjectName(QStringLiteral("frmMain"));
+    // The windows below the shell ask for the manual; the help window of the program's folder
+    // answers.
+    HelpRequest::setHandler(
+        [this](QWidget *parent, int topic) { showHelp(parent, m_state.applicationDir, topic); });
     createMenus();
     createToolBar();
     createIndexPanel();
@@ -36,7 +41,10 @@ TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    HelpRequest::setHandler({});
+}
 
 void TfrmMain::createDialogs()
 {

@@ -3,8 +3,8 @@
 #include "data/Table.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
-#include "years/FieldBinding.h"
-#include "years/WholeNumberEdit.h"
+#include "widgets/FieldBinding.h"
+#include "widgets/WholeNumberEdit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
-#include "years/WholeNumberEdit.h"
+#include "widgets/WholeNumberEdit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -84,8 +84,8 @@ private:
     }
     std::unique_ptr<TfrmRendiconto> statementWindow(StatementHooks hooks = {})
     {
-        auto window = std::make_unique<TfrmRendiconto>(*m_dm, *m_discarico, *m_fattura,
-                                                       m_dir->path(), std::move(hooks));
+        auto window
+            = std::make_unique<TfrmRendiconto>(*m_dm, *m_discarico, *m_fattura, std::move(hooks));
         window->show();
         return window;
     }
@@ -511,7 +511,7 @@ private slots:
         m_dm->ttRendiconto.field("Registrato").setAsString("1");
         m_dm->ttRendiconto.post();
         addStatement(*m_dm);
-        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, m_dir->path(), {});
+        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, {});
         window.show();
         QVERIFY(!window.findChild<QToolButton *>("btnStampa")->isEnabled());
         TableModel *model = window.grid()->tableModel();

@@ -1,4 +1,4 @@
-#include "years/WholeNumberEdit.h"
+#include "widgets/WholeNumberEdit.h"
 
 #include "data/DataSet.h"
 

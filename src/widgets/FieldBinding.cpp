@@ -1,4 +1,4 @@
-#include "years/FieldBinding.h"
+#include "widgets/FieldBinding.h"
 
 #include "data/DataSet.h"
 #include "widgets/DateEdit.h"
