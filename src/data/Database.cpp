@@ -14,11 +14,6 @@ constexpr int kBusyTimeoutMs = 2000;
 // destroyed relies on knowing it.
 constexpr int kPageSize = 4096;
 
-QString quoted(const QString &identifier)
-{
-    return sqlQuoted(identifier);
-}
-
 // A link whose target is gone: the engine would create the target wherever it points.
 bool danglingLink(const QString &path)
 {
@@ -299,7 +294,7 @@ QStringList Database::missingColumns(const TableDef &def)
     QSet<QString> present;
     {
         Statement info = prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
-                                     .arg(quoted(def.schemaName()), quoted(def.tableName)));
+                                     .arg(sqlQuoted(def.schemaName()), sqlQuoted(def.tableName)));
         while (info.step())
             present.insert(info.column(1).toString().toLower());
     }
@@ -392,7 +387,7 @@ void Database::attach(const TableDef &def)
                              missingTableText(def.fileName, m_directory));
     {
         Statement stmt
-            = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + quoted(def.schemaName()));
+            = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlQuoted(def.schemaName()));
         stmt.bind(1, path);
         stmt.step();
     }
@@ -403,7 +398,7 @@ void Database::attach(const TableDef &def)
         QString mode;
         {
             Statement journal = prepare(
-                QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoted(def.schemaName())));
+                QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(sqlQuoted(def.schemaName())));
             if (journal.step())
                 mode = journal.column(0).toString();
         }
@@ -422,7 +417,8 @@ void Database::detach(const TableDef &def)
 {
     if (!m_db || !isAttached(def))
         return;
-    const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoted(def.schemaName())).toUtf8();
+    const QByteArray sql
+        = (QStringLiteral("DETACH DATABASE ") + sqlQuoted(def.schemaName())).toUtf8();
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         raise(rc);
@@ -436,7 +432,7 @@ void Database::createTableIfMissing(const TableDef &def, bool mayCreate)
     {
         Statement probe = prepare(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE "
                                                  "type = 'table' AND name = ?1 COLLATE NOCASE")
-                                      .arg(quoted(def.schemaName())));
+                                      .arg(sqlQuoted(def.schemaName())));
         probe.bind(1, def.tableName);
         probe.step();
         if (probe.column(0).toLongLong() > 0) {
@@ -449,7 +445,7 @@ void Database::createTableIfMissing(const TableDef &def, bool mayCreate)
                              missingTableText(def.fileName, m_directory));
     // A new installation: the table file is created empty with its indexes, all at once.
     const QByteArray pragma = QStringLiteral("PRAGMA %1.page_size = %2")
-                                  .arg(quoted(def.schemaName()))
+                                  .arg(sqlQuoted(def.schemaName()))
                                   .arg(kPageSize)
                                   .toUtf8();
     sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, nullptr);

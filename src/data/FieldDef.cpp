@@ -10,10 +10,6 @@ QString sqlQuoted(const QString &identifier)
 }
 
 namespace {
-QString quoted(const QString &identifier)
-{
-    return sqlQuoted(identifier);
-}
 
 QString sqlType(FieldType type)
 {
@@ -57,20 +53,20 @@ QString TableDef::createTableSql() const
 {
     QStringList columns;
     for (const FieldDef &f : fields)
-        columns << quoted(f.name) + QLatin1Char(' ') + sqlType(f.type);
+        columns << sqlQuoted(f.name) + QLatin1Char(' ') + sqlType(f.type);
     return QStringLiteral("CREATE TABLE %1.%2 (%3)")
-        .arg(quoted(schemaName()), quoted(tableName), columns.join(QStringLiteral(", ")));
+        .arg(sqlQuoted(schemaName()), sqlQuoted(tableName), columns.join(QStringLiteral(", ")));
 }
 
 QStringList TableDef::createIndexSql() const
 {
     QStringList statements;
     for (const IndexDef &i : indexes) {
-        QStringList fields {quoted(i.field)};
+        QStringList fields {sqlQuoted(i.field)};
         for (const QString &f : i.alsoOn)
-            fields << quoted(f);
+            fields << sqlQuoted(f);
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
-                          .arg(quoted(schemaName()), quoted(i.name), quoted(tableName),
+                          .arg(sqlQuoted(schemaName()), sqlQuoted(i.name), sqlQuoted(tableName),
                                fields.join(QStringLiteral(", ")));
     }
     return statements;

@@ -61,6 +61,9 @@ public:
     bool ColumnExists(const QString &table, const QString &column);
     void UpgradeSchema();
 
+    // Whether a fiscal year of that number is in the table, asked of the table file: the year
+    // table's cursor stays on the year the user has open.
+    bool FiscalYearExists(int anno);
     // The open year: closed once the advance has been returned (a receipt number of 1 or more,
     // or a receipt date); reopened by clearing both.
     bool FiscalYearClosed();

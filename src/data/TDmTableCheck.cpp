@@ -54,8 +54,8 @@ void TDm::openAndCheck(Table &table)
     DataBase.attach(def);
     // Opening reads only the header and the first pages; a damaged page elsewhere shows only to
     // a walk through the whole file.
-    Statement check
-        = DataBase.prepare(QStringLiteral("PRAGMA \"%1\".quick_check(5)").arg(def.schemaName()));
+    Statement check = DataBase.prepare(
+        QStringLiteral("PRAGMA %1.quick_check(5)").arg(sqlQuoted(def.schemaName())));
     QStringList problems;
     while (check.step()) {
         const QString line = check.column(0).toString();

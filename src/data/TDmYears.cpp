@@ -35,3 +35,15 @@ bool TDm::ReopenFiscalYear()
     m_host.showMessage(QStringLiteral("Operazione eseguita con successo."));
     return true;
 }
+
+bool TDm::FiscalYearExists(int anno)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT COUNT(*) FROM Esercizi WHERE (ANNO = :anno)")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("anno"), anno);
+    qr.open();
+    const bool exists = !qr.isEmpty() && qr.field(0).asInteger() > 0;
+    qr.close();
+    return exists;
+}

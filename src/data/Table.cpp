@@ -6,10 +6,6 @@
 #include <sqlite3.h>
 
 namespace {
-QString quoted(const QString &identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
-}
 
 // SQLite's column affinity of a declared type.
 enum class Affinity { Integer, Text, Blob, Real, Numeric };
@@ -127,8 +123,9 @@ void Table::readStructure()
 {
     // The fields are those of the file, in its order, typed by our definition; a field of the
     // definition that the file lacks (an upgrade that failed) is simply not there.
-    Statement info = m_db.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
-                                      .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+    Statement info
+        = m_db.prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
+                           .arg(sqlQuoted(m_def.schemaName()), sqlQuoted(m_def.tableName)));
     QVector<FieldInfo> fields;
     m_storesAsHeld = true;
     while (info.step()) {
@@ -175,31 +172,32 @@ QString Table::selectSql(bool oneRecord) const
 {
     QStringList columns {QStringLiteral("t.rowid")};
     for (int i = 0; i < m_storedFieldCount; ++i)
-        columns << QStringLiteral("t.") + quoted(fieldInfo(i).name);
+        columns << QStringLiteral("t.") + sqlQuoted(fieldInfo(i).name);
     for (const Lookup &lookup : m_lookups)
         columns << QStringLiteral("(SELECT substr(l.%1, 1, %2) FROM %3.%4 l WHERE l.%5 = t.%6)")
-                       .arg(quoted(lookup.resultField))
+                       .arg(sqlQuoted(lookup.resultField))
                        .arg(lookup.size)
-                       .arg(quoted(lookup.table->schemaName()), quoted(lookup.table->tableName),
-                            quoted(lookup.lookupKey), quoted(lookup.keyField));
+                       .arg(sqlQuoted(lookup.table->schemaName()),
+                            sqlQuoted(lookup.table->tableName), sqlQuoted(lookup.lookupKey),
+                            sqlQuoted(lookup.keyField));
 
     QStringList conditions;
     if (m_master && m_linkIndex >= 0)
-        conditions << QStringLiteral("t.%1 = ?1").arg(quoted(fieldInfo(m_linkIndex).name));
+        conditions << QStringLiteral("t.%1 = ?1").arg(sqlQuoted(fieldInfo(m_linkIndex).name));
     if (m_filtered && !m_filter.trimmed().isEmpty())
         conditions << QStringLiteral("(%1)").arg(m_filter);
     if (oneRecord)
         conditions << QStringLiteral("t.rowid = ?2");
 
     QString sql = QStringLiteral("SELECT %1 FROM %2.%3 t")
-                      .arg(columns.join(QStringLiteral(", ")), quoted(m_def.schemaName()),
-                           quoted(m_def.tableName));
+                      .arg(columns.join(QStringLiteral(", ")), sqlQuoted(m_def.schemaName()),
+                           sqlQuoted(m_def.tableName));
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     // Ties in the index keep the order of creation, as the engine's indexes did.
     const IndexDef *index = m_def.findIndex(m_indexName);
     if (index)
-        sql += QStringLiteral(" ORDER BY t.%1, t.rowid").arg(quoted(index->field));
+        sql += QStringLiteral(" ORDER BY t.%1, t.rowid").arg(sqlQuoted(index->field));
     else
         sql += QStringLiteral(" ORDER BY t.rowid");
     return sql;
@@ -334,10 +332,11 @@ void Table::buildStoreSql()
     for (int i = 0; i < m_storedFieldCount; ++i) {
         if (i == m_keyIndex)
             continue;
-        names << quoted(fieldInfo(i).name);
+        names << sqlQuoted(fieldInfo(i).name);
         m_storedColumns << i;
     }
-    const QString target = quoted(m_def.schemaName()) + QLatin1Char('.') + quoted(m_def.tableName);
+    const QString target
+        = sqlQuoted(m_def.schemaName()) + QLatin1Char('.') + sqlQuoted(m_def.tableName);
     QStringList placeholders;
     QStringList assignments;
     for (int i = 0; i < names.size(); ++i) {
@@ -495,7 +494,7 @@ void Table::postKept()
     QStringList names;
     QList<QVariant> values;
     for (int i = 0; i < m_storedFieldCount; ++i) {
-        names << quoted(fieldInfo(i).name);
+        names << sqlQuoted(fieldInfo(i).name);
         values << currentValue(i);
     }
     QStringList placeholders;
@@ -503,7 +502,7 @@ void Table::postKept()
         placeholders << QStringLiteral("?%1").arg(i);
     const QString sql
         = QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) VALUES (%4)")
-              .arg(quoted(m_def.schemaName()), quoted(m_def.tableName),
+              .arg(sqlQuoted(m_def.schemaName()), sqlQuoted(m_def.tableName),
                    names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     m_db.keepOnRollback([sql, values](Database &db) {
         Statement stmt = db.prepare(sql);
@@ -515,8 +514,9 @@ void Table::postKept()
 
 void Table::deleteRow(const Row &row)
 {
-    Statement stmt = m_db.prepare(QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1")
-                                      .arg(quoted(m_def.schemaName()), quoted(m_def.tableName)));
+    Statement stmt
+        = m_db.prepare(QStringLiteral("DELETE FROM %1.%2 WHERE rowid = ?1")
+                           .arg(sqlQuoted(m_def.schemaName()), sqlQuoted(m_def.tableName)));
     stmt.bind(1, QVariant(qint64(row.key)));
     stmt.step();
 }
@@ -526,12 +526,12 @@ void Table::valueSet(int field)
     for (const Lookup &lookup : std::as_const(m_lookups)) {
         if (lookup.keyIndex != field)
             continue;
-        Statement stmt
-            = m_db.prepare(QStringLiteral("SELECT substr(%1, 1, %2) FROM %3.%4 WHERE %5 = ?1")
-                               .arg(quoted(lookup.resultField))
-                               .arg(lookup.size)
-                               .arg(quoted(lookup.table->schemaName()),
-                                    quoted(lookup.table->tableName), quoted(lookup.lookupKey)));
+        Statement stmt = m_db.prepare(
+            QStringLiteral("SELECT substr(%1, 1, %2) FROM %3.%4 WHERE %5 = ?1")
+                .arg(sqlQuoted(lookup.resultField))
+                .arg(lookup.size)
+                .arg(sqlQuoted(lookup.table->schemaName()), sqlQuoted(lookup.table->tableName),
+                     sqlQuoted(lookup.lookupKey)));
         stmt.bind(1, buffer().values.at(field));
         buffer().values[lookup.fieldIndex] = stmt.step() ? stmt.column(0) : QVariant();
     }

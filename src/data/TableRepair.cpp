@@ -53,13 +53,6 @@ constexpr uchar kTableLeaf = 0x0D;
 const char kMagic[16]
     = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-QString quoted(const QString &identifier)
-{
-    QString escaped = identifier;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -709,7 +702,7 @@ bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
     if (ok) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray info
-            = (QStringLiteral("PRAGMA table_info(") + quoted(name) + QLatin1Char(')')).toUtf8();
+            = (QStringLiteral("PRAGMA table_info(") + sqlQuoted(name) + QLatin1Char(')')).toUtf8();
         ok = sqlite3_prepare_v2(db, info.constData(), -1, &stmt, nullptr) == SQLITE_OK;
         while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
             Column c;
@@ -765,7 +758,7 @@ bool shapeFromSql(const QString &sql, const QString &name, TableShape *shape)
 // has none.
 QString withoutSchema(QString sql, const TableDef &def)
 {
-    return sql.replace(quoted(def.schemaName()) + QLatin1Char('.'), QString());
+    return sql.replace(sqlQuoted(def.schemaName()) + QLatin1Char('.'), QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1347,7 +1340,7 @@ void Salvage::readThroughEngine()
         sqlite3_finalize(stmt);
     }
 
-    const QString table = QStringLiteral("main.") + quoted(shape.name);
+    const QString table = QStringLiteral("main.") + sqlQuoted(shape.name);
     const QByteArray rangeSql
         = (QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(table))
               .toUtf8();
@@ -1587,9 +1580,9 @@ QString Writer::createSql() const
     auto columnSql = [&](int at) {
         placed.insert(at);
         if (at == shape.keyColumn)
-            return quoted(shape.columns.at(at).name) + QStringLiteral(" INTEGER PRIMARY KEY")
+            return sqlQuoted(shape.columns.at(at).name) + QStringLiteral(" INTEGER PRIMARY KEY")
                 + (shape.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString());
-        return (quoted(shape.columns.at(at).name) + QLatin1Char(' ')
+        return (sqlQuoted(shape.columns.at(at).name) + QLatin1Char(' ')
                 + shape.columns.at(at).declared)
             .trimmed();
     };
@@ -1599,7 +1592,7 @@ QString Writer::createSql() const
         if (!placed.contains(i))
             columns << columnSql(i);
     return QStringLiteral("CREATE TABLE %1 (%2)")
-        .arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
+        .arg(sqlQuoted(shape.name), columns.join(QStringLiteral(", ")));
 }
 
 bool Writer::insertRows()
@@ -1612,7 +1605,7 @@ bool Writer::insertRows()
     {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray sql
-            = (QStringLiteral("PRAGMA table_info(") + quoted(shape.name) + QLatin1Char(')'))
+            = (QStringLiteral("PRAGMA table_info(") + sqlQuoted(shape.name) + QLatin1Char(')'))
                   .toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
             return fail(QStringLiteral("Lettura della tabella ricostruita"));
@@ -1640,7 +1633,7 @@ bool Writer::insertRows()
     QStringList columns;
     QStringList params;
     for (int i = 0; i < names.size(); ++i) {
-        columns << quoted(names.at(i));
+        columns << sqlQuoted(names.at(i));
         params << QStringLiteral("?%1").arg(i + 1);
     }
     const int rowidParam = int(names.size()) + 1;
@@ -1649,7 +1642,7 @@ bool Writer::insertRows()
         params << QStringLiteral("?%1").arg(rowidParam);
     }
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(shape.name), columns.join(QStringLiteral(", ")),
+                               .arg(sqlQuoted(shape.name), columns.join(QStringLiteral(", ")),
                                     params.join(QStringLiteral(", ")))
                                .toUtf8();
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_insert, nullptr) != SQLITE_OK)
@@ -1784,13 +1777,13 @@ bool Writer::write()
         QStringList columns;
         const TableShape &shape = m_salvage.shape;
         for (int i = 0; i < shape.columns.size(); ++i)
-            columns << (i == shape.keyColumn ? quoted(shape.columns.at(i).name)
+            columns << (i == shape.keyColumn ? sqlQuoted(shape.columns.at(i).name)
                                 + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")
-                                             : (quoted(shape.columns.at(i).name) + QLatin1Char(' ')
-                                                + shape.columns.at(i).declared)
+                                             : (sqlQuoted(shape.columns.at(i).name)
+                                                + QLatin1Char(' ') + shape.columns.at(i).declared)
                                                    .trimmed());
         create = QStringLiteral("CREATE TABLE %1 (%2)")
-                     .arg(quoted(shape.name), columns.join(QStringLiteral(", ")));
+                     .arg(sqlQuoted(shape.name), columns.join(QStringLiteral(", ")));
         if (!execSchemaStatement(m_db, create, QLatin1String("CREATE TABLE")))
             return fail(QStringLiteral("Impossibile creare la tabella %1").arg(shape.name));
     }

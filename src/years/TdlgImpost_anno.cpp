@@ -47,16 +47,7 @@ int TdlgImpost_anno::anno() const
 
 bool TdlgImpost_anno::yearExists(int anno)
 {
-    // Asked of the table files, not of the year table's cursor, which must stay on the year
-    // the user has open while the dialog is up.
-    m_dm.qr.close();
-    m_dm.qr.setSql({QStringLiteral("SELECT COUNT(*) FROM Esercizi WHERE (ANNO = :anno)")});
-    m_dm.qr.clearParams();
-    m_dm.qr.setParam(QStringLiteral("anno"), anno);
-    m_dm.qr.open();
-    const bool exists = !m_dm.qr.isEmpty() && m_dm.qr.field(0).asInteger() > 0;
-    m_dm.qr.close();
-    return exists;
+    return m_dm.FiscalYearExists(anno);
 }
 
 void TdlgImpost_anno::OKBtnClick()
