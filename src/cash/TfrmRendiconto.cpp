@@ -1,6 +1,5 @@
 #include "cash/TfrmRendiconto.h"
 
-#include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "core/Money.h"
@@ -12,6 +11,7 @@
 #include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
+#include "widgets/WindowParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using CashWindowParts::addToolButton;
+using WindowParts::addToolButton;
 
 namespace {
 enum Page { VoucherPage, CashPage, TotalsPage, ReimbursementPage };
@@ -72,7 +72,7 @@ TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &f
     setObjectName(QStringLiteral("frmRendiconto"));
     setWindowTitle(QStringLiteral("RENDICONTO"));
 
-    lblNumero = CashWindowParts::titleLabel(
+    lblNumero = WindowParts::titleLabel(
         QStringLiteral("RENDICONTO N: ")
             + QString::number(
                 m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
@@ -290,7 +290,7 @@ QWidget *TfrmRendiconto::createReimbursementPage()
     // user leaves it; records are neither added nor removed here.
     tsRimborsi = new QWidget;
     tsRimborsi->setObjectName(QStringLiteral("tsRimborsi"));
-    auto *title = CashWindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
+    auto *title = WindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
     title->setObjectName(QStringLiteral("lblRimborsi"));
     grdRimborsi = new DataGrid(&m_dm.ttRimborsi, tsRimborsi);
     grdRimborsi->setObjectName(QStringLiteral("grdRimborsi"));
