@@ -185,6 +185,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("Salva"), "btnsalva",
                                                    QStringLiteral("Annulla"), "btnannulla");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
     connect(buttons.ok, &QPushButton::clicked, this, &TFrmBuoni::btnsalvaClick);

@@ -32,8 +32,8 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
                                      QStyle::SP_FileDialogDetailedView, QString());
     btnGuida = WindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
                                           QStyle::SP_DialogHelpButton, QString());
-    for (QToolButton *button : {btnStampa, btnGuida})
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
+    WindowParts::giveShortcut(btnGuida, QKeySequence(Qt::Key_F1));
     btnStampa->setEnabled(bool(m_print));
     connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
     connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);

@@ -156,6 +156,16 @@ QWidget *TfrmRendiconto::createVoucherPage()
     btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
                             QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
 
+    // Every command has its key, which its hint shows.
+    using WindowParts::giveShortcut;
+    giveShortcut(nuovo_buono, QKeySequence::New);
+    giveShortcut(apri_buono, QKeySequence::Open);
+    giveShortcut(elimina_buono, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    giveShortcut(pagamento, QKeySequence(Qt::CTRL | Qt::Key_G));
+    giveShortcut(stampa, QKeySequence::Print);
+    giveShortcut(btninsert, QKeySequence(Qt::CTRL | Qt::Key_I));
+    giveShortcut(btnhelp, QKeySequence(Qt::Key_F1));
+
     connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
     connect(apri_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.openVoucher); });
     connect(elimina_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.annulVoucher); });

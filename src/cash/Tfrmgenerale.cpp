@@ -37,8 +37,9 @@ Tfrmgenerale::Tfrmgenerale(TDm &dm, Print print, QWidget *parent)
     btnStampa
         = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
                                      QStyle::SP_FileDialogDetailedView, QStringLiteral("Stampa"));
-    for (QToolButton *b : {btnEspandi, btnComprimi, btnStampa})
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    WindowParts::giveShortcut(btnEspandi, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    WindowParts::giveShortcut(btnComprimi, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
     btnStampa->setEnabled(bool(m_print));
     connect(btnEspandi, &QToolButton::clicked, this, &Tfrmgenerale::btnEspandiClick);
     connect(btnComprimi, &QToolButton::clicked, this, &Tfrmgenerale::btnComprimiClick);

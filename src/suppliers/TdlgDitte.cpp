@@ -57,6 +57,7 @@ TdlgDitte::TdlgDitte(DataSet &suppliers, QWidget *parent) : QDialog(parent), m_s
     const DialogButtons buttons
         = addDialogButtons(this, QStringLiteral("Salva && Esci"), "btnSalva",
                            QStringLiteral("&Annulla"), "btnAnnulla");
+    addSaveShortcut(this, buttons.ok);
     // Enter moves between the fields; only a click saves.
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);

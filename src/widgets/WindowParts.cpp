@@ -49,10 +49,9 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
 QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
                            const char *themeIcon, int standardPixmap, const QString &hint)
 {
-    // Icons only: the text, when no hint is given, is what the pointer shows.
     return addToolButton(bar, name, text,
                          themedIcon(themeIcon, QStyle::StandardPixmap(standardPixmap)),
-                         hint.isEmpty() ? text : hint);
+                         hint.isEmpty() ? text : hint, Qt::ToolButtonTextBesideIcon);
 }
 
 void followAction(QToolButton *button, QAction *action)
@@ -60,6 +59,16 @@ void followAction(QToolButton *button, QAction *action)
     QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
     button->setEnabled(action->isEnabled());
+}
+
+void giveShortcut(QToolButton *button, const QKeySequence &keys)
+{
+    button->setShortcut(keys);
+    const QString hint = QStringLiteral("%1 (%2)").arg(
+        button->toolTip().isEmpty() ? button->text() : button->toolTip(),
+        keys.toString(QKeySequence::NativeText));
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
 }
 
 } // namespace WindowParts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 #include <QStyle>
 
@@ -23,11 +24,15 @@ QIcon themedIcon(const char *themeName, QStyle::StandardPixmap fallback);
 // pointer is over it.
 QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text, const QIcon &icon,
                            const QString &hint, Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
-// The statement windows' form: a desktop icon with a fallback.
+// The ledger windows' form: a desktop icon with a fallback, and the command's name beside it, so
+// that a disabled command reads as disabled.
 QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
                            const char *themeIcon, int standardPixmap, const QString &hint);
 
 // The button does what the menu command does, and is enabled with it.
 void followAction(QToolButton *button, QAction *action);
+
+// The command's key, which its hint shows: "Nuovo Buono (Ctrl+N)".
+void giveShortcut(QToolButton *button, const QKeySequence &keys);
 
 } // namespace WindowParts
