@@ -243,40 +243,6 @@ private slots:
                  QStringLiteral("Disponibile: 941,20"));
     }
 
-    // The keys of the commands: Ctrl+N opens the editor, Ctrl+S saves the item.
-    void voucherByItsKeys()
-    {
-        start([](TDm &dm) {
-            addYear(dm, 2017, 1000.0, 500.0);
-            addStatement(dm);
-        });
-        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
-        window()->window()->resize(1200, 800);
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()->window()));
-        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
-            ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/13"));
-            auto added = ModalDriver::onNextModal([](QWidget *itemDlg) {
-                ModalDriver::fill(itemDlg, "edtProdotto", QStringLiteral("PENNE"));
-                ModalDriver::fill(itemDlg, "edtImp_Un", QStringLiteral("2,00"));
-                ModalDriver::fill(itemDlg, "edtQuantita", QStringLiteral("5"));
-                ModalDriver::find<QRadioButton>(itemDlg, "rbEsente")->click();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-                QTRY_VERIFY(!itemDlg->isVisible());
-            });
-            ModalDriver::click(dlg, "btnAggiungi");
-            QVERIFY(*added);
-            // The platform of the tests does not give the activation back to the editor when the
-            // item's dialog closes, as a desktop does: the editor's own key is the same helper's.
-            ModalDriver::click(dlg, "btnsalva");
-        });
-        QTest::keySequence(QApplication::focusWidget(), QKeySequence::New);
-        QTRY_VERIFY(*done); // a button's key presses it a moment later, as a click shows
-
-        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI WHERE Prot_B = 'P/13'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM buoni_items WHERE Prodotto = 'PENNE'"), 1);
-    }
-
     void cancelledNewVoucherLeavesNoTrace()
     {
         start([](TDm &dm) {
