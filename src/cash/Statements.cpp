@@ -1,10 +1,10 @@
 #include "cash/Statements.h"
 
-#include "cash/CashWindowParts.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WindowParts.h"
 
 bool mnuRendicontoNuovoClick(TDm &dm, QWidget *parent)
 {

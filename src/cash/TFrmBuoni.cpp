@@ -1,6 +1,5 @@
 #include "cash/TFrmBuoni.h"
 
-#include "cash/CashWindowParts.h"
 #include "cash/Tdlgdettaglio.h"
 #include "cash/VoucherMath.h"
 #include "core/Date.h"
@@ -14,6 +13,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/WholeNumberEdit.h"
+#include "widgets/WindowParts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -157,6 +157,21 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     edtServizio = textField(this, "edtServizio");
     edtIntervento = textField(this, "edtIntervento");
     edtCapitolo = textField(this, "edtCapitolo");
+    // The fields of the voucher the editors show, in one list for loading and storing.
+    m_bindings.text(edtProt_B, "Prot_B");
+    m_bindings.text(edtRichiedente, "Richiedente");
+    m_bindings.text(edtNProt_Ric, "NProt_Ric");
+    m_bindings.text(edtTitolo, "Titolo");
+    m_bindings.text(edtFunzione, "Funzione");
+    m_bindings.text(edtServizio, "Servizio");
+    m_bindings.text(edtIntervento, "Intervento");
+    m_bindings.text(edtCapitolo, "Capitolo");
+    m_bindings.date(edtData_B, "Data_B");
+    m_bindings.date(edtData_Ric, "Data_Ric");
+    m_bindings.date(edtData_Rendiconto, "Data_Rendiconto");
+    m_bindings.number(edtN_Buono, "N_Buono");
+    m_bindings.number(edtN_Impegno, "N_Impegno");
+
     auto *classification = new QHBoxLayout;
     const auto addClass = [&](const QString &label, QLineEdit *edit) {
         classification->addWidget(new QLabel(label, this));
@@ -170,6 +185,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("Salva"), "btnsalva",
                                                    QStringLiteral("Annulla"), "btnannulla");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
     connect(buttons.ok, &QPushButton::clicked, this, &TFrmBuoni::btnsalvaClick);
@@ -238,24 +255,7 @@ void TFrmBuoni::loadSuppliers()
 void TFrmBuoni::loadRecord()
 {
     Table &v = m_dm.ttBuoni;
-    const auto text = [&](QLineEdit *edit, const char *field) {
-        const Field f = v.field(QString::fromLatin1(field));
-        edit->setMaxLength(f.info().size > 0 ? f.info().size : 32767);
-        edit->setText(f.asString());
-    };
-    text(edtProt_B, "Prot_B");
-    text(edtRichiedente, "Richiedente");
-    text(edtNProt_Ric, "NProt_Ric");
-    text(edtTitolo, "Titolo");
-    text(edtFunzione, "Funzione");
-    text(edtServizio, "Servizio");
-    text(edtIntervento, "Intervento");
-    text(edtCapitolo, "Capitolo");
-    FieldBinding::loadDate(edtData_B, v.field(QStringLiteral("Data_B")));
-    FieldBinding::loadDate(edtData_Ric, v.field(QStringLiteral("Data_Ric")));
-    FieldBinding::loadDate(edtData_Rendiconto, v.field(QStringLiteral("Data_Rendiconto")));
-    edtN_Buono->load(v.field(QStringLiteral("N_Buono")));
-    edtN_Impegno->load(v.field(QStringLiteral("N_Impegno")));
+    m_bindings.load(v);
     loadSuppliers();
     const Field supplier = v.field(QStringLiteral("Id_Ditte"));
     lkDitte->setCurrentIndex(supplier.isNull() ? -1 : lkDitte->findData(supplier.asInteger()));
@@ -265,22 +265,7 @@ void TFrmBuoni::loadRecord()
 void TFrmBuoni::storeRecord()
 {
     Table &v = m_dm.ttBuoni;
-    const auto text = [&](QLineEdit *edit, const char *field) {
-        v.field(QString::fromLatin1(field)).setAsString(edit->text());
-    };
-    text(edtProt_B, "Prot_B");
-    text(edtRichiedente, "Richiedente");
-    text(edtNProt_Ric, "NProt_Ric");
-    text(edtTitolo, "Titolo");
-    text(edtFunzione, "Funzione");
-    text(edtServizio, "Servizio");
-    text(edtIntervento, "Intervento");
-    text(edtCapitolo, "Capitolo");
-    FieldBinding::storeDate(edtData_B, v.field(QStringLiteral("Data_B")));
-    FieldBinding::storeDate(edtData_Ric, v.field(QStringLiteral("Data_Ric")));
-    FieldBinding::storeDate(edtData_Rendiconto, v.field(QStringLiteral("Data_Rendiconto")));
-    edtN_Buono->store(v.field(QStringLiteral("N_Buono")));
-    edtN_Impegno->store(v.field(QStringLiteral("N_Impegno")));
+    m_bindings.store(v);
     if (lkDitte->currentIndex() < 0)
         v.field(QStringLiteral("Id_Ditte")).clear();
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FieldBinding.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -78,4 +80,5 @@ private:
     QLineEdit *edtServizio;
     QLineEdit *edtIntervento;
     QLineEdit *edtCapitolo;
+    FieldBinding::Bindings m_bindings;
 };

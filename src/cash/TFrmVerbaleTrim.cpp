@@ -4,6 +4,7 @@
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/ReportObjects.h"
+#include "reports/preview/ReportShow.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
@@ -116,11 +117,11 @@ void TFrmVerbaleTrim::PrintQuarterlyVerification(int index, const QString &actio
             m_reports, m_dm, m_entity ? m_entity() : EntityData {}, minutes);
         SuspendedDisplay years(m_dm.ttEsercizi);
         if (action == QLatin1String("Visualizza")) {
-            report.show(this);
+            ReportShow::show(report, this);
             return;
         }
         if (!report.prepare()) {
-            report.showError(this);
+            ReportShow::showError(report, this);
             return;
         }
         const QString target = exportPath();

@@ -27,6 +27,8 @@ TdlgDiscarico::TdlgDiscarico(Table &statements, QWidget *parent)
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&OK"), "OKBtn",
                                                    QStringLiteral("&Annulla"), "CancelBtn");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TdlgDiscarico::OKBtnClick);
 

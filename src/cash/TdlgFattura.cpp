@@ -20,6 +20,8 @@ TdlgFattura::TdlgFattura(Table &vouchers, QWidget *parent) : QDialog(parent), m_
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn",
                                                    QStringLiteral("Cancel"), "CancelBtn");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TdlgFattura::OKBtnClick);
 

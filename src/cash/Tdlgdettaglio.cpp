@@ -97,6 +97,8 @@ Tdlgdettaglio::Tdlgdettaglio(DataSet &items, QWidget *parent) : QDialog(parent),
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Salva"), "btnSalva",
                                                    QStringLiteral("&Annulla"), "btnAnnulla");
+
+    addSaveShortcut(this, buttons.ok);
     connect(buttons.ok, &QPushButton::clicked, this, &Tdlgdettaglio::btnSalvaClick);
 
     auto *layout = new QVBoxLayout(this);

@@ -89,6 +89,8 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("Salva"), "btnsalva",
                                                    QStringLiteral("Annulla"), "btnannulla");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TfrmPagamento::btnsalvaClick);
 

@@ -1,6 +1,5 @@
 #include "cash/TfrmRegistro.h"
 
-#include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "data/Codes.h"
 #include "data/Table.h"
@@ -8,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WindowParts.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -22,19 +22,18 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
 {
     setObjectName(QStringLiteral("frmRegistro"));
     setWindowTitle(QStringLiteral("REGISTRO"));
-    QLabel *title = CashWindowParts::titleLabel(QStringLiteral("REGISTRO"), this);
+    QLabel *title = WindowParts::titleLabel(QStringLiteral("REGISTRO"), this);
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbRegistro"));
     bar->setIconSize(QSize(20, 20));
-    btnStampa = CashWindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"),
-                                               "document-print", QStyle::SP_FileDialogDetailedView,
-                                               QString());
-    btnGuida
-        = CashWindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
-                                         QStyle::SP_DialogHelpButton, QString());
-    for (QToolButton *button : {btnStampa, btnGuida})
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnStampa
+        = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
+                                     QStyle::SP_FileDialogDetailedView, QString());
+    btnGuida = WindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
+                                          QStyle::SP_DialogHelpButton, QString());
+    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
+    WindowParts::giveShortcut(btnGuida, QKeySequence(Qt::Key_F1));
     btnStampa->setEnabled(bool(m_print));
     connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
     connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);

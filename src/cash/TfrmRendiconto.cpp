@@ -1,6 +1,5 @@
 #include "cash/TfrmRendiconto.h"
 
-#include "cash/CashWindowParts.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "core/Money.h"
@@ -12,6 +11,7 @@
 #include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
+#include "widgets/WindowParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using CashWindowParts::addToolButton;
+using WindowParts::addToolButton;
 
 namespace {
 enum Page { VoucherPage, CashPage, TotalsPage, ReimbursementPage };
@@ -72,7 +72,7 @@ TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &f
     setObjectName(QStringLiteral("frmRendiconto"));
     setWindowTitle(QStringLiteral("RENDICONTO"));
 
-    lblNumero = CashWindowParts::titleLabel(
+    lblNumero = WindowParts::titleLabel(
         QStringLiteral("RENDICONTO N: ")
             + QString::number(
                 m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
@@ -155,6 +155,16 @@ QWidget *TfrmRendiconto::createVoucherPage()
     bar->addSeparator();
     btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
                             QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
+
+    // Every command has its key, which its hint shows.
+    using WindowParts::giveShortcut;
+    giveShortcut(nuovo_buono, QKeySequence::New);
+    giveShortcut(apri_buono, QKeySequence::Open);
+    giveShortcut(elimina_buono, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    giveShortcut(pagamento, QKeySequence(Qt::CTRL | Qt::Key_G));
+    giveShortcut(stampa, QKeySequence::Print);
+    giveShortcut(btninsert, QKeySequence(Qt::CTRL | Qt::Key_I));
+    giveShortcut(btnhelp, QKeySequence(Qt::Key_F1));
 
     connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
     connect(apri_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.openVoucher); });
@@ -290,7 +300,7 @@ QWidget *TfrmRendiconto::createReimbursementPage()
     // user leaves it; records are neither added nor removed here.
     tsRimborsi = new QWidget;
     tsRimborsi->setObjectName(QStringLiteral("tsRimborsi"));
-    auto *title = CashWindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
+    auto *title = WindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
     title->setObjectName(QStringLiteral("lblRimborsi"));
     grdRimborsi = new DataGrid(&m_dm.ttRimborsi, tsRimborsi);
     grdRimborsi->setObjectName(QStringLiteral("grdRimborsi"));

@@ -1,8 +1,8 @@
 #include "cash/Tfrmgenerale.h"
 
-#include "cash/CashWindowParts.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/WindowParts.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -23,22 +23,23 @@ Tfrmgenerale::Tfrmgenerale(TDm &dm, Print print, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmgenerale"));
     setWindowTitle(QStringLiteral("RENDICONTO GENERALE"));
-    auto *title = CashWindowParts::titleLabel(QStringLiteral("RENDICONTO GENERALE"), this);
+    auto *title = WindowParts::titleLabel(QStringLiteral("RENDICONTO GENERALE"), this);
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbGenerale"));
     bar->setIconSize(QSize(20, 20));
     btnEspandi
-        = CashWindowParts::addToolButton(bar, "btnEspandi", QStringLiteral("Espandi"), "list-add",
-                                         QStyle::SP_ArrowDown, QStringLiteral("Espandi"));
-    btnComprimi = CashWindowParts::addToolButton(bar, "btnComprimi", QStringLiteral("Comprimi"),
-                                                 "list-remove", QStyle::SP_ArrowUp,
-                                                 QStringLiteral("Comprimi"));
-    btnStampa = CashWindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"),
-                                               "document-print", QStyle::SP_FileDialogDetailedView,
-                                               QStringLiteral("Stampa"));
-    for (QToolButton *b : {btnEspandi, btnComprimi, btnStampa})
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        = WindowParts::addToolButton(bar, "btnEspandi", QStringLiteral("Espandi"), "list-add",
+                                     QStyle::SP_ArrowDown, QStringLiteral("Espandi"));
+    btnComprimi
+        = WindowParts::addToolButton(bar, "btnComprimi", QStringLiteral("Comprimi"), "list-remove",
+                                     QStyle::SP_ArrowUp, QStringLiteral("Comprimi"));
+    btnStampa
+        = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
+                                     QStyle::SP_FileDialogDetailedView, QStringLiteral("Stampa"));
+    WindowParts::giveShortcut(btnEspandi, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    WindowParts::giveShortcut(btnComprimi, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
     btnStampa->setEnabled(bool(m_print));
     connect(btnEspandi, &QToolButton::clicked, this, &Tfrmgenerale::btnEspandiClick);
     connect(btnComprimi, &QToolButton::clicked, this, &Tfrmgenerale::btnComprimiClick);

@@ -1,8 +1,8 @@
 #include "cash/Tfrmstorico.h"
 
-#include "cash/CashWindowParts.h"
 #include "data/Table.h"
 #include "widgets/DataGrid.h"
+#include "widgets/WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@ Tfrmstorico::Tfrmstorico(Table &history, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmstorico"));
     setWindowTitle(QStringLiteral("STORICO"));
-    auto *title = CashWindowParts::titleLabel(QStringLiteral("ELENCO BUONI ANNULLATI"), this);
+    auto *title = WindowParts::titleLabel(QStringLiteral("ELENCO BUONI ANNULLATI"), this);
     title->setObjectName(QStringLiteral("lblTitolo"));
 
     grdStorico = new DataGrid(&history, this);

@@ -2,11 +2,11 @@
 
 #include "maintenance/BackupArchive.h"
 #include "maintenance/RestoreInstall.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDlgBackup::FileChooser &fileChooser()
-{
-    static TDlgBackup::FileChooser chooser;
-    return chooser;
-}
-
 qint64 &volumeSizeOverride()
 {
     static qint64 size = 0;
@@ -104,11 +98,6 @@ TDlgBackup::TDlgBackup(QWidget *parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &TDlgBackup::CancelBtnClick);
 }
 
-void TDlgBackup::setFileChooser(FileChooser chooser)
-{
-    fileChooser() = std::move(chooser);
-}
-
 void TDlgBackup::setFloppyVolumeSize(qint64 bytes)
 {
     volumeSizeOverride() = bytes;
@@ -182,19 +171,15 @@ void TDlgBackup::FormShow()
 
 void TDlgBackup::SpeedButton1Click()
 {
-    const QString proposed = resolveArchivePath(txtFileName->text());
-    QString chosen;
-    if (fileChooser()) {
-        chosen = fileChooser()(this, proposed);
-    } else if (m_mode == Mode::Restore) {
-        chosen = QFileDialog::getOpenFileName(this, windowTitle(), proposed,
-                                              QStringLiteral("File di Backup (*)"));
-    } else {
-        // A backup names a file that may not exist yet; the overwrite question is ours.
-        chosen = QFileDialog::getSaveFileName(this, windowTitle(), proposed,
-                                              QStringLiteral("File di Backup (*)"), nullptr,
-                                              QFileDialog::DontConfirmOverwrite);
-    }
+    Choosers::FileRequest request;
+    request.kind
+        = m_mode == Mode::Restore ? Choosers::FileRequest::Open : Choosers::FileRequest::Save;
+    request.caption = windowTitle();
+    request.proposed = resolveArchivePath(txtFileName->text());
+    request.filters = QStringLiteral("File di Backup (*)");
+    // A backup names a file that may not exist yet; the overwrite question is ours.
+    request.confirmOverwrite = false;
+    const QString chosen = Choosers::chooseFile(this, request);
     if (!chosen.isEmpty())
         txtFileName->setText(QDir::toNativeSeparators(chosen));
 }

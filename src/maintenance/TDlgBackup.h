@@ -48,11 +48,8 @@ public:
     // A name that begins with a floppy drive letter is cut into disk-sized volumes.
     static bool isFloppyName(const QString &text);
 
-    // Tests choose the file here instead of the file dialog (an empty result is a cancel), and
-    // shrink the disks to see volumes without megabytes of data. Empty or 0 put the real ones
+    // Tests shrink the disks to see volumes without megabytes of data; 0 puts the real ones
     // back.
-    using FileChooser = std::function<QString(QWidget *parent, const QString &proposed)>;
-    static void setFileChooser(FileChooser chooser);
     static void setFloppyVolumeSize(qint64 bytes);
     static qint64 floppyVolumeSize();
 

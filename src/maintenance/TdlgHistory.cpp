@@ -1,31 +1,16 @@
 #include "maintenance/TdlgHistory.h"
 
 #include "maintenance/VersionHistory.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-TdlgHistory::PrinterChooser &printerChooser()
-{
-    static TdlgHistory::PrinterChooser chooser;
-    return chooser;
-}
-
-std::unique_ptr<QPrinter> askPrinter(QWidget *parent)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
-    dialog.setWindowTitle(QStringLiteral("Stampa"));
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    return printer;
-}
 } // namespace
 
 TdlgHistory::TdlgHistory(QWidget *parent) : QDialog(parent)
@@ -91,21 +76,15 @@ void TdlgHistory::CancelBtnClick()
     const QStringList lines = textLines();
     if (lines.isEmpty())
         return;
-    const std::unique_ptr<QPrinter> printer
-        = printerChooser() ? printerChooser()(this) : askPrinter(this);
-    if (!printer)
+    QPrinter printer(QPrinter::HighResolution);
+    if (!Choosers::choosePrinter(this, printer))
         return;
-    printer->setDocName(QStringLiteral("Storico delle versioni"));
-    if (!printPlainText(printer.get(), historyPrintLines(lines)))
+    printer.setDocName(QStringLiteral("Storico delle versioni"));
+    if (!printPlainText(&printer, historyPrintLines(lines)))
         MessageBox::error(
             this, QStringLiteral("Stampa"),
             QStringLiteral(
                 "Impossibile stampare lo storico delle versioni sulla stampante scelta."));
-}
-
-void TdlgHistory::setPrinterChooser(PrinterChooser chooser)
-{
-    printerChooser() = std::move(chooser);
 }
 
 void ShowHistory(QWidget *parent)

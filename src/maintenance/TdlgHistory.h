@@ -25,11 +25,6 @@ public:
     // The lines the user sees, as the print reads them; a final line break adds no line.
     QStringList textLines() const;
 
-    // Chooses the printer of "&Stampa": the system's print dialog in the program, a PDF file in
-    // the tests. A null printer means the user cancelled. An empty chooser puts the dialog back.
-    using PrinterChooser = std::function<std::unique_ptr<QPrinter>(QWidget *parent)>;
-    static void setPrinterChooser(PrinterChooser chooser);
-
 private:
     QPlainTextEdit *mmHistory;
     QPushButton *OKBtn;

@@ -3,15 +3,14 @@
 #include "reports/PdfExport.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportDataSet.h"
-#include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportVariables.h"
 #include "reports/RtfExport.h"
-#include "widgets/MessageBox.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace {
 
@@ -149,34 +148,6 @@ bool ReportObject::prepare()
 bool ReportObject::ensurePrepared()
 {
     return m_prepared || prepare();
-}
-
-void ReportObject::showError(QWidget *parent) const
-{
-    MessageBox::error(parent, QStringLiteral("Stampa"), m_error.text());
-}
-
-void ReportObject::show(QWidget *parent)
-{
-    if (!prepare()) {
-        showError(parent);
-        return;
-    }
-    showPrepared(parent);
-}
-
-void ReportObject::showPrepared(QWidget *parent)
-{
-    if (!ensurePrepared()) {
-        showError(parent);
-        return;
-    }
-    if (!parent)
-        parent = QApplication::activeWindow();
-    ReportPreview preview(parent);
-    preview.setReport(
-        m_prepared, m_zoom == Zoom::PageWidth ? ReportPreview::FitWidth : ReportPreview::RealSize);
-    preview.exec();
 }
 
 bool ReportObject::exportToPdf(const QString &path)

@@ -70,23 +70,17 @@ public:
     const ReportError &error() const { return m_error; }
     std::shared_ptr<const PreparedReport> preparedReport() const { return m_prepared; }
 
-    // Prepares and opens the preview, modal, until the user closes it. A fault of the template
-    // is shown in a message box instead, and nothing else.
-    void show(QWidget *parent = nullptr);
-    // Opens the preview on the document prepared last.
-    void showPrepared(QWidget *parent = nullptr);
+    // The document prepared last, prepared now when there is none. False on a fault.
+    bool ensurePrepared();
     // The document prepared last (prepared now when there is none), without any dialog.
     bool exportToPdf(const QString &path);
     bool exportTo(const RtfExport &filter, const QString &path);
-    // The message box for error().
-    void showError(QWidget *parent = nullptr) const;
 
     void setPreviewZoom(Zoom zoom) { m_zoom = zoom; }
     Zoom previewZoom() const { return m_zoom; }
 
 private:
     bool resolveDataSet(const QString &name, DataSet **dataSet);
-    bool ensurePrepared();
 
     ReportVariables &m_variables;
     QString m_templateDirectory;

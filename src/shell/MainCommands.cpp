@@ -1,5 +1,6 @@
 // The menus and the tool bar of the main window, in the order the office's manual shows them.
 #include "shell/TfrmMain.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,18 +101,10 @@ void TfrmMain::createToolBar()
 
     auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint,
                    QAction *same) -> QToolButton * {
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(style->standardIcon(icon));
-        button->setToolTip(hint);
-        button->setAutoRaise(true);
-        if (same) {
-            // The tool button does what its menu command does, and is enabled with it.
-            connect(button, &QToolButton::clicked, same, &QAction::trigger);
-            connect(same, &QAction::enabledChanged, button, &QToolButton::setEnabled);
-            button->setEnabled(same->isEnabled());
-        }
-        bar->addWidget(button);
+        QToolButton *button
+            = WindowParts::addToolButton(bar, name, QString(), style->standardIcon(icon), hint);
+        if (same)
+            WindowParts::followAction(button, same);
         return button;
     };
 

@@ -15,6 +15,7 @@
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/ReportObjects.h"
+#include "reports/preview/ReportShow.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
 #include "widgets/CommandGuard.h"
@@ -42,8 +43,9 @@ void TfrmMain::wireStatementCommands()
         auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, {}, parent);
         window->setPrint([this, window] {
             CommandGuard::run(window, [&] {
-                Documents::PrintRegister(*m_reports, *m_dm, entityData(),
-                                         [window](ReportObject &report) { report.show(window); });
+                Documents::PrintRegister(
+                    *m_reports, *m_dm, entityData(),
+                    [window](ReportObject &report) { ReportShow::show(report, window); });
             });
         });
         return window;
@@ -56,7 +58,7 @@ void TfrmMain::wireStatementCommands()
                 = [this](ReportObject &(*document)(ReportObjects &, TDm &, const EntityData &)) {
                       return [this, document](TfrmRendiconto &window) {
                           CommandGuard::run(&window, [&] {
-                              document(*m_reports, *m_dm, entityData()).show(&window);
+                              ReportShow::show(document(*m_reports, *m_dm, entityData()), &window);
                           });
                       };
                   };
@@ -92,8 +94,9 @@ void TfrmMain::wireStatementCommands()
         auto *window = new Tfrmgenerale(*m_dm, {}, parent);
         Tfrmgenerale::Print print = [this, window](const QList<QPair<QString, QString>> &values) {
             CommandGuard::run(window, [&] {
-                Documents::PrintGeneralStatement(*m_reports, *m_dm, entityData(), values)
-                    .show(window);
+                ReportShow::show(
+                    Documents::PrintGeneralStatement(*m_reports, *m_dm, entityData(), values),
+                    window);
             });
         };
         window->setPrint(std::move(print));
@@ -110,7 +113,7 @@ void TfrmMain::wireStatementCommands()
             ReportObject &report
                 = Documents::PrintManagementStatement(*m_reports, *m_dm, entityData());
             SuspendedDisplay years(m_dm->ttEsercizi);
-            report.show(this);
+            ReportShow::show(report, this);
         });
     });
 

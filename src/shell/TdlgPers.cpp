@@ -45,6 +45,8 @@ TdlgPers::TdlgPers(QWidget *parent) : QDialog(parent)
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Salva"), "btnSalva",
                                                    QStringLiteral("&Annulla"), "btnAnnulla");
+
+    addSaveShortcut(this, buttons.ok);
     // Enter moves between the fields; only a click or Alt+S saves.
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);

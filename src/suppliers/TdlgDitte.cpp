@@ -57,6 +57,7 @@ TdlgDitte::TdlgDitte(DataSet &suppliers, QWidget *parent) : QDialog(parent), m_s
     const DialogButtons buttons
         = addDialogButtons(this, QStringLiteral("Salva && Esci"), "btnSalva",
                            QStringLiteral("&Annulla"), "btnAnnulla");
+    addSaveShortcut(this, buttons.ok);
     // Enter moves between the fields; only a click saves.
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
@@ -75,52 +76,35 @@ QLineEdit *TdlgDitte::addField(const char *name, const char *field)
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
-    m_bindings.append({edit, QString::fromLatin1(field)});
+    m_bindings.text(edit, field);
     return edit;
 }
 
 void TdlgDitte::loadRecord()
 {
-    for (const Binding &b : std::as_const(m_bindings)) {
-        // The field's size bounds what can be typed, so posting never meets a text too long.
-        const int index = m_suppliers.fieldIndex(b.field);
-        const int size = index < 0 ? 0 : m_suppliers.fieldInfo(index).size;
-        b.edit->setMaxLength(size > 0 ? size : 32767);
-        b.edit->setText(index < 0 ? QString() : m_suppliers.field(index).asString());
-    }
+    m_bindings.load(m_suppliers);
 }
 
 void TdlgDitte::storeRecord()
 {
-    for (const Binding &b : std::as_const(m_bindings)) {
-        const QString text = b.edit->text();
-        // An untouched empty field stays NULL, as the engine left it.
-        Field field = m_suppliers.field(b.field);
-        if (text.isEmpty() && field.isNull())
-            continue;
-        field.setAsString(text);
-    }
+    m_bindings.store(m_suppliers);
 }
 
 int TdlgDitte::execOnRecord()
 {
     loadRecord();
-    m_bindings.first().edit->setFocus();
+    m_bindings.first()->setFocus();
     return exec();
 }
 
 void TdlgDitte::btnSalvaClick()
 {
     storeRecord();
-    const SupplierCheck check = checkSupplier([this](const QString &field) {
-        for (const Binding &b : std::as_const(m_bindings))
-            if (b.field == field)
-                return b.edit->text();
-        return QString();
-    });
+    const SupplierCheck check
+        = checkSupplier([this](const QString &field) { return m_bindings.textOf(field); });
     if (!check.error.isEmpty()) {
         MessageBox::error(this, kCaption, check.error);
-        m_bindings.first().edit->setFocus();
+        m_bindings.first()->setFocus();
         return;
     }
     if (!check.question.isEmpty()

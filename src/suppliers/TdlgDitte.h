@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FieldBinding.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -22,15 +24,10 @@ public:
     void btnSalvaClick();
 
 private:
-    struct Binding
-    {
-        QLineEdit *edit;
-        QString field;
-    };
     QLineEdit *addField(const char *name, const char *field);
     void loadRecord();
     void storeRecord();
 
     DataSet &m_suppliers;
-    QList<Binding> m_bindings;
+    FieldBinding::Bindings m_bindings;
 };

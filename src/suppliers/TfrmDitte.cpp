@@ -3,11 +3,13 @@
 #include "data/DataSet.h"
 #include "data/DbError.h"
 #include "reports/ReportVariables.h"
+#include "reports/preview/ReportShow.h"
 #include "suppliers/TdlgDitte.h"
 #include "suppliers/Tdlgfind.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WindowParts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,38 +36,20 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
     m_report.setPreviewZoom(ReportObject::Zoom::Default);
 
     // Embedded in the work area the window has no frame of its own: its title bar is drawn here.
-    lblTitolo = new QLabel(windowTitle(), this);
-    lblTitolo->setObjectName(QStringLiteral("lblTitolo"));
-    lblTitolo->setAutoFillBackground(true);
-    lblTitolo->setContentsMargins(8, 4, 8, 4);
-    QPalette titlePalette = lblTitolo->palette();
-    titlePalette.setColor(QPalette::Window, titlePalette.color(QPalette::Highlight));
-    titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::HighlightedText));
-    lblTitolo->setPalette(titlePalette);
-    QFont titleFont = lblTitolo->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    lblTitolo->setFont(titleFont);
+    lblTitolo = WindowParts::titleLabel(windowTitle(), this);
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbDitte"));
     bar->setIconSize(QSize(20, 20));
-    QStyle *style = QApplication::style();
-    // The desktop's own icons where it has them, Qt's otherwise.
-    const auto add
-        = [&](const char *name, const QString &text, const char *themeIcon,
-              QStyle::StandardPixmap icon, const QString &hint, void (TfrmDitte::*handler)()) {
-              auto *button = new QToolButton(bar);
-              button->setObjectName(QString::fromLatin1(name));
-              button->setText(text);
-              button->setIcon(
-                  QIcon::fromTheme(QString::fromLatin1(themeIcon), style->standardIcon(icon)));
-              button->setToolTip(hint);
-              button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-              button->setAutoRaise(true);
-              connect(button, &QToolButton::clicked, this, handler);
-              bar->addWidget(button);
-          };
+    // Labelled buttons: the supplier list is worked with the mouse as much as the keyboard.
+    const auto add = [&](const char *name, const QString &text, const char *themeIcon,
+                         QStyle::StandardPixmap icon, const QString &hint,
+                         void (TfrmDitte::*handler)()) {
+        QToolButton *button
+            = WindowParts::addToolButton(bar, name, text, WindowParts::themedIcon(themeIcon, icon),
+                                         hint, Qt::ToolButtonTextBesideIcon);
+        connect(button, &QToolButton::clicked, this, handler);
+    };
     add("btnNuovo", QStringLiteral("Nuovo"), "document-new", QStyle::SP_FileIcon,
         QStringLiteral("Nuova fornitore"), &TfrmDitte::btnNuovoClick);
     add("btnModifica", QStringLiteral("Modifica"), "document-properties",
@@ -148,5 +132,5 @@ void TfrmDitte::btnStampaClick()
     m_report.loadTemplate(QStringLiteral("fornitori.frf"));
     // The list is read while it is printed: the grid is not redrawn row by row meanwhile.
     SuspendedDisplay suspended(m_suppliers);
-    m_report.show(this);
+    ReportShow::show(m_report, this);
 }

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -150,6 +152,19 @@ DialogButtons addDialogButtons(QDialog *dialog, const QString &okText, const cha
     cancel->setObjectName(QString::fromLatin1(cancelName));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {box, ok, cancel};
+}
+
+void addSaveShortcut(QDialog *dialog, QPushButton *save)
+{
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), dialog);
+    QObject::connect(shortcut, &QShortcut::activated, save, [save] {
+        if (save->isEnabled() && save->isVisible())
+            save->click();
+    });
+    QString text = save->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    save->setToolTip(QStringLiteral("%1 (%2)").arg(
+        text, QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
 }
 
 void makeDisplayOnly(QLineEdit *edit)

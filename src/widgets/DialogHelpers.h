@@ -36,3 +36,7 @@ struct DialogButtons
 };
 DialogButtons addDialogButtons(QDialog *dialog, const QString &okText, const char *okName,
                                const QString &cancelText, const char *cancelName);
+
+// Ctrl+S saves the record of a dialog, whatever its button says ("Salva", "OK", "Salva & Esci"),
+// as in every other program; the button's hint says so. The button's own mnemonic stays.
+void addSaveShortcut(QDialog *dialog, QPushButton *save);

@@ -29,6 +29,8 @@ RestitutionDialog::RestitutionDialog(Table &years, const char *numberField, cons
 
     const DialogButtons buttons
         = addDialogButtons(this, texts.save, "btnSalva", texts.cancel, "btnAnnulla");
+
+    addSaveShortcut(this, buttons.ok);
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
     connect(buttons.ok, &QPushButton::clicked, this, &RestitutionDialog::btnSalvaClick);

@@ -50,6 +50,8 @@ TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent) : QDialog(parent), m
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&OK"), "OKBtn",
                                                    QStringLiteral("&Annulla"), "CancelBtn");
+
+    addSaveShortcut(this, buttons.ok);
     // Enter walks the fields; only a click or Alt+O confirms.
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);

@@ -23,6 +23,8 @@ TdlgImpost_anno::TdlgImpost_anno(TDm &dm, QWidget *parent) : QDialog(parent), m_
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Salva"), "OKBtn",
                                                    QStringLiteral("&Annulla"), "CancelBtn");
+
+    addSaveShortcut(this, buttons.ok);
     // One field: Enter saves, as the user expects after typing the year.
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TdlgImpost_anno::OKBtnClick);

@@ -8,6 +8,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "widgets/DataGrid.h"
+#include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
@@ -293,6 +294,46 @@ private slots:
         QVERIFY(window->pages()->isTabVisible(3));
         emit window->voucherGrid()->rowActivated(0);
         QCOMPARE(opened, 1);
+    }
+
+    // Every command of the statement window has its key, and its hint says which.
+    void commandKeys_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("new voucher") << "nuovo_buono" << QKeySequence(QKeySequence::New) << "nuovo";
+        QTest::newRow("open voucher") << "apri_buono" << QKeySequence(QKeySequence::Open) << "apri";
+        QTest::newRow("annul") << "elimina_buono" << QKeySequence(Qt::CTRL | Qt::Key_Delete)
+                               << "elimina";
+        QTest::newRow("payment") << "pagamento" << QKeySequence(Qt::CTRL | Qt::Key_G)
+                                 << "pagamento";
+        QTest::newRow("manual") << "btnhelp" << QKeySequence(Qt::Key_F1) << "guida";
+    }
+    void commandKeys()
+    {
+        QFETCH(QString, button);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, reached);
+        threeVouchers();
+        QStringList calls;
+        StatementHooks hooks;
+        hooks.newVoucher = [&](TfrmRendiconto &) { calls << "nuovo"; };
+        hooks.openVoucher = [&](TfrmRendiconto &) { calls << "apri"; };
+        hooks.annulVoucher = [&](TfrmRendiconto &) { calls << "elimina"; };
+        hooks.paymentState = [&](TfrmRendiconto &) { calls << "pagamento"; };
+        HelpRequest::setHandler(
+            [&](QWidget *, int topic) { calls << (topic == 11 ? "guida" : "?"); });
+        auto window = statementWindow(hooks);
+        window->resize(1200, 700); // every button on the bar, none in its overflow menu
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *tool = window->findChild<QToolButton *>(button);
+        QVERIFY(tool->toolTip().endsWith(
+            QStringLiteral("(%1)").arg(keys.toString(QKeySequence::NativeText))));
+        QTest::keySequence(window.get(), keys);
+        QTRY_COMPARE(calls, QStringList {reached});
+        HelpRequest::setHandler({});
     }
 
     void registrationStoresTotalsAndReimbursements()

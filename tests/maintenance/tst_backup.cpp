@@ -5,6 +5,7 @@
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
 
 #include <QDir>
@@ -207,7 +208,7 @@ private slots:
     void cleanup()
     {
         m_dialog.reset();
-        TDlgBackup::setFileChooser({});
+        Choosers::setFileScript({});
     }
 
     void volumeNames_data()
@@ -634,8 +635,8 @@ private slots:
     void dialogDuringAndAfterARun()
     {
         writeFile(m_app->dataDir() + "/Allegati.BLB", randomBytes(300000, 9));
-        TDlgBackup::setFileChooser([this](QWidget *, const QString &proposed) {
-            [&] { QCOMPARE(proposed, home("VIZIRI.001")); }();
+        Choosers::setFileScript([this](const Choosers::FileRequest &request) {
+            [&] { QCOMPARE(request.proposed, home("VIZIRI.001")); }();
             return home("scelto.001");
         });
         bool visibleDuringRun = false;

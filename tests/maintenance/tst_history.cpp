@@ -3,6 +3,7 @@
 #include "maintenance/VersionHistory.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
 
 #include <QFile>
@@ -66,19 +67,18 @@ private slots:
         m_pdf = m_out.filePath(QStringLiteral("storico-%1.pdf").arg(QTest::currentTestFunction()));
         m_printers = 0;
         // The print dialog's stand-in: a PDF file, as if the user had chosen a printer.
-        TdlgHistory::setPrinterChooser([this](QWidget *) {
+        Choosers::setPrinterScript([this](QPrinter &printer) {
             ++m_printers;
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(m_pdf);
-            m_margins = printer->pageLayout().marginsPoints();
-            return printer;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_pdf);
+            m_margins = printer.pageLayout().marginsPoints();
+            return true;
         });
     }
 
     void cleanup()
     {
-        TdlgHistory::setPrinterChooser({});
+        Choosers::setPrinterScript({});
         MessageBox::stopScripting();
     }
 
@@ -260,9 +260,9 @@ private slots:
         QFETCH(bool, cancel);
         QFETCH(int, printersAsked);
         if (cancel)
-            TdlgHistory::setPrinterChooser([this](QWidget *) {
+            Choosers::setPrinterScript([this](QPrinter &) {
                 ++m_printers;
-                return std::unique_ptr<QPrinter>();
+                return false;
             });
         TdlgHistory dialog;
         runHistory(dialog, [&](QWidget *dlg) {
@@ -277,11 +277,10 @@ private slots:
     // A printer that cannot start the job is told; the window stays usable.
     void printerFailureIsReported()
     {
-        TdlgHistory::setPrinterChooser([](QWidget *) {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(QStringLiteral("/cartella/che/non/esiste/storico.pdf"));
-            return printer;
+        Choosers::setPrinterScript([](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringLiteral("/cartella/che/non/esiste/storico.pdf"));
+            return true;
         });
         TdlgHistory dialog;
         runHistory(dialog, [](QWidget *dlg) { ModalDriver::click(dlg, "CancelBtn"); });

@@ -1,12 +1,13 @@
 #include "ReportTesting.h"
-#include "reports/PageSource.h"
-#include "reports/PageView.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportObject.h"
-#include "reports/ReportPreview.h"
 #include "reports/ReportVariables.h"
 #include "reports/RtfExport.h"
+#include "reports/preview/PageSource.h"
+#include "reports/preview/PageView.h"
+#include "reports/preview/ReportPreview.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -116,8 +117,8 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("salvato.pdf"));
         QStringList suggestions;
-        ReportPreview::setFileChooser([&](QWidget *, bool, const QString &suggested) -> QString {
-            suggestions << suggested;
+        Choosers::setFileScript([&](const Choosers::FileRequest &request) -> QString {
+            suggestions << QFileInfo(request.proposed).fileName();
             return path;
         });
         ReportPreview preview;
@@ -132,12 +133,12 @@ private slots:
 
         // A name ending in ".rtf" gives the document as RTF, for a word processor.
         const QString rtfPath = m_dir.filePath(QStringLiteral("salvato.rtf"));
-        ReportPreview::setFileChooser([&](QWidget *, bool, const QString &) { return rtfPath; });
+        Choosers::setFileScript([&](const Choosers::FileRequest &) { return rtfPath; });
         preview.save();
         QFile rtf(rtfPath);
         QVERIFY(rtf.open(QIODevice::ReadOnly));
         QVERIFY(rtf.readAll().startsWith("{\\rtf1"));
-        ReportPreview::setFileChooser([&](QWidget *, bool, const QString &) { return path; });
+        Choosers::setFileScript([&](const Choosers::FileRequest &) { return path; });
         preview.open();
         QVERIFY(dynamic_cast<PdfPages *>(preview.source()));
         QCOMPARE(preview.source()->pageCount(), m_report->preparedReport()->pageCount());
@@ -156,7 +157,7 @@ private slots:
         find->setText(QStringLiteral("nessuna ditta"));
         preview.findNext();
         QCOMPARE(label->text(), QStringLiteral("Testo non trovato"));
-        ReportPreview::setFileChooser({});
+        Choosers::setFileScript({});
     }
 };
 

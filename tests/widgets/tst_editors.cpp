@@ -6,6 +6,9 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -16,6 +19,31 @@ class TestEditors : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { pinTestEnvironment(); }
+
+    // Ctrl+S presses a dialog's save button from any field, keeps the button's own mnemonic,
+    // and does nothing while the button is disabled.
+    void saveKey()
+    {
+        QDialog dialog;
+        auto *field = new QLineEdit(&dialog);
+        const DialogButtons buttons = addDialogButtons(&dialog, QStringLiteral("Salva && Esci"),
+                                                       "btnSalva", QStringLiteral("Annulla"), "x");
+        addSaveShortcut(&dialog, buttons.ok);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(field);
+        layout->addWidget(buttons.box);
+        QSignalSpy saved(buttons.ok, &QPushButton::clicked);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(buttons.ok->toolTip(), QStringLiteral("Salva & Esci (Ctrl+S)"));
+        buttons.ok->setEnabled(false);
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.count(), 1);
+    }
 
     void dateEditReadsWhatIsTyped_data()
     {

@@ -1,4 +1,4 @@
-#include "reports/PageSource.h"
+#include "reports/preview/PageSource.h"
 
 #include "reports/PdfExport.h"
 #include "reports/RtfExport.h"

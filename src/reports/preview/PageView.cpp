@@ -1,6 +1,6 @@
-#include "reports/PageView.h"
+#include "reports/preview/PageView.h"
 
-#include "reports/PageSource.h"
+#include "reports/preview/PageSource.h"
 
 #include <QPaintEvent>
 #include <QPainter>

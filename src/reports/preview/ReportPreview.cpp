@@ -1,19 +1,19 @@
-#include "reports/ReportPreview.h"
+#include "reports/preview/ReportPreview.h"
 
-#include "reports/PageSource.h"
-#include "reports/PageView.h"
+#include "reports/preview/PageSource.h"
+#include "reports/preview/PageView.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WindowParts.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QShortcut>
@@ -24,12 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-ReportPreview::FileChooser &fileChooser()
-{
-    static ReportPreview::FileChooser chooser;
-    return chooser;
-}
 
 // Entries of the zoom box: a mode, or a factor.
 struct ZoomEntry
@@ -44,29 +38,15 @@ const ZoomEntry kZoomEntries[]
 QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint,
                         const QIcon &icon)
 {
-    auto *button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setStatusTip(hint);
-    button->setIcon(icon);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    bar->addWidget(button);
-    return button;
+    return WindowParts::addToolButton(bar, name, text, icon, hint, Qt::ToolButtonTextBesideIcon);
 }
 
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
+QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+    return WindowParts::themedIcon(name, fallback);
 }
 
 } // namespace
-
-void ReportPreview::setFileChooser(FileChooser chooser)
-{
-    fileChooser() = std::move(chooser);
-}
 
 ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
 {
@@ -220,19 +200,22 @@ bool ReportPreview::openDocument(const QString &path)
 
 QString ReportPreview::chooseFile(bool forSaving, const QString &suggestedName)
 {
-    if (fileChooser())
-        return fileChooser()(this, forSaving, suggestedName);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString filter = QStringLiteral("Documenti PDF (*.pdf)");
+    Choosers::FileRequest request;
     if (forSaving) {
-        const QString filters = m_source && m_source->canSaveAsRtf()
+        request.kind = Choosers::FileRequest::Save;
+        request.caption = QStringLiteral("Salva il documento");
+        request.proposed = QDir(folder).filePath(suggestedName);
+        request.filters = m_source && m_source->canSaveAsRtf()
             ? filter + QStringLiteral(";;Documenti RTF (*.rtf)")
             : filter;
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Salva il documento"),
-                                            QDir(folder).filePath(suggestedName), filters);
+    } else {
+        request.caption = QStringLiteral("Apri un documento salvato");
+        request.proposed = folder;
+        request.filters = filter;
     }
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Apri un documento salvato"), folder,
-                                        filter);
+    return Choosers::chooseFile(this, request);
 }
 
 void ReportPreview::open()
@@ -278,10 +261,7 @@ void ReportPreview::print()
     // The pages carry their own margins.
     printer.setFullPage(true);
     printer.setFromTo(1, m_source->pageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Stampa"));
-    dialog.setMinMax(1, m_source->pageCount());
-    if (dialog.exec() != QDialog::Accepted)
+    if (!Choosers::choosePrinter(this, printer, m_source->pageCount()))
         return;
 
     int from = 0;

@@ -37,11 +37,6 @@ public:
     void findNext();
     void findPrevious();
 
-    // The file chooser the commands ask; tests put their own.
-    using FileChooser
-        = std::function<QString(QWidget *parent, bool forSaving, const QString &suggestedName)>;
-    static void setFileChooser(FileChooser chooser);
-
 private:
     void setSource(std::unique_ptr<PageSource> source, InitialZoom zoom);
     void search(int step);

@@ -1,0 +1,55 @@
+#include "widgets/Choosers.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace Choosers {
+namespace {
+FileScript &fileScript()
+{
+    static FileScript script;
+    return script;
+}
+
+PrinterScript &printerScript()
+{
+    static PrinterScript script;
+    return script;
+}
+} // namespace
+
+QString chooseFile(QWidget *parent, const FileRequest &request)
+{
+    if (fileScript())
+        return fileScript()(request);
+    if (request.kind == FileRequest::Open)
+        return QFileDialog::getOpenFileName(parent, request.caption, request.proposed,
+                                            request.filters);
+    return QFileDialog::getSaveFileName(
+        parent, request.caption, request.proposed, request.filters, nullptr,
+        request.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+}
+
+bool choosePrinter(QWidget *parent, QPrinter &printer, int pageCount)
+{
+    if (printerScript())
+        return printerScript()(printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Stampa"));
+    if (pageCount > 0)
+        dialog.setMinMax(1, pageCount);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void setFileScript(FileScript script)
+{
+    fileScript() = std::move(script);
+}
+
+void setPrinterScript(PrinterScript script)
+{
+    printerScript() = std::move(script);
+}
+
+} // namespace Choosers

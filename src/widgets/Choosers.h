@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+// Choosing a file or a printer, the one way every window does it: the system's dialogs in the
+// program, a script in tests (as the MessageBox facade scripts the messages), so that no test
+// ever waits on a dialog nobody will answer.
+namespace Choosers {
+
+struct FileRequest
+{
+    enum Kind { Open, Save };
+    Kind kind = Open;
+    QString caption;
+    QString proposed; // the folder, or the path proposed to the user
+    QString filters; // "Documenti PDF (*.pdf);;Documenti RTF (*.rtf)"
+    // Save only: the dialog asks before replacing a file. Off where the window asks itself.
+    bool confirmOverwrite = true;
+};
+
+// The path chosen, empty when the user cancelled.
+QString chooseFile(QWidget *parent, const FileRequest &request);
+
+// Lets the user pick and set up the printer for `printer`; with `pageCount` > 0 the pages from 1
+// to it can be chosen. False when the user cancelled.
+bool choosePrinter(QWidget *parent, QPrinter &printer, int pageCount = 0);
+
+// Tests answer in place of the dialogs; an empty script puts the dialogs back.
+using FileScript = std::function<QString(const FileRequest &request)>;
+using PrinterScript = std::function<bool(QPrinter &printer)>;
+void setFileScript(FileScript script);
+void setPrinterScript(PrinterScript script);
+
+} // namespace Choosers

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QString>
+#include <QStyle>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// The pieces the program's windows share: embedded in the work area they have no frame, so
+// their title bar is drawn as a label; their commands are tool buttons with the desktop's icons.
+namespace WindowParts {
+
+QLabel *titleLabel(const QString &text, QWidget *parent);
+
+// The desktop's icon of that name where it has one, Qt's standard one otherwise.
+QIcon themedIcon(const char *themeName, QStyle::StandardPixmap fallback);
+
+// A command's button at the end of `bar`: `hint` as its tool tip and status tip, flat until the
+// pointer is over it.
+QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text, const QIcon &icon,
+                           const QString &hint, Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+// The ledger windows' form: a desktop icon with a fallback, and the command's name beside it, so
+// that a disabled command reads as disabled.
+QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
+                           const char *themeIcon, int standardPixmap, const QString &hint);
+
+// The button does what the menu command does, and is enabled with it.
+void followAction(QToolButton *button, QAction *action);
+
+// The command's key, which its hint shows: "Nuovo Buono (Ctrl+N)".
+void giveShortcut(QToolButton *button, const QKeySequence &keys);
+
+} // namespace WindowParts
