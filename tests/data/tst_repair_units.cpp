@@ -1,3 +1,6 @@
+// The units of the table repair, each on the bytes it decodes or the cases it decides. One
+// program for all of them, longer than most: they share the small SQLite files made here as
+// fixtures, and a reader looks for a unit's cases under its heading below.
 #include "data/repair/FileSwap.h"
 #include "data/repair/PageImage.h"
 #include "data/repair/RebuiltFile.h"
@@ -765,7 +768,7 @@ private slots:
 
     // A small file whose pages are mostly one long note's overflow chain: at its true page size
     // few of its pages look like b-tree pages, while at 16 KiB only page 1 is sampled, and does.
-    // The vote then overrules the file's own intact header, and the repair reads the pages at
+    // The vote must not overrule the file's own intact header, or the repair reads the pages at
     // the wrong size and finds none of the rows.
     void trustsAnIntactHeaderAmongOverflowPages()
     {
@@ -777,9 +780,7 @@ private slots:
         FileImage image;
         image.bytes = readBytes(path);
         prepareImage(image);
-        QEXPECT_FAIL("", "known fault: the page-size vote outweighs a valid header", Continue);
         QVERIFY(image.headerTrusted);
-        QEXPECT_FAIL("", "known fault: the page-size vote outweighs a valid header", Continue);
         QCOMPARE(image.pageSize, 4096);
     }
 

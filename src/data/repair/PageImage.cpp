@@ -96,8 +96,14 @@ void prepareImage(FileImage &image)
     if (b.size() >= kHeaderSize && std::memcmp(h, kMagic, 16) == 0) {
         const int size = be16(h + 16) == 1 ? 65536 : be16(h + 16);
         const int reserved = h[20];
+        // The engine keeps the page count in the header, valid while the number beside it
+        // matches the change counter: a header that says exactly how long the file is has not
+        // been damaged, whatever the pages look like (a file of a few long notes is mostly
+        // overflow pages, which no vote on the page size can tell from anything else).
+        const bool sizeAgrees = be32(h + 92) == be32(h + 24) && be32(h + 28) > 0
+            && qint64(be32(h + 28)) * size == b.size();
         if (validPageSize(size) && size - reserved >= 480 && h[21] == 64 && h[22] == 32
-            && h[23] == 32 && pageSizeScore(b, size) >= bestScore / 2) {
+            && h[23] == 32 && (sizeAgrees || pageSizeScore(b, size) >= bestScore / 2)) {
             trusted = true;
             image.pageSize = size;
             image.usable = size - reserved;
