@@ -1,3 +1,5 @@
+// The generator of the benchmarks' data directories. Longer than most files: it writes every
+// table of the ledger with plausible figures in one pass, and the parts only make sense together.
 #include "support/LargeDataDir.h"
 
 #include "data/Database.h"

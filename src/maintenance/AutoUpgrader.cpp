@@ -1,7 +1,7 @@
 #include "maintenance/AutoUpgrader.h"
 
+#include "core/ProgramInfo.h"
 #include "core/UpdateSignature.h"
-#include "maintenance/ProgramInfo.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>

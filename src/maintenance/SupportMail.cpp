@@ -1,6 +1,6 @@
 #include "maintenance/SupportMail.h"
 
-#include "maintenance/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 #include "maintenance/UrlOpener.h"
 #include "widgets/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "maintenance/TAboutBox.h"
 
-#include "maintenance/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "maintenance/WebUpdate.h"
 
+#include "core/ProgramInfo.h"
 #include "maintenance/AutoUpgrader.h"
-#include "maintenance/ProgramInfo.h"
 #include "maintenance/SupportMail.h"
 #include "widgets/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
-#include "maintenance/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 
 #include <QString>
 

@@ -1,3 +1,5 @@
+// The repair end to end, on files damaged in every way the field has shown us. Longer than most
+// test programs: each kind of damage needs its own small fixture, and they share their helpers.
 #include "data/Database.h"
 #include "data/TableDefs.h"
 #include "data/TableRepair.h"

@@ -1,4 +1,4 @@
-#include "maintenance/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 #include "maintenance/TAboutBox.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
