@@ -6,6 +6,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +42,29 @@ public:
 private:
     bool m_on = true;
 };
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// What the dialog proposes. Offices no longer have floppy disks: a backup goes to the user's
+// documents with the day in its name, and a restore starts from the newest such backup. Without
+// one, the traditional name on drive A (still understood when typed) is proposed.
+QString proposedArchive(TDlgBackup::Mode mode, const QString &archiveName)
+{
+    const QFileInfo name(archiveName);
+    const QString stem = name.completeBaseName();
+    const QString suffix = name.suffix();
+    const QDir documents(documentsFolder());
+    if (mode == TDlgBackup::Mode::Backup)
+        return documents.filePath(
+            QStringLiteral("%1-%2.%3")
+                .arg(stem, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), suffix));
+    const QFileInfoList made
+        = documents.entryInfoList({stem + QStringLiteral("*.") + suffix}, QDir::Files, QDir::Time);
+    return made.isEmpty() ? QStringLiteral("a:\\") + archiveName : made.first().filePath();
+}
 
 QString keptFolderText(const QString &folder)
 {
@@ -159,7 +184,7 @@ void TDlgBackup::FormShow()
     prog->hide();
     prog->setValue(0);
     CancelBtn->setText(QStringLiteral("&Chiudi"));
-    txtFileName->setText(QStringLiteral("a:\\") + m_archiveName);
+    txtFileName->setText(QDir::toNativeSeparators(proposedArchive(m_mode, m_archiveName)));
     if (m_mode == Mode::Restore) {
         setWindowTitle(QStringLiteral("Ripristino archivi"));
         OKBtn->setText(QStringLiteral("&Ripristino"));
@@ -290,6 +315,8 @@ void TDlgBackup::RunBackup()
         }
     }
 
+    // The documents folder of a new user may not exist yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     Hourglass hourglass;
     const BackupArchive::Result result = BackupArchive::pack(FileList, path, volumeSize, hooks);
     hourglass.restore();

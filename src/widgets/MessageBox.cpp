@@ -1,7 +1,9 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 struct Script
@@ -15,6 +17,24 @@ Script &script()
 {
     static Script s;
     return s;
+}
+
+// The program's messages are written with their own line breaks. The box's label wraps at a
+// width of its own choosing, which cuts a line a little too long for it and leaves one word alone
+// below: the label is made as wide as the longest written line (up to most of the screen), so
+// every line reads as it was written and only a truly long one wraps.
+void fitLinesOfText(QMessageBox &box, const QString &text)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const QScreen *screen = box.screen();
+    const int limit = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+    label->setMinimumWidth(qMin(widest + metrics.averageCharWidth(), limit));
 }
 } // namespace
 
@@ -32,6 +52,7 @@ MessageBox::Button MessageBox::show(QWidget *parent, const QString &caption, con
     }
 
     QMessageBox box(icon, caption, text, buttons, parent);
+    fitLinesOfText(box, text);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // Yes/No questions have no Escape answer of their own; Escape means No.
