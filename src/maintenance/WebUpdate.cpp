@@ -75,7 +75,10 @@ TdlgSpotBox::TdlgSpotBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(panel);
     layout->addWidget(question);
     layout->addLayout(buttons);
-    resize(460, sizeHint().height());
+    // The wrapped texts need the height they take at this width, which the plain size hint
+    // (worked out at a width of its own) does not give: the reminder would be cut at the bottom.
+    constexpr int kWidth = 480;
+    resize(kWidth, qMax(sizeHint().height(), layout->totalHeightForWidth(kWidth)));
 }
 
 void TdlgSpotBox::Label3Click()
