@@ -24,6 +24,10 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
     CommandGuard::run(
         &window,
         [&] {
+            // The list behind the editor shows stored vouchers only: the new one appears when
+            // it is saved (or never, when the editor is left), not while it is being written.
+            // Declared before the transaction, so the list comes back after its end.
+            SuspendedDisplay listShowsStoredVouchers(dm.ttBuoni);
             Transaction transaction(dm.DataBase);
             // Posted at once so that the items can refer to its ID_BUONO, then edited in the
             // editor; the transaction keeps it private until it is confirmed.

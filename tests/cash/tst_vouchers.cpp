@@ -9,6 +9,7 @@
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
 #include <QComboBox>
@@ -250,12 +251,17 @@ private slots:
             addStatement(dm);
             addVoucher(dm, 10.0);
         });
-        run("nuovo_buono", [](QWidget *dlg) {
+        int listedWhileEditing = -1;
+        run("nuovo_buono", [&](QWidget *dlg) {
             auto done = ModalDriver::onNextModal(item("CARTA", "1,00", "1", "rbFuoriCampo"));
             ModalDriver::click(dlg, "btnAggiungi");
             QVERIFY(*done);
+            listedWhileEditing = window()->voucherGrid()->tableModel()->rowCount();
             ModalDriver::click(dlg, "btnannulla");
         });
+        // The list behind the editor never showed the voucher being written.
+        QCOMPARE(listedWhileEditing, 1);
+        QCOMPARE(window()->voucherGrid()->tableModel()->rowCount(), 1);
         QVERIFY(!m_dm->DataBase.inTransaction());
         QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
