@@ -291,18 +291,12 @@ void Database::acceptEmptyTable(const TableDef &def)
 
 QStringList Database::missingColumns(const TableDef &def)
 {
-    QSet<QString> present;
-    {
-        Statement info = prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
-                                     .arg(sqlQuoted(def.schemaName()), sqlQuoted(def.tableName)));
-        while (info.step())
-            present.insert(info.column(1).toString().toLower());
-    }
-    QStringList missing;
-    for (const FieldDef &field : def.fields)
-        if (!present.contains(field.name.toLower()))
-            missing << field.name;
-    return missing;
+    QStringList columns;
+    Statement info = prepare(QStringLiteral("PRAGMA %1.table_info(%2)")
+                                 .arg(sqlQuoted(def.schemaName()), sqlQuoted(def.tableName)));
+    while (info.step())
+        columns << info.column(1).toString();
+    return def.missingFields(columns);
 }
 
 void Database::removeStaleMasterJournals()

@@ -1,5 +1,6 @@
 #include "data/FieldDef.h"
 
+#include <QSet>
 #include <QStringList>
 
 QString sqlQuoted(const QString &identifier)
@@ -70,4 +71,16 @@ QStringList TableDef::createIndexSql() const
                                fields.join(QStringLiteral(", ")));
     }
     return statements;
+}
+
+QStringList TableDef::missingFields(const QStringList &columns) const
+{
+    QSet<QString> present;
+    for (const QString &column : columns)
+        present.insert(column.toLower());
+    QStringList missing;
+    for (const FieldDef &field : fields)
+        if (!present.contains(field.name.toLower()))
+            missing << field.name;
+    return missing;
 }

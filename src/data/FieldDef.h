@@ -45,4 +45,6 @@ struct TableDef
     QString schemaName() const;
     QString createTableSql() const;
     QStringList createIndexSql() const;
+    // The fields `columns` (a file's column names, in any letter case) lacks, in field order.
+    QStringList missingFields(const QStringList &columns) const;
 };

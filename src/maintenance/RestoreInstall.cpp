@@ -3,8 +3,8 @@
 #include "core/CrashPoint.h"
 #include "core/DurableFile.h"
 #include "core/IniFile.h"
+#include "data/IncomingTableFile.h"
 #include "data/TableDefs.h"
-#include "data/TableFileInspection.h"
 
 #include <QDateTime>
 #include <QDir>

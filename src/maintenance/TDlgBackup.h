@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <functional>
 
 class QLineEdit;
 class QProgressBar;

@@ -41,11 +41,6 @@ QToolButton *toolButton(QToolBar *bar, const char *name, const QString &text, co
     return WindowParts::addToolButton(bar, name, text, icon, hint, Qt::ToolButtonTextBesideIcon);
 }
 
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *)
-{
-    return WindowParts::themedIcon(name, fallback);
-}
-
 } // namespace
 
 ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
@@ -58,22 +53,21 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbPreview"));
     bar->setIconSize(QSize(20, 20));
-    const QStyle *st = style();
 
     QToolButton *openButton = toolButton(
         bar, "btnOpen", QStringLiteral("Apri"), QStringLiteral("Apri un documento salvato (PDF)"),
-        themeIcon("document-open", QStyle::SP_DialogOpenButton, st));
+        WindowParts::themedIcon("document-open", QStyle::SP_DialogOpenButton));
     QToolButton *saveButton
         = toolButton(bar, "btnSave", QStringLiteral("Salva"),
                      QStringLiteral("Salva il documento in formato PDF o RTF"),
-                     themeIcon("document-save", QStyle::SP_DialogSaveButton, st));
-    QToolButton *printButton = toolButton(bar, "btnPrint", QStringLiteral("Stampa"),
-                                          QStringLiteral("Stampa il documento (Ctrl+P)"),
-                                          themeIcon("document-print", QStyle::SP_FileIcon, st));
+                     WindowParts::themedIcon("document-save", QStyle::SP_DialogSaveButton));
+    QToolButton *printButton = toolButton(
+        bar, "btnPrint", QStringLiteral("Stampa"), QStringLiteral("Stampa il documento (Ctrl+P)"),
+        WindowParts::themedIcon("document-print", QStyle::SP_FileIcon));
     bar->addSeparator();
-    QToolButton *zoomOutButton = toolButton(bar, "btnZoomOut", QStringLiteral("Riduci"),
-                                            QStringLiteral("Riduci lo zoom (Ctrl+-)"),
-                                            themeIcon("zoom-out", QStyle::SP_ArrowDown, st));
+    QToolButton *zoomOutButton = toolButton(
+        bar, "btnZoomOut", QStringLiteral("Riduci"), QStringLiteral("Riduci lo zoom (Ctrl+-)"),
+        WindowParts::themedIcon("zoom-out", QStyle::SP_ArrowDown));
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
     m_zoomBox->setToolTip(QStringLiteral("Zoom"));
@@ -83,7 +77,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     bar->addWidget(m_zoomBox);
     QToolButton *zoomInButton = toolButton(bar, "btnZoomIn", QStringLiteral("Ingrandisci"),
                                            QStringLiteral("Aumenta lo zoom (Ctrl++)"),
-                                           themeIcon("zoom-in", QStyle::SP_ArrowUp, st));
+                                           WindowParts::themedIcon("zoom-in", QStyle::SP_ArrowUp));
     bar->addSeparator();
     m_findEdit = new QLineEdit(bar);
     m_findEdit->setObjectName(QStringLiteral("edFind"));
@@ -96,11 +90,11 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     QToolButton *findButton
         = toolButton(bar, "btnFindNext", QStringLiteral("Trova"),
                      QStringLiteral("Trova l'occorrenza successiva (F3)"),
-                     themeIcon("edit-find", QStyle::SP_FileDialogContentsView, st));
+                     WindowParts::themedIcon("edit-find", QStyle::SP_FileDialogContentsView));
     QToolButton *findBackButton
         = toolButton(bar, "btnFindPrev", QStringLiteral("Precedente"),
                      QStringLiteral("Torna all'occorrenza precedente (Maiusc+F3)"),
-                     themeIcon("go-up", QStyle::SP_ArrowUp, st));
+                     WindowParts::themedIcon("go-up", QStyle::SP_ArrowUp));
     m_findLabel = new QLabel(bar);
     m_findLabel->setObjectName(QStringLiteral("lblFind"));
     m_findLabel->setMinimumWidth(120);
@@ -111,7 +105,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     bar->addWidget(spacer);
     QToolButton *closeButton = toolButton(
         bar, "btnClose", QStringLiteral("Chiudi"), QStringLiteral("Chiudi l'anteprima (Esc)"),
-        themeIcon("window-close", QStyle::SP_DialogCloseButton, st));
+        WindowParts::themedIcon("window-close", QStyle::SP_DialogCloseButton));
 
     m_view = new PageView(this);
     m_pageLabel = new QLabel(this);
