@@ -244,7 +244,7 @@ QWidget *TfrmRendiconto::createCashPage()
     };
     for (const auto &[field, caption] : columns)
         grdSitEco->addColumn(QString::fromLatin1(field), QString::fromUtf8(caption),
-                             ColumnFormat::Money, 125);
+                             ColumnFormat::Money);
 
     auto *status = new QStatusBar(tsRegistro);
     status->setObjectName(QStringLiteral("StatusBar2"));

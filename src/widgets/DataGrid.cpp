@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "data/DataSet.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/GridDelegate.h"
 #include "widgets/GridViewModel.h"
 #include "widgets/GroupPanel.h"
@@ -9,8 +10,10 @@
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,8 +103,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         // too (the stretch of the last one, a section given back its old width when a column
         // is added): those are not the user's.
         if (!m_applyingWidths && QGuiApplication::mouseButtons() != Qt::NoButton
-            && column != lastVisibleColumn() && column < m_widths.size())
+            && column != lastVisibleColumn() && column < m_widths.size()) {
             m_widths[column] = size;
+            m_userSized[column] = true;
+            emit columnsArrangedByUser();
+        }
         if (m_fixed->columnWidth(column) != size)
             m_fixed->setColumnWidth(column, size);
         updateFixedGeometry();
@@ -115,6 +121,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_view, &GridView::geometriesChanged, this, &DataGrid::updateFixedGeometry);
+    m_view->viewport()->installEventFilter(this);
     for (GridView *view : {m_view, m_fixed}) {
         connect(view, &QTreeView::doubleClicked, this, &DataGrid::viewDoubleClicked);
         connect(view, &QTreeView::expanded, this,
@@ -221,6 +228,7 @@ int DataGrid::addColumn(const QString &field, const QString &caption, ColumnForm
                         int width)
 {
     m_widths.append(qMax(0, width));
+    m_userSized.append(false);
     if (!m_bands.isEmpty()
         && m_bands.last().firstColumn + m_bands.last().columnCount == columnCount())
         ++m_bands.last().columnCount;
@@ -238,7 +246,25 @@ int DataGrid::columnCount() const
 void DataGrid::setColumnWidth(int column, int width)
 {
     m_widths[column] = width;
+    m_userSized[column] = width > 0;
     applyColumnLayout();
+}
+
+bool DataGrid::isColumnSizedByUser(int column) const
+{
+    return m_userSized.at(column);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns are fitted to the width the rows have: when the grid grows or shrinks, or a
+    // scroll bar comes or goes, they are fitted again.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && !m_applyingWidths) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            applyColumnLayout();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int DataGrid::columnWidth(int column) const
@@ -312,11 +338,7 @@ int DataGrid::lastVisibleColumn() const
 int DataGrid::autoWidth(int column) const
 {
     const QFontMetrics fm(m_view->font());
-    int caption = 0;
-    const QStringList lines = m_model->column(column).caption.split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        caption = qMax(caption, fm.horizontalAdvance(line));
-    caption += 30; // margins and the sort arrow
+    const int caption = captionTextWidth(m_model->column(column).caption, fm) + captionRoom(column);
     int content = 0;
     const ColumnFormat format = m_model->column(column).format;
     if (format == ColumnFormat::CheckBox) {
@@ -339,11 +361,67 @@ int DataGrid::autoWidth(int column) const
             const int f = m_model->fieldIndex(column);
             const int size = f >= 0 ? dataSet()->fieldInfo(f).size : 20;
             content = fm.averageCharWidth() * qBound(3, size, 32);
+            // A field much wider than what it holds (a two-digit code in a ten-character
+            // field) is sized from the texts of the first rows instead.
+            const int rows = qMin(m_model->rowCount(), 200);
+            if (rows > 0) {
+                int widest = 0;
+                for (int r = 0; r < rows; ++r)
+                    widest = qMax(
+                        widest, fm.horizontalAdvance(m_model->index(r, column).data().toString()));
+                content = qMin(content, qMax(widest, fm.averageCharWidth() * 3));
+            }
             break;
         }
         }
     }
     return qMax(caption, content + 16);
+}
+
+int DataGrid::captionRoom(int column) const
+{
+    // The style's margins on both sides, and in the sorted column the arrow, which takes its
+    // room from the caption.
+    const int margin = m_header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header);
+    int room = 2 * margin + 8;
+    if (column == m_viewModel->sortColumn())
+        room += m_header->height() / 2 + 2 * margin;
+    return room;
+}
+
+bool DataGrid::canShrink(int column) const
+{
+    return !m_userSized.at(column) && m_model->column(column).format == ColumnFormat::Auto
+        && m_model->fieldIndex(column) >= 0 && m_model->fieldType(column) == FieldType::String;
+}
+
+QVector<int> DataGrid::fittedWidths() const
+{
+    const QFontMetrics fm(m_view->font());
+    QVector<int> columns;
+    QVector<ColumnNeed> needs;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        int natural = m_widths.at(c);
+        if (natural <= 0 && m_model->fieldIndex(c) >= 0)
+            natural = autoWidth(c);
+        ColumnNeed need {natural, natural, !m_userSized.at(c)};
+        if (canShrink(c)) {
+            // Its caption on two lines and a few characters of its text stay readable.
+            const QString caption = twoLineCaption(m_model->column(c).caption, fm);
+            need.minimum = qMin(natural,
+                                qMax(captionTextWidth(caption, fm) + captionRoom(c),
+                                     fm.averageCharWidth() * 8 + 16));
+        }
+        columns.append(c);
+        needs.append(need);
+    }
+    const QVector<int> fitted = fitColumns(needs, m_view->viewport()->width());
+    QVector<int> widths(columnCount(), 0);
+    for (int i = 0; i < columns.size(); ++i)
+        widths[columns.at(i)] = fitted.at(i);
+    return widths;
 }
 
 void DataGrid::applyColumnLayout()
@@ -356,12 +434,18 @@ void DataGrid::applyColumnLayout()
     }
     const int last = lastVisibleColumn();
     const QScopedValueRollback<bool> applying(m_applyingWidths, true);
+    const QVector<int> widths = fittedWidths();
+    const QFontMetrics fm(m_view->font());
     for (int c = 0; c < columnCount(); ++c) {
-        if (m_widths.at(c) <= 0 && m_model->fieldIndex(c) >= 0)
-            m_widths[c] = autoWidth(c);
-        const int width = m_widths.at(c);
+        const int width = widths.at(c);
         if (width <= 0)
             continue;
+        // A column narrower than its caption on one line shows it on two.
+        const QString &caption = m_model->column(c).caption;
+        m_model->setShownCaption(c,
+                                 captionTextWidth(caption, fm) + captionRoom(c) > width
+                                     ? twoLineCaption(caption, fm)
+                                     : caption);
         // The last column stretches to the edge; narrower than its own width it never gets.
         const int current = m_view->columnWidth(c);
         if (current != width && !(c == last && current > width))
@@ -510,6 +594,8 @@ void DataGrid::sortIndicatorChanged(int section, Qt::SortOrder order)
     }
     m_fixedHeader->viewport()->update();
     m_viewModel->sort(section, order);
+    applyColumnLayout();
+    emit columnsArrangedByUser();
 }
 
 void DataGrid::groupBy(int column)

@@ -55,6 +55,9 @@ public:
     int columnCount() const;
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
+    // Whether the column keeps a width of its own (dragged by the user, or set), which fitting
+    // the columns to the grid leaves alone.
+    bool isColumnSizedByUser(int column) const;
     // Editable cells are edited in place; the record is stored when the user leaves it.
     void setColumnEditable(int column, bool editable);
 
@@ -100,11 +103,19 @@ public:
 signals:
     // A double click on a record's row, after the data set has moved to it.
     void rowActivated(int row);
+    // The user dragged a column's width or sorted by a title.
+    void columnsArrangedByUser();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupView(GridView *view);
     void applyColumnLayout();
     int autoWidth(int column) const;
+    int captionRoom(int column) const;
+    bool canShrink(int column) const;
+    QVector<int> fittedWidths() const;
     void afterViewReset();
     void updateFixedGeometry();
     void syncSelectionFromDataSet();
@@ -124,10 +135,11 @@ private:
     GridHeader *m_header;
     GridHeader *m_fixedHeader;
     QList<GridBand> m_bands;
-    // Per column: the width it should have, 0 while it waits for its field to size it from.
+    // Per column: the width it was given, 0 while it is sized from its caption and its field.
     // The header gives a section back a width of its own choosing when it stops being the
     // last, stretched one, so the grid keeps the widths itself.
     QVector<int> m_widths;
+    QVector<bool> m_userSized;
     bool m_applyingWidths = false;
     QSet<QString> m_collapsedGroups; // by value, so they stay collapsed across reloads
     bool m_syncing = false;

@@ -65,7 +65,7 @@ void TableModel::setDataSet(DataSet *dataSet)
 int TableModel::addColumn(const QString &field, const QString &caption, ColumnFormat format)
 {
     beginResetModel();
-    m_columns.append(GridColumn {field, caption, format, false});
+    m_columns.append(GridColumn {field, caption, format, false, QString()});
     resolveFields();
     endResetModel();
     return int(m_columns.size()) - 1;
@@ -76,6 +76,16 @@ void TableModel::setColumnEditable(int column, bool editable)
     m_columns[column].editable = editable;
     if (m_rowCount > 0)
         emit dataChanged(index(0, column), index(m_rowCount - 1, column));
+}
+
+void TableModel::setShownCaption(int column, const QString &caption)
+{
+    GridColumn &c = m_columns[column];
+    const QString shown = caption == c.caption ? QString() : caption;
+    if (c.shownCaption == shown)
+        return;
+    c.shownCaption = shown;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 int TableModel::columnOfField(const QString &field) const
@@ -320,8 +330,10 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
-    case Qt::DisplayRole:
-        return m_columns.at(section).caption;
+    case Qt::DisplayRole: {
+        const GridColumn &column = m_columns.at(section);
+        return column.shownCaption.isEmpty() ? column.caption : column.shownCaption;
+    }
     case Qt::InitialSortOrderRole:
         // The first click on a title sorts ascending, whatever the platform's habit.
         return int(Qt::AscendingOrder);

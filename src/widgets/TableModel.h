@@ -20,6 +20,9 @@ struct GridColumn
     QString caption;
     ColumnFormat format = ColumnFormat::Auto;
     bool editable = false;
+    // The caption as the header shows it, broken on two lines when the column is narrow; empty
+    // while it is the caption itself.
+    QString shownCaption;
 };
 
 // A grid model over a data set: one row per record of the data set's current selection, in the
@@ -50,6 +53,7 @@ public:
     int addColumn(const QString &field, const QString &caption,
                   ColumnFormat format = ColumnFormat::Auto);
     void setColumnEditable(int column, bool editable);
+    void setShownCaption(int column, const QString &caption);
     const GridColumn &column(int column) const { return m_columns.at(column); }
     int columnOfField(const QString &field) const; // -1 when no column shows it
     // The field's position in the data set, or -1 when the data set has no such field (yet).

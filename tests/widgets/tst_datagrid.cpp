@@ -153,7 +153,9 @@ private slots:
             QVERIFY(cell.bottom() < header->sectionRect(band.firstColumn).top());
         }
 
-        // The identifying band stays put while the place scrolls away under it.
+        // The identifying band stays put while the place scrolls away under it, in a grid too
+        // narrow for its columns even when they give up what they can.
+        grid.resize(300, 300);
         GridView *fixed = grid.fixedView();
         QVERIFY(fixed->isVisible());
         QVERIFY(!fixed->isColumnHidden(0) && !fixed->isColumnHidden(kRagSoc));
@@ -165,6 +167,41 @@ private slots:
         scroll->setValue(scroll->maximum());
         QCOMPARE(grid.bandRect(0), fixedBefore);
         QCOMPARE(grid.bandRect(1).left(), placeBefore.left() - scroll->maximum());
+    }
+
+    void columnsFitTheGrid()
+    {
+        DataGrid &grid = supplierGrid();
+        const auto shownCaption
+            = [&](int c) { return grid.tableModel()->headerData(c, Qt::Horizontal).toString(); };
+        const auto totalWidth = [&] {
+            int total = 0;
+            for (int c = 0; c < grid.columnCount(); ++c)
+                total += grid.columnWidth(c);
+            return total;
+        };
+        const int roomyName = grid.columnWidth(kRagSoc);
+
+        // Narrower: the text columns give up width, the captions go on two lines rather than
+        // being cut, and the list needs no scrolling sideways.
+        grid.resize(400, 300);
+        QTRY_COMPARE(grid.view()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(grid.columnWidth(kRagSoc) < roomyName);
+        QCOMPARE(shownCaption(0), QStringLiteral("Partita\nIva/Cod. Fis."));
+        const QFontMetrics fm(grid.header()->font());
+        for (int c = 0; c < grid.columnCount(); ++c)
+            for (const QString &line : shownCaption(c).split(QLatin1Char('\n')))
+                QVERIFY2(fm.horizontalAdvance(line) < grid.columnWidth(c), qPrintable(line));
+        QCOMPARE(grid.tableModel()->column(0).caption, QStringLiteral("Partita Iva/Cod. Fis."));
+
+        // A width the user chose stays, whatever the others do; wide again, the rest grow back.
+        grid.setColumnWidth(kRagSoc, 250);
+        QVERIFY(grid.isColumnSizedByUser(kRagSoc));
+        QCOMPARE(grid.columnWidth(kRagSoc), 250);
+        grid.resize(1000, 300);
+        QTRY_COMPARE(grid.columnWidth(kRagSoc), 250);
+        QCOMPARE(shownCaption(0), QStringLiteral("Partita Iva/Cod. Fis."));
+        QVERIFY(totalWidth() <= grid.view()->viewport()->width());
     }
 
     void titleClickSortsTheViewOnly_data()
@@ -187,7 +224,9 @@ private slots:
         GridHeader *header = grid.header();
 
         // The band caption is no title: a click there sorts nothing.
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->bandRect(1).center());
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionRect(kCitta).center().x(), header->bandRect(1).center().y()));
         QCOMPARE(grid.sortColumn(), -1);
 
         for (int i = 0; i < clicks; ++i)
