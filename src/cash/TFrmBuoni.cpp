@@ -10,6 +10,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/FieldBinding.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/WholeNumberEdit.h"
@@ -65,6 +66,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     setObjectName(QStringLiteral("FrmBuoni"));
     setWindowTitle(QStringLiteral("ZAZOVUZE DODAZIDIV 2002"));
     setModal(true);
+    LayoutMemory::keepWindow(this, objectName());
     m_dettaglio = new Tdlgdettaglio(m_dm.ttBuoni_Items, this);
 
     edtProt_B = textField(this, "edtProt_B");
@@ -121,6 +123,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     grdItems->addColumn(QStringLiteral("Imp_Iva"), QStringLiteral("IVA"), ColumnFormat::Money);
     grdItems->addColumn(QStringLiteral("Imp_Ivato"), QStringLiteral("Totale"), ColumnFormat::Money);
     connect(grdItems, &DataGrid::rowActivated, this, &TFrmBuoni::btnModificaClick);
+    LayoutMemory::keepGrid(grdItems);
 
     btnAggiungi = named(new QPushButton(QStringLiteral("&Aggiungi"), this), "btnAggiungi");
     btnModifica = named(new QPushButton(QStringLiteral("&Modifica"), this), "btnModifica");

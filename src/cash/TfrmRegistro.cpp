@@ -6,6 +6,7 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/HelpRequest.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/WindowParts.h"
 
@@ -50,6 +51,7 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
     grdRegistro->addColumn(QStringLiteral("N_Determinazione"), QStringLiteral("Determinazione N."));
     grdRegistro->addColumn(QStringLiteral("Data_Determ"), QStringLiteral("Del"));
     connect(grdRegistro, &DataGrid::rowActivated, this, &TfrmRegistro::grdRegistroDblClick);
+    LayoutMemory::keepGrid(grdRegistro);
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));

@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/HelpRequest.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/WindowParts.h"
@@ -210,6 +211,7 @@ QWidget *TfrmRendiconto::createVoucherPage()
     grdBuoni->addColumn(QStringLiteral("Capitolo"), QStringLiteral("Cap."));
     grdBuoni->addColumn(QStringLiteral("N_Impegno"), QStringLiteral("N.Impegno"));
     connect(grdBuoni, &DataGrid::rowActivated, this, &TfrmRendiconto::openVoucherIfAllowed);
+    LayoutMemory::keepGrid(grdBuoni);
 
     auto *status = new QStatusBar(tsBuoni);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -245,6 +247,7 @@ QWidget *TfrmRendiconto::createCashPage()
     for (const auto &[field, caption] : columns)
         grdSitEco->addColumn(QString::fromLatin1(field), QString::fromUtf8(caption),
                              ColumnFormat::Money);
+    LayoutMemory::keepGrid(grdSitEco);
 
     auto *status = new QStatusBar(tsRegistro);
     status->setObjectName(QStringLiteral("StatusBar2"));
@@ -314,6 +317,7 @@ QWidget *TfrmRendiconto::createReimbursementPage()
         QStringLiteral("INCASSATO"), QStringLiteral("Incassato"), ColumnFormat::CheckBox);
     for (const int column : {number, date, subject, collected})
         grdRimborsi->setColumnEditable(column, true);
+    LayoutMemory::keepGrid(grdRimborsi);
     auto *layout = new QVBoxLayout(tsRimborsi);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

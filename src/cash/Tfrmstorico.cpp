@@ -2,6 +2,7 @@
 
 #include "data/Table.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/WindowParts.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ Tfrmstorico::Tfrmstorico(Table &history, QWidget *parent) : QDialog(parent)
                           ColumnFormat::Money);
     grdStorico->addColumn(QStringLiteral("Descrizione"), QStringLiteral("Motivazione"),
                           ColumnFormat::Auto, 380);
+    LayoutMemory::keepGrid(grdStorico);
 
     auto *esci = new QPushButton(QStringLiteral("Esci"), this);
     esci->setObjectName(QStringLiteral("btnEsci"));

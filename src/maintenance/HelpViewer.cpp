@@ -1,6 +1,7 @@
 #include "maintenance/HelpViewer.h"
 
 #include "maintenance/UrlOpener.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -93,6 +94,7 @@ HelpViewer::HelpViewer(QWidget *parent) : QDialog(parent)
     layout->addWidget(hvBrowser, 1);
     layout->addLayout(buttons);
     resize(780, 620);
+    LayoutMemory::keepWindow(this, objectName());
     updateNavigation();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/TfrmMain.h"
 #include "shell/WorkArea.h"
 #include "widgets/CommandGuard.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void TfrmMain::createIndexPanel()
     splitter->addWidget(m_workArea);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({300, 900});
+    LayoutMemory::keepSplitter(splitter, splitter->objectName());
     setCentralWidget(splitter);
 
     connect(m_btnMostra, &QToolButton::toggled, m_indexPanel, &QWidget::setVisible);

@@ -5,6 +5,7 @@
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ int runProgram(QApplication &app)
     app.setApplicationName(QStringLiteral("Ordavo"));
     app.setApplicationDisplayName(QStringLiteral("Ordavo"));
     installItalianTranslations(app);
+    // Column widths, sort orders, splitters and window sizes the user arranged, kept between runs.
+    LayoutMemory::useUserSettings();
 
     auto *splash = new TfrmSplash;
     splash->show();
@@ -90,5 +93,6 @@ int runProgram(QApplication &app)
     // The windows go before the data module whose tables they show.
     main.reset();
     dm.reset();
+    LayoutMemory::stop();
     return result;
 }

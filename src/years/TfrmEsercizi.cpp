@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/LayoutMemory.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -28,6 +29,7 @@ TfrmEsercizi::TfrmEsercizi(Table &years, QWidget *parent) : QDialog(parent), m_y
     m_grid->addColumn(QStringLiteral("LIMITE_MAX_SP"),
                       QStringLiteral("Limite Max per singola spesa"), ColumnFormat::Money);
     m_grid->sortByColumn(anno, Qt::AscendingOrder);
+    LayoutMemory::keepGrid(m_grid);
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Apri"), "btnApri",
                                                    QStringLiteral("&Annulla"), "btnAnnulla");

@@ -5,8 +5,10 @@
 #include "widgets/DateEdit.h"
 #include "widgets/GridViewModel.h"
 #include "widgets/GroupPanel.h"
+#include "widgets/LayoutMemory.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -202,6 +204,56 @@ private slots:
         QTRY_COMPARE(grid.columnWidth(kRagSoc), 250);
         QCOMPARE(shownCaption(0), QStringLiteral("Partita Iva/Cod. Fis."));
         QVERIFY(totalWidth() <= grid.view()->viewport()->width());
+    }
+
+    void arrangementSurvivesARestart()
+    {
+        const QString store = QDir(m_dir->path()).filePath(QStringLiteral("layout.conf"));
+        LayoutMemory::useFile(store);
+        supplierGrid();
+        const auto openList = [&]() -> DataGrid & {
+            m_grid = std::make_unique<DataGrid>(&m_dm->ttDitte);
+            addSupplierColumns(*m_grid);
+            m_grid->setObjectName(QStringLiteral("grdFornitori"));
+            m_grid->resize(900, 300);
+            LayoutMemory::keepGrid(m_grid.get());
+            m_grid->show();
+            if (!QTest::qWaitForWindowExposed(m_grid.get()))
+                qFatal("grid not shown");
+            return *m_grid;
+        };
+
+        {
+            DataGrid &grid = openList();
+            // The user drags the right edge of the name's title and sorts by the place, twice.
+            GridHeader *header = grid.header();
+            const QRect name = header->sectionRect(kRagSoc);
+            const QPoint edge(name.right() - 1, name.center().y());
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+            QTest::mouseMove(header->viewport(), edge + QPoint(20, 0));
+            QTest::mouseMove(header->viewport(), edge + QPoint(61, 0));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(61, 0));
+            QVERIFY(grid.isColumnSizedByUser(kRagSoc));
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  header->sectionRect(kCitta).center());
+            QCOMPARE(grid.sortOrder(), Qt::DescendingOrder);
+        }
+        const int chosen = m_grid->columnWidth(kRagSoc);
+
+        // A new run reads the store afresh and opens the list as it was left.
+        LayoutMemory::stop();
+        LayoutMemory::useFile(store);
+        DataGrid &again = openList();
+        QCOMPARE(again.columnWidth(kRagSoc), chosen);
+        QVERIFY(again.isColumnSizedByUser(kRagSoc));
+        QVERIFY(!again.isColumnSizedByUser(kCitta));
+        QCOMPARE(again.sortColumn(), kCitta);
+        QCOMPARE(again.sortOrder(), Qt::DescendingOrder);
+        LayoutMemory::stop();
+
+        // With no store, as in every other test, a list opens as the program lays it out.
+        QCOMPARE(openList().sortColumn(), -1);
     }
 
     void titleClickSortsTheViewOnly_data()

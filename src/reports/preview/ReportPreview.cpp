@@ -3,6 +3,7 @@
 #include "reports/preview/PageSource.h"
 #include "reports/preview/PageView.h"
 #include "widgets/Choosers.h"
+#include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/WindowParts.h"
 
@@ -49,6 +50,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Anteprima di stampa"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
+    LayoutMemory::keepWindow(this, objectName());
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbPreview"));
