@@ -1,5 +1,6 @@
 // The data module's operations on statements: the cash situation of the current statement, its
 // registration and its reopening.
+#include "core/Progress.h"
 #include "data/Codes.h"
 #include "data/DataModuleHost.h"
 #include "data/TDm.h"
@@ -100,7 +101,9 @@ void TDm::RegisterStatement()
             existing.insert(id, ttRimborsi.bookmarkAt(row));
     }
 
+    ProgressScope progress(QStringLiteral("Registrazione del rendiconto in corso..."));
     for (int row = 0; row < ttBuoni.recordCount(); ++row) {
+        progress.step(row, ttBuoni.recordCount());
         const qint64 id = ttBuoni.rowValue(row, voucherId).toLongLong();
         // A statement registered again after a reopening keeps the reimbursements of its
         // first registration: one per voucher, never two. A reimbursement already collected

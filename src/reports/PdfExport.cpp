@@ -1,5 +1,6 @@
 #include "reports/PdfExport.h"
 
+#include "core/Progress.h"
 #include "reports/PreparedReport.h"
 
 #include <QFile>
@@ -29,10 +30,12 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
                 *error = QStringLiteral("Impossibile scrivere il documento PDF");
             return false;
         }
+        ProgressScope progress(QStringLiteral("Salvataggio del documento in corso..."));
         for (int page = 0; page < report.pageCount(); ++page) {
             if (page > 0)
                 writer.newPage();
             report.paintPage(&painter, page);
+            progress.step(page + 1, report.pageCount());
         }
         painter.end();
     }

@@ -1,5 +1,6 @@
 #include "reports/ReportObject.h"
 
+#include "core/Progress.h"
 #include "reports/PdfExport.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportDataSet.h"
@@ -117,6 +118,7 @@ bool ReportObject::prepare()
     if (m_error.isSet())
         return false;
     WaitCursor wait;
+    ProgressScope progress(QStringLiteral("Preparazione del documento in corso..."));
     RenderedReport html;
     PageSetup page;
     QString styleSheet;
@@ -132,14 +134,21 @@ bool ReportObject::prepare()
         };
         // Repaint and timers go on while the rows are walked; the user's input waits, so
         // nothing changes the data under the document.
-        input.progress
-            = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+        input.progress = [&progress] {
+            progress.step(0);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
         if (!renderReport(input, &html, &m_error))
             return false;
         page = m_template->page();
         styleSheet = m_template->styleSheet();
     }
     const QString title = QFileInfo(m_templateName).completeBaseName();
+    // Reading and laying out the pages is done in one piece; a document of more than a few
+    // pages takes long enough that the user must see it is being worked on.
+    constexpr qsizetype kLongDocumentChars = 100'000;
+    if (html.body.size() > kLongDocumentChars)
+        progress.holdOn();
     m_prepared = std::make_shared<PreparedReport>(page, styleSheet, html, title);
     m_prepared->pageCount(); // the layout, while the hourglass shows
     return true;

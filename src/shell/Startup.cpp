@@ -7,6 +7,7 @@
 #include "shell/TfrmSplash.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,9 @@ int runProgram(QApplication &app)
     installItalianTranslations(app);
     // Column widths, sort orders, splitters and window sizes the user arranged, kept between runs.
     LayoutMemory::useUserSettings();
+    // Long work (a long document, a large statement's registration) shows how far it has got.
+    ProgressWindow progressWindow;
+    ProgressScope::setListener(&progressWindow);
 
     auto *splash = new TfrmSplash;
     splash->show();
@@ -94,5 +98,6 @@ int runProgram(QApplication &app)
     main.reset();
     dm.reset();
     LayoutMemory::stop();
+    ProgressScope::setListener(nullptr);
     return result;
 }

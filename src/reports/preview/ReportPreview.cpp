@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreview.h"
 
+#include "core/Progress.h"
 #include "reports/preview/PageSource.h"
 #include "reports/preview/PageView.h"
 #include "widgets/Choosers.h"
@@ -268,7 +269,7 @@ void ReportPreview::print()
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = to = m_view->currentPage();
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ProgressScope progress(QStringLiteral("Stampa del documento in corso..."));
     QPainter painter;
     if (painter.begin(&printer)) {
         const double perPoint = printer.resolution() / 72.0;
@@ -279,10 +280,10 @@ void ReportPreview::print()
             painter.scale(perPoint, perPoint);
             m_source->paintPage(painter, page, perPoint);
             painter.restore();
+            progress.step(page - from + 1, to - from + 1);
         }
         painter.end();
     }
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void ReportPreview::findNext()
