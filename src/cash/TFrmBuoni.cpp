@@ -1,5 +1,6 @@
 #include "cash/TFrmBuoni.h"
 
+#include "cash/TdlgAllegati.h"
 #include "cash/Tdlgdettaglio.h"
 #include "cash/VoucherMath.h"
 #include "core/Date.h"
@@ -193,6 +194,13 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     buttons.ok->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
     connect(buttons.ok, &QPushButton::clicked, this, &TFrmBuoni::btnsalvaClick);
+    // The receipts and invoices of the voucher, kept with it in the data folder.
+    btnAllegati = named(new QPushButton(QStringLiteral("A&llegati..."), this), "btnAllegati");
+    btnAllegati->setAutoDefault(false);
+    btnAllegati->setToolTip(QStringLiteral("Documenti allegati al buono (ricevute, fatture)"));
+    buttons.box->addButton(btnAllegati, QDialogButtonBox::ActionRole);
+    connect(btnAllegati, &QPushButton::clicked, this, &TFrmBuoni::btnAllegatiClick);
+    m_allegati = new TdlgAllegati(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -298,6 +306,13 @@ int TFrmBuoni::exec()
     loadRecord();
     edtProt_B->setFocus();
     return QDialog::exec();
+}
+
+void TFrmBuoni::btnAllegatiClick()
+{
+    // The editor opens only on a voucher that may still change.
+    m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
+                        false);
 }
 
 void TFrmBuoni::btnsalvaClick()

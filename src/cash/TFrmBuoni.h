@@ -10,6 +10,7 @@ class MoneyEdit;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class TdlgAllegati;
 class TDm;
 class TdlgDitte;
 class Tdlgdettaglio;
@@ -41,6 +42,7 @@ public:
     void btnModificaClick();
     void btnEliminaClick();
     void btnNuovaDittaClick();
+    void btnAllegatiClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +58,7 @@ private:
     TDm &m_dm;
     TdlgDitte *m_suppliers;
     Tdlgdettaglio *m_dettaglio;
+    TdlgAllegati *m_allegati;
 
     QLineEdit *edtProt_B;
     DateEdit *edtData_B;
@@ -72,6 +75,7 @@ private:
     QPushButton *btnAggiungi;
     QPushButton *btnModifica;
     QPushButton *btnElimina;
+    QPushButton *btnAllegati;
     MoneyEdit *edtTotale;
     MoneyEdit *edtIva_tot;
     MoneyEdit *edtTotale1;

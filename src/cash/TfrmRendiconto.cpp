@@ -1,5 +1,6 @@
 #include "cash/TfrmRendiconto.h"
 
+#include "cash/TdlgAllegati.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "core/Money.h"
@@ -153,6 +154,9 @@ QWidget *TfrmRendiconto::createVoucherPage()
     btninsert = addToolButton(bar, "btninsert", QStringLiteral("N.Fattura"), "document-edit",
                               QStyle::SP_FileDialogContentsView,
                               QStringLiteral("Inserisci N.Fattura/scontrino"));
+    btnallegati = addToolButton(bar, "btnallegati", QStringLiteral("Allegati"), "mail-attachment",
+                                QStyle::SP_FileLinkIcon,
+                                QStringLiteral("Documenti allegati al buono selezionato"));
     bar->addSeparator();
     btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
                             QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
@@ -165,6 +169,7 @@ QWidget *TfrmRendiconto::createVoucherPage()
     giveShortcut(pagamento, QKeySequence(Qt::CTRL | Qt::Key_G));
     giveShortcut(stampa, QKeySequence::Print);
     giveShortcut(btninsert, QKeySequence(Qt::CTRL | Qt::Key_I));
+    giveShortcut(btnallegati, QKeySequence(Qt::CTRL | Qt::Key_L));
     giveShortcut(btnhelp, QKeySequence(Qt::Key_F1));
 
     connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
@@ -172,6 +177,7 @@ QWidget *TfrmRendiconto::createVoucherPage()
     connect(elimina_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.annulVoucher); });
     connect(pagamento, &QToolButton::clicked, this, [this] { runHook(m_hooks.paymentState); });
     connect(btninsert, &QToolButton::clicked, this, &TfrmRendiconto::btninsertClick);
+    connect(btnallegati, &QToolButton::clicked, this, &TfrmRendiconto::btnallegatiClick);
     connect(btnhelp, &QToolButton::clicked, this, &TfrmRendiconto::btnhelpClick);
 
     auto *printMenu = new QMenu(stampa);
@@ -333,7 +339,7 @@ void TfrmRendiconto::setCommandEnabled(QToolButton *button, bool enabled)
         || (button == apri_buono && m_hooks.openVoucher)
         || (button == elimina_buono && m_hooks.annulVoucher)
         || (button == pagamento && m_hooks.paymentState) || button == btninsert
-        || button == btnhelp;
+        || button == btnallegati || button == btnhelp;
     button->setEnabled(enabled && handled);
 }
 
@@ -345,6 +351,7 @@ void TfrmRendiconto::applyStatementState()
     setCommandEnabled(elimina_buono, true);
     setCommandEnabled(pagamento, true);
     setCommandEnabled(btninsert, true);
+    setCommandEnabled(btnallegati, true);
     setCommandEnabled(btnhelp, true);
     PageControl1->setTabVisible(ReimbursementPage, registered);
 }
@@ -439,6 +446,19 @@ void TfrmRendiconto::btninsertClick()
     CommandGuard::editInDialog(
         this, vouchers, [&] { vouchers.edit(); },
         [&] { return m_fattura.exec() == QDialog::Accepted; });
+}
+
+void TfrmRendiconto::btnallegatiClick()
+{
+    Table &vouchers = m_dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return;
+    if (!m_allegati)
+        m_allegati = new TdlgAllegati(this);
+    // What was paid, or accounted for in a registered statement, is kept as it was.
+    const bool readOnly = Codes::voucherPaid(vouchers) || isRegistered(m_dm);
+    m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
+                        readOnly);
 }
 
 void TfrmRendiconto::btnhelpClick()

@@ -11,6 +11,7 @@ class QToolButton;
 class QAction;
 class TDm;
 class TdlgDiscarico;
+class TdlgAllegati;
 class TdlgFattura;
 class TfrmRendiconto;
 
@@ -51,6 +52,9 @@ public:
     // it was stored.
     bool Registra1Click();
     void btninsertClick();
+    // "Allegati": the documents of the selected voucher, read-only once it is paid or its
+    // statement registered.
+    void btnallegatiClick();
     void btnhelpClick();
 
     // The enabling rules of an open or a registered statement.
@@ -79,6 +83,7 @@ private:
     TDm &m_dm;
     TdlgDiscarico &m_discarico;
     TdlgFattura &m_fattura;
+    TdlgAllegati *m_allegati = nullptr;
     StatementHooks m_hooks;
 
     QLabel *lblNumero;
@@ -97,6 +102,7 @@ private:
     QToolButton *pagamento;
     QToolButton *stampa;
     QToolButton *btninsert;
+    QToolButton *btnallegati;
     QToolButton *btnhelp;
     QLabel *pnlDisponibile;
     QLabel *pnlGiacenza;

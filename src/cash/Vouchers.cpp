@@ -1,6 +1,7 @@
 #include "cash/Vouchers.h"
 
 #include "cash/TFrmBuoni.h"
+#include "cash/TdlgAllegati.h"
 #include "cash/Tdlgstorno.h"
 #include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
@@ -38,6 +39,8 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
             editor.PrevTotale1 = 0.0;
             editor.IsNewVoucher = true;
             if (editor.exec() != QDialog::Accepted) {
+                // The documents attached meanwhile go with it: files are not in the rollback.
+                Attachments::discard(TdlgAllegati::currentVoucher(dm));
                 dm.ttBuoni.cancel();
                 return; // the voucher, its items and its number are gone with the rollback
             }
@@ -149,6 +152,7 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
         return;
 
     Table &history = dm.ttStorico;
+    std::optional<Attachments::Voucher> annulledDocuments;
     CommandGuard::run(
         &window,
         [&] {
@@ -158,6 +162,7 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
                 return;
             }
             const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
+            annulledDocuments = TdlgAllegati::currentVoucher(dm);
             const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
             // Five writes that make one annulment: a voucher both annulled and still alive, or gone
             // without its trace in the history, would be a ledger that does not add up.
@@ -176,9 +181,17 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
             transaction.commit();
         },
         [&] {
+            annulledDocuments.reset();
             if (history.isEditing())
                 history.cancel();
         });
+    // The annulled voucher's documents stay, aside with its trace in the history.
+    QString error;
+    if (annulledDocuments && !Attachments::moveToAnnulled(*annulledDocuments, &error))
+        MessageBox::warning(&window, QStringLiteral("Allegati"),
+                            QStringLiteral("Il buono è stato annullato, ma i suoi documenti "
+                                           "allegati sono rimasti al loro posto.\n%1")
+                                .arg(error));
     window.RecalcAll();
 }
 

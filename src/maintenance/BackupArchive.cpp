@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -242,11 +243,31 @@ QString volumeName(const QString &first, int number)
     return path + QLatin1Char('.') + suffix;
 }
 
-QStringList expandFileList(const QStringList &entries)
+namespace {
+
+struct PackedFile
 {
-    QStringList files;
+    QString path;
+    QString name; // in the archive: the bare name, or the path below a "/**" folder's parent
+};
+
+QList<PackedFile> filesToPack(const QStringList &entries)
+{
+    QList<PackedFile> files;
     for (const QString &entry : entries) {
         const QString path = fromNative(entry);
+        if (path.endsWith(QLatin1String("/**"))) {
+            const QDir root(path.chopped(3));
+            const QString prefix = root.dirName() + QLatin1Char('/');
+            QStringList found;
+            QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            found.sort(Qt::CaseInsensitive);
+            for (const QString &file : std::as_const(found))
+                files << PackedFile {file, prefix + root.relativeFilePath(file)};
+            continue;
+        }
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         QDir dir(slash >= 0 ? path.left(slash + 1) : QStringLiteral("."));
         // Name filters match whatever the letter case: "Ente.ini" answers to "ENTE.INI".
@@ -254,8 +275,30 @@ QStringList expandFileList(const QStringList &entries)
         dir.setFilter(QDir::Files | QDir::Hidden);
         dir.setSorting(QDir::Name | QDir::IgnoreCase);
         for (const QString &name : dir.entryList())
-            files << dir.filePath(name);
+            files << PackedFile {dir.filePath(name), name};
     }
+    return files;
+}
+
+// A path kept below the destination must be plain names all the way: nothing absolute, no
+// "..", nothing that names a device or another drive.
+bool isPlainRelativePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char(':')))
+        return false;
+    const QStringList steps = path.split(QLatin1Char('/'));
+    return std::none_of(steps.cbegin(), steps.cend(), [](const QString &step) {
+        return step.isEmpty() || step == QLatin1String(".") || step == QLatin1String("..");
+    });
+}
+
+} // namespace
+
+QStringList expandFileList(const QStringList &entries)
+{
+    QStringList files;
+    for (const PackedFile &file : filesToPack(entries))
+        files << file.path;
     return files;
 }
 
@@ -263,10 +306,10 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
             const Hooks &hooks)
 {
     Result result;
-    const QStringList files = expandFileList(entries);
+    const QList<PackedFile> files = filesToPack(entries);
     qint64 total = 0;
-    for (const QString &file : files)
-        total += QFileInfo(file).size();
+    for (const PackedFile &file : files)
+        total += QFileInfo(file.path).size();
 
     VolumeWriter writer(archivePath, volumeSize, hooks);
     if (!writer.begin()) {
@@ -292,14 +335,15 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
 
     qint64 done = 0;
     QByteArray buffer(kChunk, '\0');
-    for (const QString &path : files) {
+    for (const PackedFile &packed : files) {
+        const QString &path = packed.path;
         QFile file(path);
         const QFileInfo info(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("Impossibile leggere il file %1:\n%2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
         struct archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, info.fileName().toUtf8().constData());
+        archive_entry_set_pathname_utf8(entry, packed.name.toUtf8().constData());
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
         archive_entry_set_size(entry, info.size());
@@ -321,7 +365,7 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
             if (hooks.progress)
                 hooks.progress(info.fileName(), percentOf(done, total));
         }
-        result.files << info.fileName();
+        result.files << packed.name;
     }
     if (archive_write_close(a) != ARCHIVE_OK)
         return fail(QString::fromLocal8Bit(archive_error_string(a)));
@@ -380,7 +424,10 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
                                     : QString::fromLocal8Bit(archive_entry_pathname(entry));
         // Only the bare name counts: a folder, "..", or an absolute path in the archive can
         // never place a file outside the destination.
-        const QString name = fromNative(stored).section(QLatin1Char('/'), -1);
+        const QString path = fromNative(stored);
+        const QString name = limits.keepsPath && isPlainRelativePath(path) && limits.keepsPath(path)
+            ? path
+            : path.section(QLatin1Char('/'), -1);
         if (archive_entry_filetype(entry) != AE_IFREG || name.isEmpty()
             || name == QLatin1String(".") || name == QLatin1String("..")
             || (limits.wanted && !limits.wanted(name))) {
@@ -398,6 +445,8 @@ Result unpack(const QString &archivePath, const QString &folder, const Hooks &ho
         const qint64 limit = limits.sizeLimit ? limits.sizeLimit(name) : 0;
         if (limit > 0 && archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit)
             return tooLarge(name);
+        if (name.contains(QLatin1Char('/')))
+            target.mkpath(QFileInfo(name).path());
         QFile out(target.filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("Impossibile scrivere il file %1:\n%2")

@@ -24,14 +24,15 @@ struct Result
 {
     bool ok = false;
     QString error; // in Italian, for the user
-    QStringList files; // the bare names packed or unpacked, in archive order
+    QStringList files; // the names packed or unpacked, in archive order
 };
 
 // The name of volume `number` (1-based) of the archive whose first volume is `first`.
 QString volumeName(const QString &first, int number);
 
 // The files an archive list names: each entry is a folder followed by a file name or a mask
-// ("*.DAT"), matched without regard to letter case. Files that do not exist are left out.
+// ("*.DAT"), matched without regard to letter case, or a folder followed by "/**" for every file
+// beneath it, at any depth. Files that do not exist are left out.
 QStringList expandFileList(const QStringList &entries);
 
 // Packs every file of the expanded list into `archive`; volumeSize 0 writes one file of any
@@ -51,6 +52,10 @@ struct Limits
     std::function<qint64(const QString &name)> sizeLimit;
     qint64 totalLimit = 0;
     int maxEntries = 0;
+    // Entries under a folder this accepts ("Allegati/2026/buono-7/scontrino.pdf") keep their
+    // place below `folder`, when every step of their path is a plain name; all others are
+    // unpacked under their bare names.
+    std::function<bool(const QString &path)> keepsPath;
 };
 
 // Unpacks `archive` into `folder` under the bare names of its entries; only regular files are

@@ -3,6 +3,7 @@
 #include "core/CrashPoint.h"
 #include "core/DurableFile.h"
 #include "core/IniFile.h"
+#include "data/Attachments.h"
 #include "data/IncomingTableFile.h"
 #include "data/TableDefs.h"
 
@@ -25,8 +26,12 @@ const QByteArray kIntentEnd = "FINE";
 constexpr qint64 kMaxTableBytes = 256LL * 1024 * 1024;
 // As much as the configuration reader accepts.
 constexpr qint64 kMaxConfigurationBytes = 1024 * 1024;
-// A backup holds eight files; other files that matched its masks make a few more.
-constexpr int kMaxEntries = 1000;
+// A backup holds eight files and the documents attached to the vouchers: a few per voucher of
+// the years kept.
+constexpr int kMaxEntries = 10000;
+// All the documents together; each one is bounded as when it was attached.
+constexpr qint64 kMaxDocumentsBytes = 8LL * 1024 * 1024 * 1024;
+const QString kDocumentsPrefix = QString::fromLatin1(Attachments::kFolderName) + QLatin1Char('/');
 // Room left on the disk after the unpack, for the tables to grow and the journals to be written.
 constexpr qint64 kSpareBytes = 64LL * 1024 * 1024;
 
@@ -41,6 +46,12 @@ const TableDef *tableOfFile(const QString &name)
 bool isConfiguration(const QString &name)
 {
     return name.compare(kConfigurationName, Qt::CaseInsensitive) == 0;
+}
+
+// A file of the attached documents, kept with its place below the data folder.
+bool isDocument(const QString &name)
+{
+    return name.startsWith(kDocumentsPrefix);
 }
 
 // The files of `dir` that are `name` in any letter case, with the engine's journals of each:
@@ -137,7 +148,8 @@ bool parse(const QByteArray &text, Intent *intent)
 
 bool rename(const QDir &app, const Move &move)
 {
-    return QFile::rename(app.filePath(move.from), app.filePath(move.to));
+    // A file or, for the documents, a whole folder.
+    return QDir().rename(app.filePath(move.from), app.filePath(move.to));
 }
 
 bool present(const QDir &app, const QString &path)
@@ -177,7 +189,7 @@ bool undo(const QDir &app, const QList<Move> &moves)
             continue;
         // The folder it came from may be gone (the unpacked files cleaned away by hand).
         QDir().mkpath(QFileInfo(app.filePath(move.from)).absolutePath());
-        ok = QFile::rename(app.filePath(move.to), app.filePath(move.from)) && ok;
+        ok = QDir().rename(app.filePath(move.to), app.filePath(move.from)) && ok;
     }
     return ok;
 }
@@ -206,12 +218,17 @@ QString intentPath(const QString &applicationDir)
 BackupArchive::Limits unpackLimits(const QString &applicationDir)
 {
     BackupArchive::Limits limits;
-    limits.wanted = [](const QString &name) { return isConfiguration(name) || tableOfFile(name); };
+    limits.wanted = [](const QString &name) {
+        return isConfiguration(name) || tableOfFile(name) || isDocument(name);
+    };
     limits.sizeLimit = [](const QString &name) {
+        if (isDocument(name))
+            return Attachments::kMaxFileBytes;
         return isConfiguration(name) ? kMaxConfigurationBytes : kMaxTableBytes;
     };
+    limits.keepsPath = [](const QString &path) { return isDocument(path); };
     limits.maxEntries = kMaxEntries;
-    limits.totalLimit = 7 * kMaxTableBytes + kMaxConfigurationBytes;
+    limits.totalLimit = 7 * kMaxTableBytes + kMaxConfigurationBytes + kMaxDocumentsBytes;
     // The unpacked files sit beside DATI until they replace its tables: never the whole disk.
     const QStorageInfo disk(applicationDir);
     if (disk.isValid() && disk.bytesAvailable() >= 0)
@@ -244,6 +261,16 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
                                     "non è una copia di sicurezza valida.");
         return false;
     }
+    // The documents must be those that were attached: each one against its recorded hash.
+    const QStringList altered
+        = Attachments::verifyTree(dir.filePath(QString::fromLatin1(Attachments::kFolderName)));
+    if (!altered.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("I documenti allegati contenuti nell'archivio non "
+                                    "corrispondono alle loro impronte SHA-256:\n%1")
+                         .arg(altered.mid(0, 10).join(QLatin1Char('\n')));
+        return false;
+    }
     return true;
 }
 
@@ -260,7 +287,18 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
     intent.staging = app.relativeFilePath(staging);
     intent.keep = uniqueKeepFolder(app);
     QList<Move> ins;
+    // The documents go aside and come in as one folder: they belong with the tables they are
+    // restored with, and the ones of the replaced tables are kept with those.
+    const QString documents = QString::fromLatin1(Attachments::kFolderName);
+    if (data.exists(documents))
+        intent.moves << Move {true, app.relativeFilePath(data.filePath(documents)),
+                              intent.keep + QLatin1Char('/') + documents};
+    if (std::any_of(files.cbegin(), files.cend(), isDocument))
+        ins << Move {false, app.relativeFilePath(stage.filePath(documents)),
+                     app.relativeFilePath(data.filePath(documents))};
     for (const QString &name : files) {
+        if (isDocument(name))
+            continue;
         const bool configuration = isConfiguration(name);
         const QDir &target = configuration ? app : data;
         const QStringList old

@@ -36,7 +36,8 @@ void TfrmMain::btnsalvataggioClick()
             m_dlgBackup->FileList << app + QStringLiteral("ENTE.INI")
                                   << app + QStringLiteral("DATI/*.DAT")
                                   << app + QStringLiteral("DATI/*.IDX")
-                                  << app + QStringLiteral("DATI/*.BLB");
+                                  << app + QStringLiteral("DATI/*.BLB")
+                                  << app + QStringLiteral("DATI/Allegati/**");
             m_dlgBackup->ExecuteBackup(kArchiveName);
         });
     });

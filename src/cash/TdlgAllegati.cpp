@@ -1,0 +1,231 @@
+#include "cash/TdlgAllegati.h"
+
+#include "data/TDm.h"
+#include "widgets/Choosers.h"
+#include "widgets/LayoutMemory.h"
+#include "widgets/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+TdlgAllegati::Opener &opener()
+{
+    static TdlgAllegati::Opener open;
+    return open;
+}
+
+const QString kCaption = QStringLiteral("Allegati");
+
+QString stateText(Attachments::State state)
+{
+    switch (state) {
+    case Attachments::State::Intact:
+        return QStringLiteral("Integro");
+    case Attachments::State::Altered:
+        return QStringLiteral("Alterato dopo l'inserimento");
+    case Attachments::State::Missing:
+        return QStringLiteral("Mancante");
+    }
+    return QString();
+}
+
+} // namespace
+
+Attachments::Voucher TdlgAllegati::currentVoucher(TDm &dm)
+{
+    return Attachments::Voucher {dm.dataDirectory(),
+                                 dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger(),
+                                 dm.ttBuoni.field(QStringLiteral("ID_BUONO")).asInteger()};
+}
+
+QString TdlgAllegati::currentCaption(TDm &dm)
+{
+    return QStringLiteral("Buono n. %1")
+        .arg(dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger());
+}
+
+void TdlgAllegati::setOpener(Opener open)
+{
+    opener() = std::move(open);
+}
+
+TdlgAllegati::TdlgAllegati(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgAllegati"));
+    setModal(true);
+    resize(620, 360);
+
+    lstAllegati = new QTreeWidget(this);
+    lstAllegati->setObjectName(QStringLiteral("lstAllegati"));
+    lstAllegati->setHeaderLabels(
+        {QStringLiteral("Documento"), QStringLiteral("Dimensione"), QStringLiteral("Stato")});
+    lstAllegati->setRootIsDecorated(false);
+    lstAllegati->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstAllegati->header()->setStretchLastSection(false);
+    lstAllegati->header()->resizeSection(1, 100);
+    lstAllegati->header()->resizeSection(2, 190);
+
+    lblSolaLettura = new QLabel(
+        QStringLiteral("Il buono è pagato o il suo rendiconto è registrato: i documenti si "
+                       "possono consultare ma non aggiungere né rimuovere."),
+        this);
+    lblSolaLettura->setObjectName(QStringLiteral("lblSolaLettura"));
+    lblSolaLettura->setWordWrap(true);
+
+    btnAggiungi = new QPushButton(QStringLiteral("&Aggiungi..."), this);
+    btnAggiungi->setObjectName(QStringLiteral("btnAggiungi"));
+    btnApri = new QPushButton(QStringLiteral("A&pri"), this);
+    btnApri->setObjectName(QStringLiteral("btnApri"));
+    btnRimuovi = new QPushButton(QStringLiteral("&Rimuovi"), this);
+    btnRimuovi->setObjectName(QStringLiteral("btnRimuovi"));
+    btnChiudi = new QPushButton(QStringLiteral("&Chiudi"), this);
+    btnChiudi->setObjectName(QStringLiteral("btnChiudi"));
+    for (QPushButton *button : {btnAggiungi, btnApri, btnRimuovi})
+        button->setAutoDefault(false);
+    btnChiudi->setDefault(true);
+
+    connect(btnAggiungi, &QPushButton::clicked, this, &TdlgAllegati::btnAggiungiClick);
+    connect(btnApri, &QPushButton::clicked, this, &TdlgAllegati::btnApriClick);
+    connect(btnRimuovi, &QPushButton::clicked, this, &TdlgAllegati::btnRimuoviClick);
+    connect(btnChiudi, &QPushButton::clicked, this, &QDialog::accept);
+    connect(lstAllegati, &QTreeWidget::itemDoubleClicked, this, &TdlgAllegati::btnApriClick);
+    connect(lstAllegati, &QTreeWidget::currentItemChanged, this, &TdlgAllegati::updateCommands);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnAggiungi);
+    buttons->addWidget(btnApri);
+    buttons->addWidget(btnRimuovi);
+    buttons->addStretch(1);
+    buttons->addWidget(btnChiudi);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lstAllegati, 1);
+    layout->addWidget(lblSolaLettura);
+    layout->addLayout(buttons);
+    LayoutMemory::keepWindow(this, objectName());
+}
+
+void TdlgAllegati::showFor(const Attachments::Voucher &voucher, const QString &caption,
+                           bool readOnly)
+{
+    m_voucher = voucher;
+    m_readOnly = readOnly;
+    setWindowTitle(QStringLiteral("Allegati - %1").arg(caption));
+    lblSolaLettura->setVisible(readOnly);
+    reload();
+    exec();
+}
+
+void TdlgAllegati::reload()
+{
+    lstAllegati->clear();
+    const QDir folder(Attachments::folderOf(m_voucher));
+    for (const Attachments::Item &item : Attachments::list(m_voucher)) {
+        const Attachments::State state = Attachments::stateOf(m_voucher, item);
+        const QFileInfo info(folder.filePath(item.name));
+        auto *row = new QTreeWidgetItem(lstAllegati);
+        row->setText(0, item.name);
+        row->setText(1,
+                     state == Attachments::State::Missing
+                         ? QString()
+                         : QLocale().formattedDataSize(info.size()));
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setText(2, stateText(state));
+        row->setToolTip(0, QStringLiteral("SHA-256: %1").arg(item.sha256));
+        if (state != Attachments::State::Intact)
+            row->setForeground(2, Qt::red);
+    }
+    if (lstAllegati->topLevelItemCount() > 0)
+        lstAllegati->setCurrentItem(lstAllegati->topLevelItem(0));
+    updateCommands();
+}
+
+void TdlgAllegati::updateCommands()
+{
+    const bool any = !selectedName().isEmpty();
+    btnAggiungi->setEnabled(!m_readOnly);
+    btnRimuovi->setEnabled(!m_readOnly && any);
+    btnApri->setEnabled(any);
+}
+
+QString TdlgAllegati::selectedName() const
+{
+    const QTreeWidgetItem *item = lstAllegati->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+void TdlgAllegati::btnAggiungiClick()
+{
+    if (m_readOnly)
+        return;
+    Choosers::FileRequest request;
+    request.caption = QStringLiteral("Allega un documento");
+    request.proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    request.filters = QStringLiteral("Documenti e immagini (*.pdf *.jpg *.jpeg *.png);;"
+                                     "Documenti PDF (*.pdf);;Immagini (*.jpg *.jpeg *.png)");
+    const QString path = Choosers::chooseFile(this, request);
+    if (path.isEmpty())
+        return;
+    QString error;
+    const QString stored = Attachments::add(m_voucher, path, &error);
+    if (stored.isEmpty()) {
+        MessageBox::error(this, kCaption,
+                          QStringLiteral("Il documento %1 non è stato allegato.\n%2")
+                              .arg(QFileInfo(path).fileName(), error));
+        return;
+    }
+    reload();
+    const auto found = lstAllegati->findItems(stored, Qt::MatchExactly, 0);
+    if (!found.isEmpty())
+        lstAllegati->setCurrentItem(found.first());
+}
+
+void TdlgAllegati::btnApriClick()
+{
+    const QString name = selectedName();
+    if (name.isEmpty())
+        return;
+    const QString path = QDir(Attachments::folderOf(m_voucher)).filePath(name);
+    const QTreeWidgetItem *item = lstAllegati->currentItem();
+    if (item->text(2) != stateText(Attachments::State::Intact)
+        && MessageBox::question(this, kCaption,
+                                QStringLiteral("Il documento %1 non è quello allegato "
+                                               "(%2).\nAprirlo comunque?")
+                                    .arg(name, item->text(2).toLower()))
+            != QMessageBox::Yes)
+        return;
+    const bool opened
+        = opener() ? opener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        MessageBox::error(this, kCaption,
+                          QStringLiteral("Nessun programma del computer apre il documento %1.")
+                              .arg(QDir::toNativeSeparators(path)));
+}
+
+void TdlgAllegati::btnRimuoviClick()
+{
+    const QString name = selectedName();
+    if (m_readOnly || name.isEmpty())
+        return;
+    if (MessageBox::question(
+            this, kCaption,
+            QStringLiteral("Rimuovere il documento %1 dagli allegati del buono?").arg(name))
+        != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!Attachments::remove(m_voucher, name, &error))
+        MessageBox::error(this, kCaption,
+                          QStringLiteral("Impossibile rimuovere il documento:\n%1").arg(error));
+    reload();
+}

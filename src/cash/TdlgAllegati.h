@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/Attachments.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class TDm;
+class QPushButton;
+class QTreeWidget;
+
+// The documents attached to one voucher: the list with each file's state against its recorded
+// hash, and the commands to attach, open and remove them. A paid voucher or one of a
+// registered statement shows its documents read-only: they are part of what was accounted for.
+// Changes are stored at once, as files are: they do not wait for the voucher's "Salva".
+class TdlgAllegati : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TdlgAllegati(QWidget *parent = nullptr);
+
+    // `caption` names the voucher ("Buono n. 24").
+    void showFor(const Attachments::Voucher &voucher, const QString &caption, bool readOnly);
+
+    // The documents' place of the voucher under the cursor of the vouchers' table, and its
+    // caption.
+    static Attachments::Voucher currentVoucher(TDm &dm);
+    static QString currentCaption(TDm &dm);
+
+    // How a document is opened: the desktop's viewer in the program, a recorder in tests.
+    using Opener = std::function<bool(const QString &path)>;
+    static void setOpener(Opener opener);
+
+    QTreeWidget *lstAllegati;
+    QLabel *lblSolaLettura;
+    QPushButton *btnAggiungi;
+    QPushButton *btnApri;
+    QPushButton *btnRimuovi;
+    QPushButton *btnChiudi;
+
+    void btnAggiungiClick();
+    void btnApriClick();
+    void btnRimuoviClick();
+
+private:
+    void reload();
+    void updateCommands();
+    QString selectedName() const;
+
+    Attachments::Voucher m_voucher;
+    bool m_readOnly = false;
+};
