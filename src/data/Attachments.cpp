@@ -11,9 +11,7 @@ namespace Attachments {
 
 namespace {
 
-constexpr qint64 kChunk = 1 << 16;
-
-QString hashOf(const QString &path, qint64 *size = nullptr)
+QString hashOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -21,8 +19,6 @@ QString hashOf(const QString &path, qint64 *size = nullptr)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return QString();
-    if (size)
-        *size = file.size();
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -241,10 +237,15 @@ bool moveToAnnulled(const Voucher &voucher, QString *error)
 QStringList verifyTree(const QString &root)
 {
     QStringList problems;
+    QStringList folders;
     QDirIterator lists(root, {QString::fromLatin1(kListName)}, QDir::Files,
                        QDirIterator::Subdirectories);
-    while (lists.hasNext()) {
-        const QDir folder = QFileInfo(lists.next()).dir();
+    while (lists.hasNext())
+        folders << QFileInfo(lists.next()).path();
+    // In the order of the folders, so a report reads the same every time.
+    folders.sort();
+    for (const QString &path : std::as_const(folders)) {
+        const QDir folder(path);
         for (const Item &item : readList(folder.path())) {
             const QString path = folder.filePath(item.name);
             const QString shown = QDir::toNativeSeparators(QDir(root).relativeFilePath(path));

@@ -163,6 +163,13 @@ void TDlgBackup::ExecuteBackup(const QString &archiveName)
     exec();
 }
 
+QStringList TDlgBackup::ledgerFileList(const QString &app)
+{
+    return {app + QStringLiteral("ENTE.INI"), app + QStringLiteral("DATI/*.DAT"),
+            app + QStringLiteral("DATI/*.IDX"), app + QStringLiteral("DATI/*.BLB"),
+            app + QStringLiteral("DATI/Allegati/**")};
+}
+
 void TDlgBackup::ExecuteRestore(const QString &archiveName, const QString &destinationFolder)
 {
     m_mode = Mode::Restore;

@@ -20,6 +20,9 @@ public:
 
     // What a backup packs: folders followed by a file name or a mask, filled by the caller.
     QStringList FileList;
+    // What a backup of the program in `applicationDir` holds: the configuration, the table
+    // files the masks of the data folder catch, and the documents attached to the vouchers.
+    static QStringList ledgerFileList(const QString &applicationDir);
 
     void ExecuteBackup(const QString &archiveName);
     // `destinationFolder` is the data directory; the configuration file goes to the folder

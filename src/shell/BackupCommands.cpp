@@ -32,12 +32,7 @@ void TfrmMain::btnsalvataggioClick()
         SaveConfiguration(m_state);
     CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
-            m_dlgBackup->FileList.clear();
-            m_dlgBackup->FileList << app + QStringLiteral("ENTE.INI")
-                                  << app + QStringLiteral("DATI/*.DAT")
-                                  << app + QStringLiteral("DATI/*.IDX")
-                                  << app + QStringLiteral("DATI/*.BLB")
-                                  << app + QStringLiteral("DATI/Allegati/**");
+            m_dlgBackup->FileList = TDlgBackup::ledgerFileList(app);
             m_dlgBackup->ExecuteBackup(kArchiveName);
         });
     });

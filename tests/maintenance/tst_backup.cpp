@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "data/Attachments.h"
 #include "data/TDm.h"
 #include "maintenance/BackupArchive.h"
 #include "maintenance/TDlgBackup.h"
@@ -136,7 +137,7 @@ private:
     QStringList fileList() const
     {
         const QString app = m_app->path();
-        return {app + "ENTE.INI", app + "DATI\\*.DAT", app + "DATI\\*.IDX", app + "DATI\\*.BLB"};
+        return TDlgBackup::ledgerFileList(app);
     }
 
     // Opens the dialog, types the archive name, presses the action button (unless told not to)
@@ -305,6 +306,40 @@ private slots:
         auto expected = saved;
         expected.remove("DATI/Ditte.IDX");
         QCOMPARE(now, expected);
+    }
+
+    // The documents attached to the vouchers go into the backup and come back with the tables
+    // they belong to; those of the replaced tables are kept aside with them. A document that
+    // is not the one attached stops the restore.
+    void documentsTravelWithTheTables()
+    {
+        const Attachments::Voucher voucher {m_app->dataDir(), 2017, 1};
+        const QString scan = home("scontrino.pdf");
+        writeFile(scan, "%PDF-1.4 scontrino");
+        QString error;
+        QVERIFY(!Attachments::add(voucher, scan, &error).isEmpty());
+        backupTo(home("copia.001"));
+        const auto saved = snapshot(m_app->dataDir() + "/Allegati");
+
+        QVERIFY(Attachments::remove(voucher, "scontrino.pdf", &error));
+        writeFile(home("fattura.pdf"), "%PDF-1.4 fattura");
+        QVERIFY(!Attachments::add(voucher, home("fattura.pdf"), &error).isEmpty());
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("copia.001"));
+        QVERIFY(m_dialog->restored());
+        QCOMPARE(snapshot(m_app->dataDir() + "/Allegati"), saved);
+        QVERIFY(Attachments::verifyTree(m_app->dataDir() + "/Allegati").isEmpty());
+        auto now = snapshot(m_app->path());
+        QCOMPARE(takeKept(now).value("Allegati/2017/buono-1/fattura.pdf"),
+                 QByteArray("%PDF-1.4 fattura"));
+
+        // Altered after it was attached: the archive carries it as it is, the restore refuses.
+        const QString stored = m_app->dataDir() + "/Allegati/2017/buono-1/scontrino.pdf";
+        QFile(stored).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        writeFile(stored, "%PDF-1.4 scontrino ritoccato");
+        backupTo(home("ritoccata.001"));
+        expectRestoreRefused(home("ritoccata.001"));
+        QVERIFY(texts().join('\n').contains("2017/buono-1/scontrino.pdf: alterato"));
     }
 
     // A file that cannot be put in place late in the restore: everything already swapped in
@@ -516,6 +551,23 @@ private slots:
                               "dentro/DATI/win.ini"}));
         QCOMPARE(all.value("dentro/DATI/fuori.DAT"), QByteArray("a"));
         QVERIFY(!QFile::exists("/tmp/assoluto.DAT") || readFile("/tmp/assoluto.DAT") != "b");
+
+        // Below a folder whose paths are kept, only plain steps keep theirs.
+        const QString kept = root.filePath("allegati.zip");
+        makeZip(kept,
+                {{"Allegati/2017/buono-1/a.pdf", "a"},
+                 {"Allegati/../../fuori.pdf", "b"},
+                 {"Allegati//b.pdf", "c"}});
+        BackupArchive::Limits limits;
+        limits.keepsPath = [](const QString &path) { return path.startsWith("Allegati/"); };
+        const QString other = root.filePath("altro");
+        QDir().mkpath(other);
+        const BackupArchive::Result documents = BackupArchive::unpack(kept, other, {}, limits);
+        QVERIFY2(documents.ok, qPrintable(documents.error));
+        QCOMPARE(documents.files,
+                 QStringList({"Allegati/2017/buono-1/a.pdf", "fuori.pdf", "b.pdf"}));
+        QCOMPARE(snapshot(other).keys(),
+                 QStringList({"Allegati/2017/buono-1/a.pdf", "b.pdf", "fuori.pdf"}));
     }
 
     // The proposed name on drive A: the floppy question, disks of the given size, one prompt
