@@ -10,6 +10,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/FieldBinding.h"
+#include "widgets/GridExport.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/WholeNumberEdit.h"
@@ -121,6 +122,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     grdItems->addColumn(QStringLiteral("Imp_Iva"), QStringLiteral("IVA"), ColumnFormat::Money);
     grdItems->addColumn(QStringLiteral("Imp_Ivato"), QStringLiteral("Totale"), ColumnFormat::Money);
     connect(grdItems, &DataGrid::rowActivated, this, &TFrmBuoni::btnModificaClick);
+    // The items are worked with the buttons beside them: the export is in the grid's menu only.
+    GridExport::addToGrid(grdItems, kItemsCaption);
 
     btnAggiungi = named(new QPushButton(QStringLiteral("&Aggiungi"), this), "btnAggiungi");
     btnModifica = named(new QPushButton(QStringLiteral("&Modifica"), this), "btnModifica");
