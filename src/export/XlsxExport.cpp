@@ -133,13 +133,14 @@ void write(const ExportTable &table, const QString &path)
         throw Error(
             QStringLiteral("L'elenco ha più colonne di quante ne tenga un foglio di Excel."));
 
+    // Declared before the workbook, which may read it until it is closed.
+    const QByteArray title = table.title.toUtf8();
     Workbook book(path);
     if (!book.get())
         fail(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
     lxw_workbook *workbook = book.get();
-    const QByteArray title = table.title.toUtf8();
     lxw_doc_properties properties {};
-    properties.title = const_cast<char *>(title.constData()); // copied, never written
+    properties.title = const_cast<char *>(title.constData()); // only read
     workbook_set_properties(workbook, &properties);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(table.title).toUtf8());
     if (!sheet)
