@@ -11,6 +11,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/FieldBinding.h"
+#include "widgets/GridExport.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
@@ -125,6 +126,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     grdItems->addColumn(QStringLiteral("Imp_Ivato"), QStringLiteral("Totale"), ColumnFormat::Money);
     connect(grdItems, &DataGrid::rowActivated, this, &TFrmBuoni::btnModificaClick);
     LayoutMemory::keepGrid(grdItems);
+    // The items are worked with the buttons beside them: the export is in the grid's menu only.
+    GridExport::addToGrid(grdItems, kItemsCaption);
 
     btnAggiungi = named(new QPushButton(QStringLiteral("&Aggiungi"), this), "btnAggiungi");
     btnModifica = named(new QPushButton(QStringLiteral("&Modifica"), this), "btnModifica");

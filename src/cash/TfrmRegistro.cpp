@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridExport.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
@@ -25,20 +26,6 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
     setWindowTitle(QStringLiteral("REGISTRO"));
     QLabel *title = WindowParts::titleLabel(QStringLiteral("REGISTRO"), this);
 
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbRegistro"));
-    bar->setIconSize(QSize(20, 20));
-    btnStampa
-        = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
-                                     QStyle::SP_FileDialogDetailedView, QString());
-    btnGuida = WindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
-                                          QStyle::SP_DialogHelpButton, QString());
-    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
-    WindowParts::giveShortcut(btnGuida, QKeySequence(Qt::Key_F1));
-    btnStampa->setEnabled(bool(m_print));
-    connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
-    connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);
-
     grdRegistro = new DataGrid(&m_statements, this);
     grdRegistro->setObjectName(QStringLiteral("grdRegistro"));
     grdRegistro->addBand(QStringLiteral("Dati del Rendiconto"));
@@ -52,6 +39,21 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
     grdRegistro->addColumn(QStringLiteral("Data_Determ"), QStringLiteral("Del"));
     connect(grdRegistro, &DataGrid::rowActivated, this, &TfrmRegistro::grdRegistroDblClick);
     LayoutMemory::keepGrid(grdRegistro);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbRegistro"));
+    bar->setIconSize(QSize(20, 20));
+    btnStampa
+        = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
+                                     QStyle::SP_FileDialogDetailedView, QString());
+    GridExport::addToolButton(bar, grdRegistro, QStringLiteral("Registro dei rendiconti"));
+    btnGuida = WindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
+                                          QStyle::SP_DialogHelpButton, QString());
+    WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
+    WindowParts::giveShortcut(btnGuida, QKeySequence(Qt::Key_F1));
+    btnStampa->setEnabled(bool(m_print));
+    connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
+    connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));

@@ -9,6 +9,7 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/GridExport.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
@@ -75,12 +76,7 @@ TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &f
     setWindowTitle(QStringLiteral("RENDICONTO"));
 
     lblNumero = WindowParts::titleLabel(
-        QStringLiteral("RENDICONTO N: ")
-            + QString::number(
-                m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
-                    ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
-                    : 0),
-        this);
+        QStringLiteral("RENDICONTO N: ") + QString::number(statementNumber()), this);
     lblNumero->setObjectName(QStringLiteral("lblNumero"));
 
     edtDisponibilita = new MoneyEdit(this);
@@ -157,9 +153,6 @@ QWidget *TfrmRendiconto::createVoucherPage()
     btnallegati = addToolButton(bar, "btnallegati", QStringLiteral("Allegati"), "mail-attachment",
                                 QStyle::SP_FileLinkIcon,
                                 QStringLiteral("Documenti allegati al buono selezionato"));
-    bar->addSeparator();
-    btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
-                            QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
 
     // Every command has its key, which its hint shows.
     using WindowParts::giveShortcut;
@@ -170,7 +163,6 @@ QWidget *TfrmRendiconto::createVoucherPage()
     giveShortcut(stampa, QKeySequence::Print);
     giveShortcut(btninsert, QKeySequence(Qt::CTRL | Qt::Key_I));
     giveShortcut(btnallegati, QKeySequence(Qt::CTRL | Qt::Key_L));
-    giveShortcut(btnhelp, QKeySequence(Qt::Key_F1));
 
     connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
     connect(apri_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.openVoucher); });
@@ -178,7 +170,6 @@ QWidget *TfrmRendiconto::createVoucherPage()
     connect(pagamento, &QToolButton::clicked, this, [this] { runHook(m_hooks.paymentState); });
     connect(btninsert, &QToolButton::clicked, this, &TfrmRendiconto::btninsertClick);
     connect(btnallegati, &QToolButton::clicked, this, &TfrmRendiconto::btnallegatiClick);
-    connect(btnhelp, &QToolButton::clicked, this, &TfrmRendiconto::btnhelpClick);
 
     auto *printMenu = new QMenu(stampa);
     printMenu->setObjectName(QStringLiteral("mnuStampa"));
@@ -218,6 +209,13 @@ QWidget *TfrmRendiconto::createVoucherPage()
     grdBuoni->addColumn(QStringLiteral("N_Impegno"), QStringLiteral("N.Impegno"));
     connect(grdBuoni, &DataGrid::rowActivated, this, &TfrmRendiconto::openVoucherIfAllowed);
     LayoutMemory::keepGrid(grdBuoni);
+    GridExport::addToolButton(bar, grdBuoni, [this] { return exportTitle("Buoni"); });
+
+    bar->addSeparator();
+    btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
+                            QStyle::SP_DialogHelpButton, QStringLiteral("Guida"));
+    giveShortcut(btnhelp, QKeySequence(Qt::Key_F1));
+    connect(btnhelp, &QToolButton::clicked, this, &TfrmRendiconto::btnhelpClick);
 
     auto *status = new QStatusBar(tsBuoni);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -254,6 +252,10 @@ QWidget *TfrmRendiconto::createCashPage()
         grdSitEco->addColumn(QString::fromLatin1(field), QString::fromUtf8(caption),
                              ColumnFormat::Money);
     LayoutMemory::keepGrid(grdSitEco);
+    auto *bar = new QToolBar(tsRegistro);
+    bar->setObjectName(QStringLiteral("tbSitEco"));
+    bar->setIconSize(QSize(20, 20));
+    GridExport::addToolButton(bar, grdSitEco, [this] { return exportTitle("Cassa"); });
 
     auto *status = new QStatusBar(tsRegistro);
     status->setObjectName(QStringLiteral("StatusBar2"));
@@ -263,6 +265,7 @@ QWidget *TfrmRendiconto::createCashPage()
     auto *layout = new QVBoxLayout(tsRegistro);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(bar);
     layout->addWidget(grdSitEco, 1);
     layout->addWidget(status);
     return tsRegistro;
@@ -324,10 +327,15 @@ QWidget *TfrmRendiconto::createReimbursementPage()
     for (const int column : {number, date, subject, collected})
         grdRimborsi->setColumnEditable(column, true);
     LayoutMemory::keepGrid(grdRimborsi);
+    auto *bar = new QToolBar(tsRimborsi);
+    bar->setObjectName(QStringLiteral("tbRimborsi"));
+    bar->setIconSize(QSize(20, 20));
+    GridExport::addToolButton(bar, grdRimborsi, [this] { return exportTitle("Rimborsi"); });
     auto *layout = new QVBoxLayout(tsRimborsi);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(title);
+    layout->addWidget(bar);
     layout->addWidget(grdRimborsi, 1);
     return tsRimborsi;
 }
@@ -358,11 +366,7 @@ void TfrmRendiconto::applyStatementState()
 
 void TfrmRendiconto::showCurrentStatement()
 {
-    lblNumero->setText(
-        QStringLiteral("RENDICONTO N: ")
-        + QString::number(m_dm.ttRendiconto.isActive() && !m_dm.ttRendiconto.isEmpty()
-                              ? m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()
-                              : 0));
+    lblNumero->setText(QStringLiteral("RENDICONTO N: ") + QString::number(statementNumber()));
     applyStatementState();
     RecalcAll();
 }
@@ -374,6 +378,27 @@ void TfrmRendiconto::showEvent(QShowEvent *event)
         return;
     RecalcAll();
     PageControl1->setCurrentIndex(VoucherPage);
+}
+
+qint64 TfrmRendiconto::statementNumber()
+{
+    Table &statements = m_dm.ttRendiconto;
+    return statements.isActive() && !statements.isEmpty()
+        ? statements.field(QStringLiteral("N_Rendiconto")).asInteger()
+        : 0;
+}
+
+QString TfrmRendiconto::exportTitle(const char *page)
+{
+    // The statement and its year name the exported list: "Buoni rendiconto 3 del 2017".
+    Table &years = m_dm.ttEsercizi;
+    const qint64 year = years.isActive() && !years.isEmpty()
+        ? years.field(QStringLiteral("ANNO")).asInteger()
+        : 0;
+    return QStringLiteral("%1 rendiconto %2 del %3")
+        .arg(QString::fromLatin1(page))
+        .arg(statementNumber())
+        .arg(year);
 }
 
 void TfrmRendiconto::RecalcAll()

@@ -79,6 +79,9 @@ private:
     void runHook(const StatementHooks::Handler &handler);
     void openVoucherIfAllowed();
     void storePendingReimbursement();
+    qint64 statementNumber();
+    // What an exported list of the window is named after: the page, the statement, the year.
+    QString exportTitle(const char *page);
 
     TDm &m_dm;
     TdlgDiscarico &m_discarico;

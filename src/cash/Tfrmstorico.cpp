@@ -2,6 +2,7 @@
 
 #include "data/Table.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridExport.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/WindowParts.h"
 
@@ -30,6 +31,8 @@ Tfrmstorico::Tfrmstorico(Table &history, QWidget *parent) : QDialog(parent)
     esci->setObjectName(QStringLiteral("btnEsci"));
     connect(esci, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(
+        GridExport::addPushButton(this, grdStorico, QStringLiteral("Buoni annullati")));
     buttons->addStretch(1);
     buttons->addWidget(esci);
 

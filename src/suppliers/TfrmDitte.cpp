@@ -8,6 +8,7 @@
 #include "suppliers/Tdlgfind.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridExport.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/WindowParts.h"
@@ -78,6 +79,7 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
     grdDitte->addColumn(QStringLiteral("Cap"), QStringLiteral("C.A.P."));
     grdDitte->sortByColumn(ragSoc, Qt::AscendingOrder);
     LayoutMemory::keepGrid(grdDitte);
+    GridExport::addToolButton(bar, grdDitte, QStringLiteral("Fornitori"));
     connect(grdDitte, &DataGrid::rowActivated, this, [this] { btnModificaClick(); });
 
     auto *layout = new QVBoxLayout(this);

@@ -19,16 +19,24 @@ PrinterScript &printerScript()
 }
 } // namespace
 
-QString chooseFile(QWidget *parent, const FileRequest &request)
+QString chooseFile(QWidget *parent, const FileRequest &request, QString *chosenFilter)
 {
+    QString filter = request.selectedFilter;
+    if (chosenFilter)
+        *chosenFilter = filter;
     if (fileScript())
         return fileScript()(request);
+    QString chosen;
     if (request.kind == FileRequest::Open)
-        return QFileDialog::getOpenFileName(parent, request.caption, request.proposed,
-                                            request.filters);
-    return QFileDialog::getSaveFileName(
-        parent, request.caption, request.proposed, request.filters, nullptr,
-        request.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+        chosen = QFileDialog::getOpenFileName(parent, request.caption, request.proposed,
+                                              request.filters, &filter);
+    else
+        chosen = QFileDialog::getSaveFileName(
+            parent, request.caption, request.proposed, request.filters, &filter,
+            request.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+    if (chosenFilter)
+        *chosenFilter = filter;
+    return chosen;
 }
 
 bool choosePrinter(QWidget *parent, QPrinter &printer, int pageCount)

@@ -18,12 +18,14 @@ struct FileRequest
     QString caption;
     QString proposed; // the folder, or the path proposed to the user
     QString filters; // "Documenti PDF (*.pdf);;Documenti RTF (*.rtf)"
+    QString selectedFilter; // the filter shown first; the first one when empty
     // Save only: the dialog asks before replacing a file. Off where the window asks itself.
     bool confirmOverwrite = true;
 };
 
-// The path chosen, empty when the user cancelled.
-QString chooseFile(QWidget *parent, const FileRequest &request);
+// The path chosen, empty when the user cancelled. `chosenFilter`, when given, receives the
+// filter the user left selected (a script leaves the request's own).
+QString chooseFile(QWidget *parent, const FileRequest &request, QString *chosenFilter = nullptr);
 
 // Lets the user pick and set up the printer for `printer`; with `pageCount` > 0 the pages from 1
 // to it can be chosen. False when the user cancelled.

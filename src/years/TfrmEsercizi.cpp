@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/GridExport.h"
 #include "widgets/LayoutMemory.h"
 
 #include <QDialogButtonBox>
@@ -34,6 +35,9 @@ TfrmEsercizi::TfrmEsercizi(Table &years, QWidget *parent) : QDialog(parent), m_y
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("&Apri"), "btnApri",
                                                    QStringLiteral("&Annulla"), "btnAnnulla");
     connect(buttons.ok, &QPushButton::clicked, this, &TfrmEsercizi::btnApriClick);
+    buttons.box->addButton(
+        GridExport::addPushButton(this, m_grid, QStringLiteral("Esercizi finanziari")),
+        QDialogButtonBox::ActionRole);
     // A double click on a year opens it, as "&Apri" does.
     connect(m_grid, &DataGrid::rowActivated, this, &TfrmEsercizi::btnApriClick);
 
