@@ -1,20 +1,25 @@
+#include "cash/TdlgAllegati.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
 #include "data/CashSituation.h"
+#include "data/Codes.h"
 #include "data/TDm.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 #include "widgets/DataGrid.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -334,6 +339,60 @@ private slots:
         QTest::keySequence(window.get(), keys);
         QTRY_COMPARE(calls, QStringList {reached});
         HelpRequest::setHandler({});
+    }
+
+    // A voucher that may change takes documents; a paid one shows them read-only.
+    void attachedDocumentsReadOnlyOncePaid()
+    {
+        threeVouchers();
+        const QString scan = QDir(m_dir->path()).filePath(QStringLiteral("ricevuta.pdf"));
+        QFile file(scan);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 ricevuta");
+        file.close();
+        Choosers::setFileScript([&](const Choosers::FileRequest &) { return scan; });
+        QStringList opened;
+        TdlgAllegati::setOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
+        auto window = statementWindow();
+        const auto select = [&](bool paid) {
+            Table &vouchers = m_dm->ttBuoni;
+            for (vouchers.first(); !vouchers.eof(); vouchers.next())
+                if (Codes::voucherPaid(vouchers) == paid)
+                    return TdlgAllegati::currentVoucher(*m_dm);
+            return Attachments::Voucher {};
+        };
+
+        const Attachments::Voucher open = select(false);
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            QVERIFY(dlg->findChild<QPushButton *>("btnAggiungi")->isEnabled());
+            QVERIFY(dlg->findChild<QLabel *>("lblSolaLettura")->isHidden());
+            ModalDriver::click(dlg, "btnAggiungi");
+            QCOMPARE(dlg->findChild<QTreeWidget *>("lstAllegati")->topLevelItemCount(), 1);
+            ModalDriver::click(dlg, "btnChiudi");
+        });
+        window->findChild<QToolButton *>("btnallegati")->click();
+        QVERIFY(*done);
+        QCOMPARE(Attachments::list(open).size(), 1);
+
+        const Attachments::Voucher paid = select(true);
+        QString error;
+        QVERIFY(!Attachments::add(paid, scan, &error).isEmpty());
+        done = ModalDriver::onNextModal([](QWidget *dlg) {
+            QVERIFY(!dlg->findChild<QPushButton *>("btnAggiungi")->isEnabled());
+            QVERIFY(!dlg->findChild<QPushButton *>("btnRimuovi")->isEnabled());
+            QVERIFY(!dlg->findChild<QLabel *>("lblSolaLettura")->isHidden());
+            ModalDriver::click(dlg, "btnApri");
+            ModalDriver::click(dlg, "btnChiudi");
+        });
+        window->findChild<QToolButton *>("btnallegati")->click();
+        QVERIFY(*done);
+        QCOMPARE(opened, QStringList {QDir(Attachments::folderOf(paid)).filePath("ricevuta.pdf")});
+        QCOMPARE(Attachments::list(paid).size(), 1);
+        Choosers::setFileScript({});
+        TdlgAllegati::setOpener({});
     }
 
     void registrationStoresTotalsAndReimbursements()
