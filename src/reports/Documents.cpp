@@ -1,6 +1,7 @@
 #include "reports/Documents.h"
 
 #include "core/Money.h"
+#include "data/Attachments.h"
 #include "data/TDm.h"
 #include "reports/ReportObjects.h"
 
@@ -139,6 +140,15 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
     v.setNumber(QStringLiteral("cassa"), advance);
     v.setInteger(QStringLiteral("rendic"), 0);
     reports.fr1.clear();
+    // ALLEGATI(frdb1.ID_BUONO): how many documents are attached to a voucher, for an office
+    // that wants its statement to say so.
+    const Attachments::Voucher place {dm.dataDirectory(), integer(year, "ANNO"), 0};
+    reports.fr1.addFunction(QStringLiteral("ALLEGATI"), 1, 1,
+                            [place](const QString &, const QList<ReportValue> &args) {
+                                Attachments::Voucher voucher = place;
+                                voucher.id = qint64(args.first().toNumber());
+                                return ReportValue::integer(Attachments::list(voucher).size());
+                            });
     reports.fr1.loadTemplate(kStatementTemplate);
     return reports.fr1;
 }
