@@ -1,4 +1,5 @@
 #include "ReportTesting.h"
+#include "data/Attachments.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/PreparedReport.h"
@@ -210,6 +211,32 @@ private slots:
                                   : QStringLiteral("RICOSTITUZIONE FONDO")));
         QVERIFY(
             text.contains(statement == 0 ? QStringLiteral("1.546,09") : QStringLiteral("60,00")));
+    }
+
+    // The statement can count the documents attached to each of its vouchers.
+    void statementCountsAttachedDocuments()
+    {
+        m_dm->ttRendiconto.first();
+        ReportObject &report = Documents::PrintStatement(*m_reports, *m_dm, kEntity);
+        m_dm->ttBuoni.first();
+        const Attachments::Voucher voucher {m_dm->dataDirectory(), 2017,
+                                            m_dm->ttBuoni.field("ID_BUONO").asInteger()};
+        const QString scan = m_dir->filePath(QStringLiteral("ricevuta.pdf"));
+        QFile file(scan);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+        file.close();
+        QString error;
+        QVERIFY(!Attachments::add(voucher, scan, &error).isEmpty());
+        QVERIFY(!Attachments::add(voucher, scan, &error).isEmpty());
+        report.loadFromText(
+            QStringLiteral(
+                "{{data frdb1}}<p>[frdb1.N_Buono]:[ALLEGATI(frdb1.ID_BUONO)]</p>{{end}}"),
+            QStringLiteral("conta.frf"));
+        const QString text = textOf(report);
+        QVERIFY2(
+            text.contains(QStringLiteral("%1:2").arg(m_dm->ttBuoni.field("N_Buono").asInteger())),
+            qPrintable(text));
     }
 
     void yearWithoutMandateDate()

@@ -232,6 +232,10 @@ private slots:
             m_report->addFunction(
                 QStringLiteral("ROUND2"), 1, 1,
                 [](const QString &, const QList<ReportValue> &) { return ReportValue::number(0); });
+            m_report->addFunction(QStringLiteral("ALLEGATI"), 1, 1,
+                                  [](const QString &, const QList<ReportValue> &) {
+                                      return ReportValue::integer(0);
+                                  });
             m_report->loadFromText(example, QStringLiteral("esempio.frf"));
             QVERIFY2(m_report->prepare(),
                      qPrintable(m_report->error().text() + QLatin1Char('\n') + example));
