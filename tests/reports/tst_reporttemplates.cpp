@@ -227,7 +227,8 @@ private slots:
         while (it.hasNext()) {
             const QString example = it.next().captured(1);
             useSuppliers(3);
-            for (const char *name : {"frdb0", "frdb1", "frdbB", "frdbC", "frdbQ", "frdbDitte"})
+            for (const char *name :
+                 {"frdb0", "frdb1", "frdbB", "frdbC", "frdbQ", "frdbDitte", "frdbRighe", "frdbIva"})
                 m_report->addDataSet(QString::fromLatin1(name), m_suppliers.get());
             m_report->addFunction(
                 QStringLiteral("ROUND2"), 1, 1,

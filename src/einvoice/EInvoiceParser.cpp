@@ -1,0 +1,462 @@
+#include "einvoice/EInvoiceParser.h"
+
+#include "einvoice/EInvoiceError.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+bool parseCents(const QString &text, qint64 *cents)
+{
+    // The format writes at most eleven integer digits; thirteen still leave room for the sums.
+    static const QRegularExpression form(QStringLiteral("^(-?)([0-9]{1,13})(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QString decimals = m.captured(3);
+    qint64 value
+        = m.captured(2).toLongLong() * 100 + decimals.left(2).leftJustified(2, u'0').toInt();
+    if (decimals.size() > 2 && decimals.at(2) >= u'5')
+        ++value;
+    *cents = m.captured(1).isEmpty() || value == 0 ? value : -value;
+    return true;
+}
+
+namespace {
+
+const QString kOrdinaryRoot = QStringLiteral("FatturaElettronica");
+const QString kSimplifiedRoot = QStringLiteral("FatturaElettronicaSemplificata");
+const QString kBody = QStringLiteral("FatturaElettronicaBody");
+
+double fromCents(qint64 cents)
+{
+    return double(cents) / 100.0;
+}
+
+// The tax of `taxable` cents at `rate` percent, to the cent.
+qint64 taxOf(qint64 taxable, double rate)
+{
+    return std::llround(double(taxable) * rate / 100.0);
+}
+
+// "il numero, la data e la partita IVA..."
+QString italianList(const QStringList &items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
+        + QStringLiteral(" e ") + items.last();
+}
+
+// What is being read of a party, field by field.
+struct PartyText
+{
+    QString denomination;
+    QString firstName;
+    QString lastName;
+    QString street;
+    QString houseNumber;
+};
+
+class Parser
+{
+public:
+    explicit Parser(const QByteArray &xml) : m_reader(xml) { m_invoice.bodyCount = 0; }
+
+    EInvoice run()
+    {
+        readRoot();
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::DTD:
+                throwDoctype();
+            case QXmlStreamReader::StartElement:
+                startElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                endElement();
+                break;
+            default:
+                break;
+            }
+        }
+        throwIfMalformed();
+        return finish();
+    }
+
+private:
+    using Leaf = std::function<void(const QString &)>;
+
+    // A row of the VAT summary in cents, summed exactly.
+    struct VatRow
+    {
+        double rate = 0;
+        QString nature;
+        qint64 taxable = 0;
+        qint64 tax = 0;
+    };
+
+    [[noreturn]] void throwDoctype()
+    {
+        // Refused before the declaration is looked at: no entity it declares is ever expanded.
+        throw EInvoiceError(EInvoiceError::Reason::Doctype,
+                            QStringLiteral("Il file contiene una dichiarazione DOCTYPE, che una "
+                                           "fattura elettronica non prevede: per sicurezza non "
+                                           "viene letto."));
+    }
+
+    void throwIfMalformed()
+    {
+        if (!m_reader.hasError())
+            return;
+        QString why = m_reader.errorString();
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1); // it goes inside our own sentence
+        throw EInvoiceError(EInvoiceError::Reason::MalformedXml,
+                            QStringLiteral("Il file non è un documento XML ben formato: errore "
+                                           "alla riga %1, colonna %2 (%3).")
+                                .arg(m_reader.lineNumber())
+                                .arg(m_reader.columnNumber())
+                                .arg(why));
+    }
+
+    [[noreturn]] void throwBadValue(const QString &text)
+    {
+        throw EInvoiceError(
+            EInvoiceError::Reason::BadValue,
+            QStringLiteral("La fattura elettronica contiene un valore non valido: "
+                           "«%1» nell'elemento %2, alla riga %3.")
+                .arg(text.size() > 40 ? text.left(40) + QStringLiteral("…") : text, m_path.last())
+                .arg(m_reader.lineNumber()));
+    }
+
+    // Up to the root element, which tells the format; anything else is not an invoice.
+    void readRoot()
+    {
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            if (token == QXmlStreamReader::DTD)
+                throwDoctype();
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QString root = m_reader.name().toString();
+            if (root == kOrdinaryRoot)
+                m_invoice.format = EInvoice::Format::Ordinary;
+            else if (root == kSimplifiedRoot)
+                m_invoice.format = EInvoice::Format::Simplified;
+            else
+                throw EInvoiceError(EInvoiceError::Reason::NotAnInvoice,
+                                    QStringLiteral("Il file non è una fattura elettronica: il suo "
+                                                   "elemento principale è «%1», non «%2».")
+                                        .arg(root, kOrdinaryRoot));
+            m_invoice.version = m_reader.attributes().value(QLatin1String("versione")).toString();
+            defineLeaves();
+            return;
+        }
+        throwIfMalformed();
+        throw EInvoiceError(EInvoiceError::Reason::MalformedXml,
+                            QStringLiteral("Il file non contiene alcun elemento XML."));
+    }
+
+    void startElement()
+    {
+        m_path << m_reader.name().toString();
+        if (m_path.size() == 1 && m_path.first() == kBody && ++m_invoice.bodyCount > 1) {
+            // Later invoices are only counted; skipping still checks they are well-formed.
+            m_reader.skipCurrentElement();
+            m_path.removeLast();
+            return;
+        }
+        const QString path = m_path.join(QLatin1Char('/'));
+        if (path == m_linePath)
+            m_line = EInvoiceLine {};
+        else if (path == m_vatRowPath)
+            m_vatRow = VatRow {};
+        if (const auto leaf = m_leaves.constFind(path); leaf != m_leaves.cend()) {
+            const QString text
+                = m_reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            if (m_reader.hasError())
+                return; // told once the loop ends
+            (*leaf)(text);
+            m_path.removeLast();
+        }
+    }
+
+    void endElement()
+    {
+        const QString path = m_path.join(QLatin1Char('/'));
+        if (path == m_linePath && m_line) {
+            m_line->number = m_line->number ? m_line->number : int(m_lines.size()) + 1;
+            m_lines << *m_line;
+            m_line.reset();
+        } else if (path == m_vatRowPath && m_vatRow) {
+            m_vatRows << *m_vatRow;
+            m_vatRow.reset();
+        }
+        if (!m_path.isEmpty())
+            m_path.removeLast();
+    }
+
+    qint64 cents(const QString &text)
+    {
+        qint64 value = 0;
+        if (!parseCents(text, &value))
+            throwBadValue(text);
+        return value;
+    }
+
+    double decimal(const QString &text)
+    {
+        static const QRegularExpression form(QStringLiteral("^-?[0-9]{1,13}(\\.[0-9]+)?$"));
+        if (!form.match(text).hasMatch())
+            throwBadValue(text);
+        return text.toDouble(); // QString reads numbers in the C locale
+    }
+
+    Date date(const QString &text)
+    {
+        static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (!form.match(text).hasMatch() || !day.isValid() || !Date::fromQDate(day).isSet())
+            throwBadValue(text);
+        return Date::fromQDate(day);
+    }
+
+    // The leaves of one party under `prefix`; the ordinary and the simplified formats file the
+    // same data at different depths.
+    void partyLeaves(const QString &prefix, EInvoiceParty &party, PartyText &text,
+                     const QString &ids, const QString &names, const QString &seat)
+    {
+        const auto set = [this, &prefix](const QString &path, QString *target) {
+            m_leaves.insert(prefix + path, [target](const QString &value) { *target = value; });
+        };
+        set(ids + QStringLiteral("IdFiscaleIVA/IdPaese"), &party.vatCountry);
+        set(ids + QStringLiteral("IdFiscaleIVA/IdCodice"), &party.vatCode);
+        set(ids + QStringLiteral("CodiceFiscale"), &party.taxCode);
+        set(names + QStringLiteral("Denominazione"), &text.denomination);
+        set(names + QStringLiteral("Nome"), &text.firstName);
+        set(names + QStringLiteral("Cognome"), &text.lastName);
+        set(seat + QStringLiteral("Indirizzo"), &text.street);
+        set(seat + QStringLiteral("NumeroCivico"), &text.houseNumber);
+        set(seat + QStringLiteral("CAP"), &party.postalCode);
+        set(seat + QStringLiteral("Comune"), &party.town);
+        set(seat + QStringLiteral("Provincia"), &party.province);
+        set(seat + QStringLiteral("Nazione"), &party.country);
+    }
+
+    void defineLeaves()
+    {
+        const QString header = QStringLiteral("FatturaElettronicaHeader/");
+        const QString supplier = header + QStringLiteral("CedentePrestatore/");
+        const QString customer = header + QStringLiteral("CessionarioCommittente/");
+        const QString document = kBody + QStringLiteral("/DatiGenerali/DatiGeneraliDocumento/");
+        const QString goods = kBody + QStringLiteral("/DatiBeniServizi");
+        const bool simplified = m_invoice.format == EInvoice::Format::Simplified;
+        if (simplified) {
+            partyLeaves(supplier, m_invoice.supplier, m_supplierText, QString(), QString(),
+                        QStringLiteral("Sede/"));
+            const QString others = QStringLiteral("AltriDatiIdentificativi/");
+            partyLeaves(customer, m_invoice.customer, m_customerText,
+                        QStringLiteral("IdentificativiFiscali/"), others,
+                        others + QStringLiteral("Sede/"));
+        } else {
+            const QString data = QStringLiteral("DatiAnagrafici/");
+            const QString names = data + QStringLiteral("Anagrafica/");
+            const QString seat = QStringLiteral("Sede/");
+            partyLeaves(supplier, m_invoice.supplier, m_supplierText, data, names, seat);
+            partyLeaves(customer, m_invoice.customer, m_customerText, data, names, seat);
+        }
+
+        const auto text = [this](const QString &path, QString *target) {
+            m_leaves.insert(path, [target](const QString &value) { *target = value; });
+        };
+        text(document + QStringLiteral("TipoDocumento"), &m_invoice.documentType);
+        text(document + QStringLiteral("Divisa"), &m_invoice.currency);
+        text(document + QStringLiteral("Numero"), &m_invoice.number);
+        m_leaves.insert(document + QStringLiteral("Data"),
+                        [this](const QString &v) { m_invoice.date = date(v); });
+        m_leaves.insert(document + QStringLiteral("Causale"),
+                        [this](const QString &v) { m_invoice.reasons << v; });
+        m_leaves.insert(document + QStringLiteral("ImportoTotaleDocumento"),
+                        [this](const QString &v) { m_statedTotal = cents(v); });
+
+        // A line's fields; m_line is set while a line is open.
+        const auto line = [this](const QString &path, auto apply) {
+            m_leaves.insert(path, [this, apply](const QString &v) {
+                if (m_line)
+                    apply(*m_line, v);
+            });
+        };
+        if (simplified) {
+            m_linePath = goods;
+            const QString p = goods + QLatin1Char('/');
+            line(p + QStringLiteral("Descrizione"),
+                 [](EInvoiceLine &l, const QString &v) { l.description = v; });
+            line(p + QStringLiteral("Importo"), [this](EInvoiceLine &l, const QString &v) {
+                l.total = fromCents(cents(v));
+                l.unitPrice = l.total;
+            });
+            line(p + QStringLiteral("DatiIVA/Imposta"), [this](EInvoiceLine &l, const QString &v) {
+                l.vat = fromCents(cents(v));
+                m_lineHasTax << int(m_lines.size());
+            });
+            line(p + QStringLiteral("DatiIVA/Aliquota"),
+                 [this](EInvoiceLine &l, const QString &v) { l.vatRate = decimal(v); });
+            line(p + QStringLiteral("Natura"),
+                 [](EInvoiceLine &l, const QString &v) { l.nature = v; });
+            return;
+        }
+        m_linePath = goods + QStringLiteral("/DettaglioLinee");
+        const QString p = m_linePath + QLatin1Char('/');
+        line(p + QStringLiteral("NumeroLinea"),
+             [](EInvoiceLine &l, const QString &v) { l.number = v.toInt(); });
+        line(p + QStringLiteral("Descrizione"),
+             [](EInvoiceLine &l, const QString &v) { l.description = v; });
+        line(p + QStringLiteral("Quantita"), [this](EInvoiceLine &l, const QString &v) {
+            l.quantity = decimal(v);
+            l.hasQuantity = true;
+        });
+        line(p + QStringLiteral("UnitaMisura"),
+             [](EInvoiceLine &l, const QString &v) { l.unit = v; });
+        line(p + QStringLiteral("PrezzoUnitario"),
+             [this](EInvoiceLine &l, const QString &v) { l.unitPrice = decimal(v); });
+        line(p + QStringLiteral("PrezzoTotale"),
+             [this](EInvoiceLine &l, const QString &v) { l.total = fromCents(cents(v)); });
+        line(p + QStringLiteral("AliquotaIVA"),
+             [this](EInvoiceLine &l, const QString &v) { l.vatRate = decimal(v); });
+        line(p + QStringLiteral("Natura"), [](EInvoiceLine &l, const QString &v) { l.nature = v; });
+
+        m_vatRowPath = goods + QStringLiteral("/DatiRiepilogo");
+        const QString r = m_vatRowPath + QLatin1Char('/');
+        const auto row = [this](const QString &path, auto apply) {
+            m_leaves.insert(path, [this, apply](const QString &v) {
+                if (m_vatRow)
+                    apply(*m_vatRow, v);
+            });
+        };
+        row(r + QStringLiteral("AliquotaIVA"),
+            [this](VatRow &w, const QString &v) { w.rate = decimal(v); });
+        row(r + QStringLiteral("Natura"), [](VatRow &w, const QString &v) { w.nature = v; });
+        row(r + QStringLiteral("ImponibileImporto"),
+            [this](VatRow &w, const QString &v) { w.taxable = cents(v); });
+        row(r + QStringLiteral("Imposta"),
+            [this](VatRow &w, const QString &v) { w.tax = cents(v); });
+    }
+
+    static QString personName(const PartyText &text)
+    {
+        if (!text.denomination.isEmpty())
+            return text.denomination;
+        return QStringList({text.firstName, text.lastName}).join(QLatin1Char(' ')).trimmed();
+    }
+
+    static void completeParty(EInvoiceParty &party, const PartyText &text)
+    {
+        party.name = personName(text);
+        party.address = text.houseNumber.isEmpty()
+            ? text.street
+            : text.street + QStringLiteral(", ") + text.houseNumber;
+    }
+
+    // The summary by rate and nature, in the order the lines first name them, when the file
+    // gives none of its own (always in the simplified format). `vatIncluded`: the lines' amounts
+    // hold their VAT, and a line without Imposta has it worked out of its amount.
+    QList<VatRow> summaryFromLines(bool vatIncluded) const
+    {
+        QList<VatRow> rows;
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const EInvoiceLine &line = m_lines.at(i);
+            auto it = std::find_if(rows.begin(), rows.end(), [&](const VatRow &row) {
+                return row.rate == line.vatRate && row.nature == line.nature;
+            });
+            if (it == rows.end())
+                it = rows.insert(rows.end(), VatRow {line.vatRate, line.nature, 0, 0});
+            const qint64 amount = std::llround(line.total * 100.0);
+            if (!vatIncluded) {
+                it->taxable += amount;
+                continue;
+            }
+            const qint64 tax = m_lineHasTax.contains(i)
+                ? std::llround(line.vat * 100.0)
+                : std::llround(double(amount) * line.vatRate / (100.0 + line.vatRate));
+            it->taxable += amount - tax;
+            it->tax += tax;
+        }
+        if (!vatIncluded)
+            for (VatRow &row : rows)
+                row.tax = taxOf(row.taxable, row.rate);
+        return rows;
+    }
+
+    EInvoice finish()
+    {
+        completeParty(m_invoice.supplier, m_supplierText);
+        completeParty(m_invoice.customer, m_customerText);
+        QStringList missing;
+        if (m_invoice.number.isEmpty())
+            missing << QStringLiteral("il numero");
+        if (!m_invoice.date.isSet())
+            missing << QStringLiteral("la data");
+        if (m_invoice.supplier.vatCode.isEmpty() && m_invoice.supplier.taxCode.isEmpty())
+            missing << QStringLiteral("la partita IVA o il codice fiscale del fornitore");
+        if (!missing.isEmpty())
+            throw EInvoiceError(
+                EInvoiceError::Reason::MissingData,
+                QStringLiteral("La fattura elettronica è incompleta: %1 %2.")
+                    .arg(missing.size() == 1 ? QStringLiteral("manca") : QStringLiteral("mancano"),
+                         italianList(missing)));
+
+        m_invoice.lines = m_lines;
+        const bool simplified = m_invoice.format == EInvoice::Format::Simplified;
+        const QList<VatRow> rows
+            = simplified || m_vatRows.isEmpty() ? summaryFromLines(simplified) : m_vatRows;
+        qint64 taxable = 0;
+        qint64 tax = 0;
+        for (const VatRow &row : rows) {
+            m_invoice.vatSummary << EInvoiceVatRow {row.rate, row.nature, fromCents(row.taxable),
+                                                    fromCents(row.tax)};
+            taxable += row.taxable;
+            tax += row.tax;
+        }
+        m_invoice.taxable = fromCents(taxable);
+        m_invoice.tax = fromCents(tax);
+        if (m_statedTotal) {
+            m_invoice.total = fromCents(*m_statedTotal);
+            m_invoice.totalSource = EInvoice::TotalSource::Stated;
+        } else {
+            m_invoice.total = fromCents(taxable + tax);
+            m_invoice.totalSource = simplified || m_vatRows.isEmpty()
+                ? EInvoice::TotalSource::Lines
+                : EInvoice::TotalSource::VatSummary;
+        }
+        if (m_invoice.currency.isEmpty())
+            m_invoice.currency = QStringLiteral("EUR");
+        return m_invoice;
+    }
+
+    QXmlStreamReader m_reader;
+    EInvoice m_invoice;
+    QStringList m_path; // local names below the root
+    QHash<QString, Leaf> m_leaves; // by path below the root
+    QString m_linePath;
+    QString m_vatRowPath;
+    PartyText m_supplierText;
+    PartyText m_customerText;
+    std::optional<EInvoiceLine> m_line;
+    std::optional<VatRow> m_vatRow;
+    QList<EInvoiceLine> m_lines;
+    QList<int> m_lineHasTax; // simplified lines that state their Imposta
+    QList<VatRow> m_vatRows;
+    std::optional<qint64> m_statedTotal;
+};
+
+} // namespace
+
+EInvoice parseEInvoice(const QByteArray &xml)
+{
+    return Parser(xml).run();
+}
