@@ -1,5 +1,6 @@
 #include "cash/TFrmBuoni.h"
 
+#include "cash/InvoiceImport.h"
 #include "cash/TdlgAllegati.h"
 #include "cash/Tdlgdettaglio.h"
 #include "cash/VoucherMath.h"
@@ -204,6 +205,15 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     buttons.box->addButton(btnAllegati, QDialogButtonBox::ActionRole);
     connect(btnAllegati, &QPushButton::clicked, this, &TFrmBuoni::btnAllegatiClick);
     m_allegati = new TdlgAllegati(this);
+    btnFatturaElettronica = named(new QPushButton(QStringLiteral("&Fattura elettronica..."), this),
+                                  "btnFatturaElettronica");
+    btnFatturaElettronica->setAutoDefault(false);
+    btnFatturaElettronica->setToolTip(
+        QStringLiteral("Legge la fattura elettronica del fornitore (.xml o .p7m) e ne riporta il "
+                       "numero nel buono"));
+    buttons.box->addButton(btnFatturaElettronica, QDialogButtonBox::ActionRole);
+    connect(btnFatturaElettronica, &QPushButton::clicked, this,
+            &TFrmBuoni::btnFatturaElettronicaClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -316,6 +326,14 @@ void TFrmBuoni::btnAllegatiClick()
     // The editor opens only on a voucher that may still change.
     m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
                         false);
+}
+
+void TFrmBuoni::btnFatturaElettronicaClick()
+{
+    // The invoice is held against the voucher as it stands in the editor, not as last saved.
+    storeRecord();
+    if (const std::optional<QString> number = InvoiceImport::chooseFor(this, m_dm))
+        m_dm.ttBuoni.field(QStringLiteral("N_fattura")).setAsString(*number);
 }
 
 void TFrmBuoni::btnsalvaClick()

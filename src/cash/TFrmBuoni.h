@@ -43,6 +43,7 @@ public:
     void btnEliminaClick();
     void btnNuovaDittaClick();
     void btnAllegatiClick();
+    void btnFatturaElettronicaClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +77,7 @@ private:
     QPushButton *btnModifica;
     QPushButton *btnElimina;
     QPushButton *btnAllegati;
+    QPushButton *btnFatturaElettronica;
     MoneyEdit *edtTotale;
     MoneyEdit *edtIva_tot;
     MoneyEdit *edtTotale1;

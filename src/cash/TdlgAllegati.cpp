@@ -1,7 +1,12 @@
 #include "cash/TdlgAllegati.h"
 
 #include "data/TDm.h"
+#include "einvoice/EInvoiceFile.h"
+#include "reports/InvoiceDocument.h"
+#include "reports/ReportVariables.h"
+#include "reports/preview/ReportShow.h"
 #include "widgets/Choosers.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 
@@ -205,12 +210,31 @@ void TdlgAllegati::btnApriClick()
                                     .arg(name, item->text(2).toLower()))
             != QMessageBox::Yes)
         return;
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (!opener() && (suffix == QLatin1String("xml") || suffix == QLatin1String("p7m"))) {
+        showInvoice(path);
+        return;
+    }
     const bool opened
         = opener() ? opener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened)
         MessageBox::error(this, kCaption,
                           QStringLiteral("Nessun programma del computer apre il documento %1.")
                               .arg(QDir::toNativeSeparators(path)));
+}
+
+void TdlgAllegati::showInvoice(const QString &path)
+{
+    // An electronic invoice is XML for machines: it is shown as the document it stands for.
+    CommandGuard::run(this, [&] {
+        const EInvoiceFile file = readEInvoiceFile(path);
+        ReportVariables variables;
+        // The templates are beside the program, the folder above the data.
+        InvoiceDocument document(variables,
+                                 QDir::cleanPath(m_voucher.dataDir + QStringLiteral("/.."))
+                                     + QLatin1Char('/'));
+        ReportShow::show(document.load(file, EntityData {}), this);
+    });
 }
 
 void TdlgAllegati::btnRimuoviClick()

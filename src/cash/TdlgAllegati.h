@@ -45,6 +45,7 @@ public:
 
 private:
     void reload();
+    void showInvoice(const QString &path);
     void updateCommands();
     QString selectedName() const;
 

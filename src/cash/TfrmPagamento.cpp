@@ -1,5 +1,6 @@
 #include "cash/TfrmPagamento.h"
 
+#include "cash/InvoiceImport.h"
 #include "core/Date.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
@@ -93,6 +94,17 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     addSaveShortcut(this, buttons.ok);
     buttons.ok->setDefault(true);
     connect(buttons.ok, &QPushButton::clicked, this, &TfrmPagamento::btnsalvaClick);
+    // The supplier's electronic invoice fills the invoice number, after its checks.
+    auto *einvoice = new QPushButton(QStringLiteral("&Fattura elettronica..."), this);
+    einvoice->setObjectName(QStringLiteral("btnFatturaElettronica"));
+    einvoice->setAutoDefault(false);
+    einvoice->setToolTip(QStringLiteral("Legge la fattura elettronica del fornitore (.xml o .p7m) "
+                                        "e ne riporta il numero"));
+    buttons.box->addButton(einvoice, QDialogButtonBox::ActionRole);
+    connect(einvoice, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> number = InvoiceImport::chooseFor(this, m_dm))
+            edtFattura->setText(*number);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(state);

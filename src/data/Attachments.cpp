@@ -121,7 +121,8 @@ State stateOf(const Voucher &voucher, const Item &item)
     return hashOf(path) == item.sha256 ? State::Intact : State::Altered;
 }
 
-bool isAcceptable(const QString &path, QString *why)
+namespace {
+bool isAcceptableFile(const QString &path, QString *why, bool scanOnly)
 {
     const auto refuse = [why](const QString &text) {
         if (why)
@@ -139,6 +140,8 @@ bool isAcceptable(const QString &path, QString *why)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("Impossibile leggere il file:\n%1").arg(file.errorString()));
+    if (!scanOnly)
+        return true;
     const QByteArray head = file.read(8);
     const bool pdf = head.startsWith("%PDF-");
     const bool jpeg = head.startsWith("\xFF\xD8\xFF");
@@ -148,10 +151,16 @@ bool isAcceptable(const QString &path, QString *why)
                                      "PNG: il file scelto non è nessuno dei tre."));
     return true;
 }
+} // namespace
 
-QString add(const Voucher &voucher, const QString &sourcePath, QString *error)
+bool isAcceptable(const QString &path, QString *why)
 {
-    if (!isAcceptable(sourcePath, error))
+    return isAcceptableFile(path, why, true);
+}
+
+QString add(const Voucher &voucher, const QString &sourcePath, QString *error, Content content)
+{
+    if (!isAcceptableFile(sourcePath, error, content == Content::Scan))
         return QString();
     const QString folder = folderOf(voucher);
     if (!QDir().mkpath(folder)) {

@@ -47,7 +47,10 @@ bool isAcceptable(const QString &path, QString *why);
 
 // Copies the file into the voucher's folder (under a free name) and lists it with its hash.
 // On failure nothing is left behind. Returns the stored name, empty on failure.
-QString add(const Voucher &voucher, const QString &sourcePath, QString *error);
+// An electronic invoice (XML, or signed .p7m) the caller has already read as one is kept too.
+enum class Content { Scan, ElectronicInvoice };
+QString add(const Voucher &voucher, const QString &sourcePath, QString *error,
+            Content content = Content::Scan);
 bool remove(const Voucher &voucher, const QString &name, QString *error);
 // Everything attached to a voucher that is left unsaved: the folder goes.
 void discard(const Voucher &voucher);

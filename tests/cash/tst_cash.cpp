@@ -1,8 +1,10 @@
 #include "cash/TdlgAllegati.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
+#include "cash/TfrmPagamento.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
+#include "data/Attachments.h"
 #include "data/CashSituation.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
@@ -16,6 +18,7 @@
 #include "widgets/MoneyEdit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -393,6 +396,59 @@ private slots:
         QCOMPARE(Attachments::list(paid).size(), 1);
         Choosers::setFileScript({});
         TdlgAllegati::setOpener({});
+    }
+
+    // The supplier's electronic invoice in the payment window: every difference is asked about
+    // first; refused, nothing is stored; accepted, the number is filled in, the supplier's
+    // missing VAT number written and the invoice kept with the voucher.
+    void electronicInvoiceInThePayment_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("lastAsked");
+        using B = QList<QMessageBox::StandardButton>;
+        // The voucher is of 15/03/2017, the invoice of 10/03/2017.
+        QTest::newRow("same total, supplier completed")
+            << 89.5 << B {QMessageBox::Yes, QMessageBox::Yes} << true << "prima della data";
+        QTest::newRow("other total refused")
+            << 100.0 << B {QMessageBox::Yes, QMessageBox::No} << false
+            << "€ 89,50, è diverso dal totale del buono, € 100,00";
+    }
+    void electronicInvoiceInThePayment()
+    {
+        QFETCH(double, total);
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(bool, accepted);
+        QFETCH(QString, lastAsked);
+        addYear(*m_dm, 2017, 500.0);
+        addStatement(*m_dm);
+        const qint64 supplier = addSupplier(*m_dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
+        addVoucher(*m_dm, total, supplier);
+        Choosers::setFileScript([](const Choosers::FileRequest &) {
+            return QStringLiteral(ORDAVO_FIXTURES_DIR "/einvoice/ordinaria.xml");
+        });
+        for (const QMessageBox::StandardButton answer : answers)
+            MessageBox::setNextAnswer(answer);
+        TfrmPagamento payment(*m_dm);
+        auto *number = payment.findChild<QLineEdit *>("edtFattura");
+        number->setText(QStringLiteral("a mano"));
+        payment.findChild<QPushButton *>("btnFatturaElettronica")->click();
+        Choosers::setFileScript({});
+
+        QCOMPARE(MessageBox::shown().size(), answers.size());
+        QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("01234567890")));
+        QVERIFY2(MessageBox::shown().last().text.contains(lastAsked),
+                 qPrintable(MessageBox::shown().last().text));
+        QCOMPARE(number->text(), accepted ? QStringLiteral("FPA 12/17") : QStringLiteral("a mano"));
+        QVERIFY(m_dm->ttDitte.locate(QStringLiteral("Id_Ditta"), supplier));
+        QCOMPARE(m_dm->ttDitte.field("PIva").asString(),
+                 accepted ? QStringLiteral("01234567890") : QString());
+        const QList<Attachments::Item> kept
+            = Attachments::list(TdlgAllegati::currentVoucher(*m_dm));
+        QCOMPARE(kept.size(), accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(kept.first().name, QStringLiteral("ordinaria.xml"));
     }
 
     void registrationStoresTotalsAndReimbursements()

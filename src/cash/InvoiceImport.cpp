@@ -1,0 +1,107 @@
+#include "cash/InvoiceImport.h"
+
+#include "cash/TdlgAllegati.h"
+#include "data/Attachments.h"
+#include "data/TDm.h"
+#include "einvoice/EInvoiceError.h"
+#include "einvoice/EInvoiceFile.h"
+#include "einvoice/InvoiceMatch.h"
+#include "widgets/Choosers.h"
+#include "widgets/MessageBox.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace InvoiceImport {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Fattura elettronica");
+
+QString text(Table &table, const char *field)
+{
+    return table.field(QString::fromLatin1(field)).asString();
+}
+
+// The voucher and, when it names one, its supplier; the suppliers' cursor is left on it.
+VoucherFacts factsOf(TDm &dm)
+{
+    Table &vouchers = dm.ttBuoni;
+    VoucherFacts facts;
+    facts.total = vouchers.field(QStringLiteral("Totale1")).asFloat();
+    facts.date = vouchers.field(QStringLiteral("Data_B")).asDate();
+    facts.invoiceNumber = text(vouchers, "N_fattura");
+    const qint64 supplier = vouchers.field(QStringLiteral("Id_Ditte")).asInteger();
+    Table &suppliers = dm.ttDitte;
+    if (supplier > 0 && suppliers.isActive()
+        && suppliers.locate(QStringLiteral("Id_Ditta"), supplier)) {
+        facts.hasSupplier = true;
+        facts.supplierName = text(suppliers, "RagSoc");
+        facts.supplierVat = text(suppliers, "PIva");
+        facts.supplierAddress = text(suppliers, "Indirizzo");
+        facts.supplierPostalCode = text(suppliers, "Cap");
+        facts.supplierTown = text(suppliers, "Citta");
+        facts.supplierProvince = text(suppliers, "Prov");
+    }
+    return facts;
+}
+
+} // namespace
+
+std::optional<QString> chooseFor(QWidget *parent, TDm &dm)
+{
+    Table &vouchers = dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return std::nullopt;
+    Choosers::FileRequest request;
+    request.caption = QStringLiteral("Scegli la fattura elettronica");
+    request.proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    request.filters = QStringLiteral("Fatture elettroniche (*.xml *.p7m *.XML *.P7M);;"
+                                     "Tutti i file (*)");
+    const QString path = Choosers::chooseFile(parent, request);
+    if (path.isEmpty())
+        return std::nullopt;
+
+    EInvoiceFile file;
+    try {
+        file = readEInvoiceFile(path);
+    } catch (const EInvoiceError &error) {
+        MessageBox::error(parent, kCaption, error.message());
+        return std::nullopt;
+    }
+    if (file.signature.state != SignatureCheck::State::Unsigned)
+        MessageBox::information(parent, kCaption, file.signature.text());
+
+    // Every difference is asked about before anything is stored.
+    const InvoiceMatch match = matchInvoice(file.invoice, factsOf(dm));
+    QList<SupplierFill> fills;
+    for (const InvoiceFinding &finding : match.findings) {
+        const bool yes = MessageBox::question(parent, kCaption, finding.message, QMessageBox::No)
+            == QMessageBox::Yes;
+        if (finding.kind == InvoiceFinding::Kind::SupplierWithoutVatNumber) {
+            if (yes)
+                fills = finding.fills; // an offer: refusing it does not stop the rest
+        } else if (!yes) {
+            return std::nullopt;
+        }
+    }
+
+    if (!fills.isEmpty()) {
+        Table &suppliers = dm.ttDitte;
+        suppliers.edit();
+        for (const SupplierFill &fill : std::as_const(fills))
+            suppliers.field(fill.field).setAsString(fill.value);
+        suppliers.post();
+    }
+    QString error;
+    if (Attachments::add(TdlgAllegati::currentVoucher(dm), path, &error,
+                         Attachments::Content::ElectronicInvoice)
+            .isEmpty())
+        MessageBox::warning(parent, kCaption,
+                            QStringLiteral("La fattura non è stata conservata tra i documenti del "
+                                           "buono.\n%1")
+                                .arg(error));
+    return match.invoiceNumber;
+}
+
+} // namespace InvoiceImport
