@@ -231,26 +231,30 @@ QVector<YearStatement> TDm::ReadYearStatements()
     QVector<qint64> ids;
     {
         Statement s = DataBase.prepare(
-            QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione FROM Rendiconto"
+            QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione, N_Rendiconto,"
+                           " Registrato FROM Rendiconto"
                            " WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
         s.bind(1, year);
         while (s.step()) {
             ids << s.column(0).toLongLong();
-            statements.append(
-                YearStatement {Date::fromIso(s.column(1).toString()), {}, s.column(2).toString()});
+            statements.append(YearStatement {Date::fromIso(s.column(1).toString()),
+                                             {},
+                                             s.column(2).toString(),
+                                             s.column(3).toLongLong(),
+                                             s.column(4).toString()});
         }
     }
     for (int i = 0; i < ids.size(); ++i) {
         Statement v = DataBase.prepare(
-            QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
-                           " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
+            QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono,"
+                           " Id_Ditte, flagnull = '1' FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
                            " ORDER BY id_rendiconto, rowid"));
         v.bind(1, ids.at(i));
         while (v.step())
-            statements[i].vouchers.append(
-                YearVoucher {Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
-                             v.column(2).toDouble(), v.column(3).toString(), v.column(4).toString(),
-                             v.column(5).toLongLong()});
+            statements[i].vouchers.append(YearVoucher {
+                Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
+                v.column(2).toDouble(), v.column(3).toString(), v.column(4).toString(),
+                v.column(5).toLongLong(), v.column(6).toLongLong(), v.column(7).toBool()});
     }
     return statements;
 }
