@@ -87,8 +87,9 @@ public:
     // same way.
     ManagementGrid ComputeManagementGrid();
     // The statements of the open fiscal year with their vouchers, as the year's accounts read
-    // them.
-    QVector<YearStatement> ReadYearStatements();
+    // them. withSuppliers also reads each voucher's supplier and whether its supply was carried
+    // out, which only the year at a glance needs: the other accounts do not pay for them.
+    QVector<YearStatement> ReadYearStatements(bool withSuppliers = false);
     // The open fiscal year summed up for the empty work area (YearGlance), read from the files:
     // the windows' current records stay where they are. Without an open year, an empty one.
     YearGlance ComputeYearGlance();

@@ -221,7 +221,7 @@ GeneralFigures TDm::ComputeGeneralFigures()
     return f;
 }
 
-QVector<YearStatement> TDm::ReadYearStatements()
+QVector<YearStatement> TDm::ReadYearStatements(bool withSuppliers)
 {
     QVector<YearStatement> statements;
     if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
@@ -244,17 +244,29 @@ QVector<YearStatement> TDm::ReadYearStatements()
                                              s.column(4).toString()});
         }
     }
+    const QString sql = withSuppliers
+        ? QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono,"
+                         " Id_Ditte, flagnull = '1' FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
+                         " ORDER BY id_rendiconto, rowid")
+        : QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
+                         " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
+                         " ORDER BY id_rendiconto, rowid");
     for (int i = 0; i < ids.size(); ++i) {
-        Statement v = DataBase.prepare(
-            QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono,"
-                           " Id_Ditte, flagnull = '1' FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
-                           " ORDER BY id_rendiconto, rowid"));
+        Statement v = DataBase.prepare(sql);
         v.bind(1, ids.at(i));
-        while (v.step())
-            statements[i].vouchers.append(YearVoucher {
-                Date::fromIso(v.column(0).toString()), v.column(1).toDouble(),
-                v.column(2).toDouble(), v.column(3).toString(), v.column(4).toString(),
-                v.column(5).toLongLong(), v.column(6).toLongLong(), v.column(7).toBool()});
+        while (v.step()) {
+            YearVoucher voucher {Date::fromIso(v.column(0).toString()),
+                                 v.column(1).toDouble(),
+                                 v.column(2).toDouble(),
+                                 v.column(3).toString(),
+                                 v.column(4).toString(),
+                                 v.column(5).toLongLong()};
+            if (withSuppliers) {
+                voucher.idDitte = v.column(6).toLongLong();
+                voucher.notCarriedOut = v.column(7).toBool();
+            }
+            statements[i].vouchers.append(std::move(voucher));
+        }
     }
     return statements;
 }

@@ -55,7 +55,7 @@ YearGlance TDm::ComputeYearGlance()
     // One snapshot for every read: the figures agree with each other even while another program
     // writes, and the table files are locked once rather than at every query.
     Transaction snapshot(DataBase);
-    const QVector<YearStatement> statements = ReadYearStatements();
+    const QVector<YearStatement> statements = ReadYearStatements(true);
     QVector<SupplierSpending> suppliers
         = topSuppliers(statements, 5, [this](qint64 id) { return SupplierName(id); });
     snapshot.commit();

@@ -48,8 +48,7 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance,
                 if (quarters.at(s).at(i) != q)
                     continue;
                 // As in the cash situation: a payment made after registration does not count.
-                const double pay
-                    = countedPayment(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
+                const double pay = countedPayment(v.impPag, v.flag, v.flag2);
                 committed[q] += v.totale1;
                 paid[q] += pay;
                 cash[q] -= pay;
@@ -79,7 +78,7 @@ std::array<MonthVouchers, 12> vouchersByMonth(const QVector<YearStatement> &stat
         for (const YearVoucher &v : statement.vouchers) {
             MonthVouchers &month = months[monthOf(v.dataRendiconto) - 1];
             month.committed += v.totale1;
-            month.paid += countedPayment(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
+            month.paid += countedPayment(v.impPag, v.flag, v.flag2);
             month.first = month.count == 0 ? v.nBuono : qMin(month.first, v.nBuono);
             month.last = month.count == 0 ? v.nBuono : qMax(month.last, v.nBuono);
             ++month.count;
