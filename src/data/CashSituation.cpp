@@ -2,16 +2,28 @@
 
 #include "data/Codes.h"
 
+namespace {
+bool paidAfter(const QString &flag, const QString &flag2)
+{
+    return Codes::voucherPaid(flag) && flag2 == QLatin1String("D");
+}
+} // namespace
+
 bool paidAfterRegistration(const VoucherAmounts &voucher)
 {
-    return Codes::voucherPaid(voucher.flag) && voucher.flag2 == QLatin1String("D");
+    return paidAfter(voucher.flag, voucher.flag2);
+}
+
+double countedPayment(double impPag, const QString &flag, const QString &flag2)
+{
+    if (!Codes::voucherPaid(flag) || paidAfter(flag, flag2))
+        return 0.0;
+    return impPag;
 }
 
 double countedPayment(const VoucherAmounts &voucher)
 {
-    if (!Codes::voucherPaid(voucher.flag) || paidAfterRegistration(voucher))
-        return 0.0;
-    return voucher.impPag;
+    return countedPayment(voucher.impPag, voucher.flag, voucher.flag2);
 }
 
 CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts> &vouchers)

@@ -45,6 +45,9 @@ struct CashSituation
 // cash; an unpaid voucher may still hold an old amount that must not count either.
 double countedPayment(const VoucherAmounts &voucher);
 bool paidAfterRegistration(const VoucherAmounts &voucher);
+// The same for a voucher whose amounts and codes are held elsewhere: the year's accounts ask it
+// of every voucher of the year, without copying them into a VoucherAmounts first.
+double countedPayment(double impPag, const QString &flag, const QString &flag2);
 
 // Walks the vouchers in order from the whole advance. Every statement starts from the full
 // advance, since the reimbursement of the previous one replenished the fund. Amounts are summed

@@ -8,6 +8,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/YearAccounts.h"
+#include "data/YearGlance.h"
 
 #include <functional>
 #include <optional>
@@ -86,8 +87,14 @@ public:
     // same way.
     ManagementGrid ComputeManagementGrid();
     // The statements of the open fiscal year with their vouchers, as the year's accounts read
-    // them.
-    QVector<YearStatement> ReadYearStatements();
+    // them. withSuppliers also reads each voucher's supplier and whether its supply was carried
+    // out, which only the year at a glance needs: the other accounts do not pay for them.
+    QVector<YearStatement> ReadYearStatements(bool withSuppliers = false);
+    // The open fiscal year summed up for the empty work area (YearGlance), read from the files:
+    // the windows' current records stay where they are. Without an open year, an empty one.
+    YearGlance ComputeYearGlance();
+    // The name of a supplier of the registry; nothing when it holds no such supplier.
+    std::optional<QString> SupplierName(qint64 supplierId);
     // Turns the current statement back to open; tells the user the outcome.
     bool ReopenStatement();
 

@@ -47,3 +47,28 @@ bool TDm::FiscalYearExists(int anno)
     qr.close();
     return exists;
 }
+
+YearGlance TDm::ComputeYearGlance()
+{
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return {};
+    // One snapshot for every read: the figures agree with each other even while another program
+    // writes, and the table files are locked once rather than at every query.
+    Transaction snapshot(DataBase);
+    const QVector<YearStatement> statements = ReadYearStatements(true);
+    QVector<SupplierSpending> suppliers
+        = topSuppliers(statements, 5, [this](qint64 id) { return SupplierName(id); });
+    snapshot.commit();
+    return buildYearGlance(int(ttEsercizi.field(QStringLiteral("ANNO")).asInteger()),
+                           ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                           FiscalYearClosed(), statements, std::move(suppliers));
+}
+
+std::optional<QString> TDm::SupplierName(qint64 supplierId)
+{
+    Statement s = DataBase.prepare(QStringLiteral("SELECT RagSoc FROM Ditte WHERE Id_Ditta = ?1"));
+    s.bind(1, supplierId);
+    if (!s.step())
+        return std::nullopt;
+    return s.column(0).toString();
+}

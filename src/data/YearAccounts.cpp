@@ -48,8 +48,7 @@ std::array<QuarterRow, 4> computeQuarterFigures(double advance,
                 if (quarters.at(s).at(i) != q)
                     continue;
                 // As in the cash situation: a payment made after registration does not count.
-                const double pay
-                    = countedPayment(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
+                const double pay = countedPayment(v.impPag, v.flag, v.flag2);
                 committed[q] += v.totale1;
                 paid[q] += pay;
                 cash[q] -= pay;
@@ -71,6 +70,22 @@ int monthOf(Date date)
     return date.month();
 }
 } // namespace
+
+std::array<MonthVouchers, 12> vouchersByMonth(const QVector<YearStatement> &statements)
+{
+    std::array<MonthVouchers, 12> months;
+    for (const YearStatement &statement : statements) {
+        for (const YearVoucher &v : statement.vouchers) {
+            MonthVouchers &month = months[monthOf(v.dataRendiconto) - 1];
+            month.committed += v.totale1;
+            month.paid += countedPayment(v.impPag, v.flag, v.flag2);
+            month.first = month.count == 0 ? v.nBuono : qMin(month.first, v.nBuono);
+            month.last = month.count == 0 ? v.nBuono : qMax(month.last, v.nBuono);
+            ++month.count;
+        }
+    }
+    return months;
+}
 
 ManagementGrid computeManagementGrid(double advance, Date dataMandato,
                                      const QVector<YearStatement> &statements)
@@ -119,34 +134,17 @@ ManagementGrid computeManagementGrid(double advance, Date dataMandato,
     }
     grid.cell[12][2] = formatMoney(risc);
 
-    QVector<QVector<int>> months(statements.size());
-    for (int s = 0; s < statements.size(); ++s)
-        for (const YearVoucher &v : statements.at(s).vouchers)
-            months[s].append(monthOf(v.dataRendiconto));
+    const std::array<MonthVouchers, 12> months = vouchersByMonth(statements);
     double pag = 0.0;
     for (int j = 1; j <= 12; ++j) {
-        double sum = 0.0;
-        int count = 0;
-        qint64 first = 0;
-        qint64 last = 0;
-        for (int s = 0; s < statements.size(); ++s) {
-            const QVector<YearVoucher> &vouchers = statements.at(s).vouchers;
-            for (int i = 0; i < vouchers.size(); ++i) {
-                const YearVoucher &v = vouchers.at(i);
-                if (months.at(s).at(i) != j)
-                    continue;
-                sum += v.totale1;
-                first = count == 0 ? v.nBuono : qMin(first, v.nBuono);
-                last = count == 0 ? v.nBuono : qMax(last, v.nBuono);
-                ++count;
-            }
-        }
-        if (sum > 0) {
-            pag += sum;
+        const MonthVouchers &month = months[j - 1];
+        if (month.committed > 0) {
+            pag += month.committed;
             QString *row = grid.cell[j - 1];
-            row[3] = QStringLiteral("Operazioni dal n. %1 al n. %2").arg(first).arg(last);
-            row[4] = QString::number(count);
-            row[5] = formatMoney(sum);
+            row[3]
+                = QStringLiteral("Operazioni dal n. %1 al n. %2").arg(month.first).arg(month.last);
+            row[4] = QString::number(month.count);
+            row[5] = formatMoney(month.committed);
         }
     }
     grid.cell[12][5] = formatMoney(pag);

@@ -6,8 +6,8 @@
 #include <QVector>
 #include <array>
 
-// What the year's accounts (the quarterly cash verification, the management statement) read of
-// a voucher and of a statement.
+// What the year's accounts (the quarterly cash verification, the management statement, the year
+// at a glance) read of a voucher and of a statement.
 struct YearVoucher
 {
     Date dataRendiconto; // its month places the voucher in a quarter or a month
@@ -16,13 +16,19 @@ struct YearVoucher
     QString flag;
     QString flag2;
     qint64 nBuono = 0;
+    qint64 idDitte = 0; // its supplier; 0: none
+    bool notCarriedOut = false; // its flagnull is "1": the supply was not carried out
 };
+// A year's vouchers are read into one growing vector: moved as bytes when it grows.
+Q_DECLARE_TYPEINFO(YearVoucher, Q_RELOCATABLE_TYPE);
 
 struct YearStatement
 {
     Date dataDeterm; // the discharge act: its month places the reimbursement in a quarter
     QVector<YearVoucher> vouchers;
     QString nDeterminazione; // the discharge act's number
+    qint64 nRendiconto = 0;
+    QString registrato = QString(); // "1" once registered (Codes::statementRegistered)
 
     double total() const; // what its vouchers committed, summed in their order
 };
@@ -44,6 +50,21 @@ struct QuarterRow
 // before registration; it is carried from each quarter into the next. Nothing is rounded.
 std::array<QuarterRow, 4> computeQuarterFigures(double advance,
                                                 const QVector<YearStatement> &statements);
+
+// The vouchers of one month of the year, by the month of their statement date.
+struct MonthVouchers
+{
+    double committed = 0.0;
+    double paid = 0.0; // as the cash situation counts it (countedPayment)
+    int count = 0;
+    qint64 first = 0; // the lowest and highest voucher numbers; 0 when the month has none
+    qint64 last = 0;
+};
+
+// The twelve months (index 0: January). A voucher without its date is in December, as day
+// zero's month says. Each month sums its vouchers in the order of the statements and of their
+// vouchers; nothing is rounded.
+std::array<MonthVouchers, 12> vouchersByMonth(const QVector<YearStatement> &statements);
 
 // The management statement: 13 rows (the months, then the totals) by 7 columns of ready texts.
 struct ManagementGrid

@@ -30,6 +30,8 @@ void TfrmMain::wireFiscalYearCommands()
         // shows the new receipt orders.
         if (m_openNode && IndexTree::kind(m_openNode) == IndexTree::General)
             OpenNode(m_openNode);
+        else
+            refreshGlance(); // a year whose advance went back holds no cash
     };
 
     auto *years = new FiscalYears(*m_dm, std::move(shell), this);
@@ -39,7 +41,9 @@ void TfrmMain::wireFiscalYearCommands()
             &FiscalYears::RestituzioneAnticipazione);
     connect(wireCommand("mnuRestituzioneSomme"), &QAction::triggered, years,
             &FiscalYears::RestituzioneSomme);
-    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this,
-            [this] { m_dm->ReopenFiscalYear(); });
+    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this, [this] {
+        if (m_dm->ReopenFiscalYear())
+            refreshGlance();
+    });
     setYearEditor([years] { return years->EditOpenYear(); });
 }

@@ -2,6 +2,7 @@
 // in the work area.
 #include "data/Codes.h"
 #include "data/TDm.h"
+#include "data/YearGlance.h"
 #include "shell/IndexTree.h"
 #include "shell/StatusPanel.h"
 #include "shell/TfrmMain.h"
@@ -97,6 +98,9 @@ void TfrmMain::BuildIndex()
     m_index->expandAll();
     m_statusEntity->setText(m_state.config.entityName);
     QGuiApplication::restoreOverrideCursor();
+    // The index is built again after every change of the ledger and of the open year: the
+    // summary behind the windows follows it.
+    refreshGlance();
 
     if (m_state.openLastStatement && last) {
         m_index->setCurrentItem(last);
@@ -163,11 +167,12 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node, bool vouchersRead)
     });
 
     const auto factory = m_nodeWindows.constFind(kind);
-    if (factory == m_nodeWindows.constEnd())
-        return; // the empty work area shows
-    QWidget *window = factory.value()(m_workArea);
-    if (!window)
+    QWidget *window = factory == m_nodeWindows.constEnd() ? nullptr : factory.value()(m_workArea);
+    if (!window) {
+        // The empty work area shows, with what the closed window may have changed.
+        refreshGlance();
         return;
+    }
     // Borderless, filling the whole work area above its title and logo.
     window->setWindowFlags(Qt::Widget);
     window->setParent(m_workArea);
@@ -177,4 +182,12 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node, bool vouchersRead)
     m_embedded = window;
     window->show();
     window->repaint();
+}
+
+void TfrmMain::refreshGlance()
+{
+    YearGlance glance;
+    if (m_dm)
+        CommandGuard::run(this, [&] { glance = m_dm->ComputeYearGlance(); });
+    m_workArea->setGlance(glance);
 }

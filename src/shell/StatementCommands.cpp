@@ -141,5 +141,6 @@ void TfrmMain::wireStatementCommands()
             // statement; as the open node it would be ignored.
             m_openNode = nullptr;
         }
+        refreshGlance(); // the statement is open again: the summary shows its availability
     });
 }

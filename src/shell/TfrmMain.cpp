@@ -207,7 +207,7 @@ void TfrmMain::FormActivate()
             return;
         }
     }
-    m_workArea->centreLogo();
+    m_workArea->placeLogo();
     if (m_state.oncePerRun) {
         m_state.oncePerRun = false;
         runOncePerRunSteps();

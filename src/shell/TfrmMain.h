@@ -43,6 +43,8 @@ public:
     // Returns whether the window may close.
     bool FormClose();
     void BuildIndex();
+    // The summary of the open year in the empty work area, computed again from the files.
+    void refreshGlance();
     // Embeds the window of a node in the work area, destroying the one there before.
     // vouchersRead: the statement's vouchers were just read by moving to it.
     void OpenNode(QTreeWidgetItem *node, bool vouchersRead = false);

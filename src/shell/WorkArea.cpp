@@ -1,6 +1,8 @@
 #include "shell/WorkArea.h"
 
+#include "data/YearGlance.h"
 #include "shell/Artwork.h"
+#include "shell/YearGlanceView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -30,10 +32,15 @@ WorkArea::WorkArea(QWidget *parent) : QWidget(parent)
     for (QLabel *l : {m_title, m_subtitle, m_caption})
         l->setStyleSheet(QStringLiteral("color: #1d3c6e; background: transparent;"));
 
+    m_glance = new YearGlanceView(this);
+    m_glance->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 24, 32, 24);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
+    layout->addSpacing(8);
+    layout->addWidget(m_glance, 1);
     layout->addStretch();
     layout->addWidget(m_caption, 0, Qt::AlignRight | Qt::AlignBottom);
 
@@ -43,7 +50,20 @@ WorkArea::WorkArea(QWidget *parent) : QWidget(parent)
     m_logo->setPixmap(Artwork::logo(220));
     m_logo->resize(m_logo->pixmap().deviceIndependentSize().toSize());
     m_logo->lower(); // the titles stay readable over it in a small window
-    centreLogo();
+    placeLogo();
+}
+
+void WorkArea::setGlance(const YearGlance &glance)
+{
+    const bool shown = glance.hasYear();
+    if (shown)
+        m_glance->setGlance(glance);
+    if (shown != m_glance->isVisibleTo(this)) {
+        m_glance->setVisible(shown);
+        m_logo->setPixmap(Artwork::logo(shown ? 76 : 220));
+        m_logo->resize(m_logo->pixmap().deviceIndependentSize().toSize());
+    }
+    placeLogo();
 }
 
 void WorkArea::setCaption(const QString &caption)
@@ -56,9 +76,12 @@ QString WorkArea::caption() const
     return m_caption->text();
 }
 
-void WorkArea::centreLogo()
+void WorkArea::placeLogo()
 {
-    m_logo->move((width() - m_logo->width()) / 2, (height() - m_logo->height()) / 2);
+    if (m_glance->isVisibleTo(this))
+        m_logo->move(width() - layout()->contentsMargins().right() - m_logo->width(), 12);
+    else
+        m_logo->move((width() - m_logo->width()) / 2, (height() - m_logo->height()) / 2);
 }
 
 void WorkArea::paintEvent(QPaintEvent *)
@@ -82,7 +105,7 @@ void WorkArea::setEmbedded(QWidget *window)
 void WorkArea::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    centreLogo();
+    placeLogo();
     if (m_embedded)
         m_embedded->setGeometry(rect());
 }

@@ -6,6 +6,7 @@
 #include "shell/StatusPanel.h"
 #include "shell/TfrmMain.h"
 #include "shell/WorkArea.h"
+#include "shell/YearGlanceView.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +164,40 @@ private slots:
         QCOMPARE(m_main->openNode(), tree()->node(IndexTree::Entity));
         doubleClick(tree()->node(IndexTree::Suppliers));
         QCOMPARE(m_windowsMade, 3);
+    }
+
+    // Behind the windows the work area sums up the open year as the ledger stood when the index
+    // was last built or a window last closed.
+    void theWorkAreaSumsUpTheOpenYear()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0);
+            addStatement(dm);
+            addVoucher(dm, 120.0, addSupplier(dm, "ALFA SRL"));
+        });
+        WorkArea *area = m_main->workArea();
+        YearGlanceView *glance = area->glanceView();
+        const auto text
+            = [glance](const char *name) { return glance->findChild<QLabel *>(name)->text(); };
+        QVERIFY(glance->isVisibleTo(area));
+        QCOMPARE(text("lblSintesi"), QStringLiteral("L'esercizio 2017 in sintesi"));
+        QCOMPARE(text("vAnticipazione"), QStringLiteral("1.000,00"));
+        QCOMPARE(text("vImpegni"), QStringLiteral("120,00"));
+        QCOMPARE(text("vDisponibilita"), QStringLiteral("880,00"));
+        QCOMPARE(text("vDisponibilitaNota"), QStringLiteral("Rendiconto aperto: N. 1"));
+        QCOMPARE(text("lblFornitore1"), QStringLiteral("ALFA SRL"));
+        QCOMPARE(text("vFornitore1"), QStringLiteral("120,00"));
+        QVERIFY(!glance->findChild<QLabel *>("lblFornitore2")->isVisibleTo(glance));
+        area->layout()->activate();
+        QVERIFY(!area->logo()->geometry().intersects(glance->geometry()));
+
+        addVoucher(*m_dm, 30.0);
+        m_main->BuildIndex();
+        QCOMPARE(text("vImpegni"), QStringLiteral("150,00"));
+        addVoucher(*m_dm, 50.0);
+        doubleClick(tree()->node(IndexTree::Entity));
+        QVERIFY(!m_main->embeddedWindow());
+        QCOMPARE(text("vImpegni"), QStringLiteral("200,00"));
     }
 
     void stepsOverCollapsedBranches()

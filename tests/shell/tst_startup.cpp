@@ -5,6 +5,7 @@
 #include "shell/Startup.h"
 #include "shell/TfrmMain.h"
 #include "shell/WorkArea.h"
+#include "shell/YearGlanceView.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
@@ -77,8 +78,10 @@ private slots:
             p->main->windowTitle(),
             QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario 2017"));
         QCOMPARE(p->main->workArea()->caption(), QStringLiteral("Esercizio Finanziario 2017"));
-        // The logo sits in the middle of the work area at any size.
+        // Without a year the work area has no summary, and the logo sits in its middle at any
+        // size.
         WorkArea *area = p->main->workArea();
+        QVERIFY(!area->glanceView()->isVisibleTo(area));
         area->resize(801, 600);
         const QLabel *logo = area->logo();
         QCOMPARE(logo->x(), (801 - logo->width()) / 2);
