@@ -78,8 +78,7 @@ struct OpenedDir
 
 QString cacheRoot()
 {
-    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+    return benchCacheRoot(QStringLiteral(ORDAVO_BENCH_DATA_DIR));
 }
 
 QString preparedAppDir(const QString &name, const LargeDataOptions &opts)

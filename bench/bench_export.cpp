@@ -27,8 +27,7 @@ namespace {
 
 QString cacheRoot()
 {
-    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+    return benchCacheRoot(QStringLiteral(ORDAVO_BENCH_DATA_DIR));
 }
 
 // The year with the most vouchers; the latest of equals.

@@ -18,8 +18,7 @@ namespace {
 
 QString cacheRoot()
 {
-    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+    return benchCacheRoot(QStringLiteral(ORDAVO_BENCH_DATA_DIR));
 }
 
 // The year with the most vouchers; the first of them when several have as many.

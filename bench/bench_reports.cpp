@@ -212,8 +212,7 @@ QString handWrittenRegister(TDm &dm, qint64 yearId)
 
 QString cacheRoot()
 {
-    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(ORDAVO_BENCH_DATA_DIR) : fromEnv;
+    return benchCacheRoot(QStringLiteral(ORDAVO_BENCH_DATA_DIR));
 }
 
 } // namespace

@@ -770,3 +770,9 @@ QString cachedLargeAppDir(const QString &cacheRoot, const QString &name,
         throw std::runtime_error(QStringLiteral("cannot rename %1").arg(work).toStdString());
     return appDir + QLatin1Char('/');
 }
+
+QString benchCacheRoot(const QString &builtIn)
+{
+    const QString fromEnv = qEnvironmentVariable("ORDAVO_BENCH_DATA");
+    return fromEnv.isEmpty() ? builtIn : fromEnv;
+}

@@ -33,6 +33,9 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts =
 // one is made again.
 QString largeDataSignature(const LargeDataOptions &opts);
 
+// Where the generated directories are kept: $ORDAVO_BENCH_DATA, else the build's folder.
+QString benchCacheRoot(const QString &builtIn);
+
 // An application folder under cacheRoot/name whose DATI holds such a directory, made the first
 // time and reused afterwards (a half-written one, from an interrupted run, is made again).
 // Returns the folder with its trailing separator, as the data module takes it. The directory is
