@@ -135,6 +135,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_model, &TableModel::editFailed, this, [this](const QString &message) {
         MessageBox::error(this, MessageBox::applicationCaption(), message);
     });
+    // Before the reset: the view model's own reset lays the columns out again.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_sampledWidths.clear(); });
     connect(m_viewModel, &QAbstractItemModel::modelReset, this, &DataGrid::afterViewReset);
     connect(m_viewModel, &QAbstractItemModel::layoutChanged, this, &DataGrid::afterViewReset);
     connect(m_panel, &GroupPanel::columnDropped, this, &DataGrid::groupBy);
@@ -363,19 +366,34 @@ int DataGrid::autoWidth(int column) const
             content = fm.averageCharWidth() * qBound(3, size, 32);
             // A field much wider than what it holds (a two-digit code in a ten-character
             // field) is sized from the texts of the first rows instead.
-            const int rows = qMin(m_model->rowCount(), 200);
-            if (rows > 0) {
-                int widest = 0;
-                for (int r = 0; r < rows; ++r)
-                    widest = qMax(
-                        widest, fm.horizontalAdvance(m_model->index(r, column).data().toString()));
+            const int widest = sampledTextWidth(column);
+            if (widest >= 0)
                 content = qMin(content, qMax(widest, fm.averageCharWidth() * 3));
-            }
             break;
         }
         }
     }
     return qMax(caption, content + 16);
+}
+
+int DataGrid::sampledTextWidth(int column) const
+{
+    // Measured once per reload of the rows, not at every resize: the columns are laid out
+    // again while the user drags the window's edge.
+    const int rows = qMin(m_model->rowCount(), 200);
+    if (rows == 0)
+        return -1;
+    if (m_sampledWidths.size() != columnCount())
+        m_sampledWidths = QVector<int>(columnCount(), kNotSampled);
+    int &widest = m_sampledWidths[column];
+    if (widest == kNotSampled) {
+        widest = 0;
+        const QFontMetrics fm(m_view->font());
+        for (int r = 0; r < rows; ++r)
+            widest
+                = qMax(widest, fm.horizontalAdvance(m_model->index(r, column).data().toString()));
+    }
+    return widest;
 }
 
 int DataGrid::captionRoom(int column) const
@@ -593,8 +611,7 @@ void DataGrid::sortIndicatorChanged(int section, Qt::SortOrder order)
         m_fixedHeader->setSortIndicator(section, order);
     }
     m_fixedHeader->viewport()->update();
-    m_viewModel->sort(section, order);
-    applyColumnLayout();
+    m_viewModel->sort(section, order); // its reset lays the columns out again
     emit columnsArrangedByUser();
 }
 

@@ -113,6 +113,9 @@ private:
     void setupView(GridView *view);
     void applyColumnLayout();
     int autoWidth(int column) const;
+    // The widest of the texts of the column's first rows, measured once per reload; -1 while
+    // there are no rows.
+    int sampledTextWidth(int column) const;
     int captionRoom(int column) const;
     bool canShrink(int column) const;
     QVector<int> fittedWidths() const;
@@ -140,6 +143,8 @@ private:
     // last, stretched one, so the grid keeps the widths itself.
     QVector<int> m_widths;
     QVector<bool> m_userSized;
+    static constexpr int kNotSampled = -2;
+    mutable QVector<int> m_sampledWidths; // per column: sampledTextWidth(), or kNotSampled
     bool m_applyingWidths = false;
     QSet<QString> m_collapsedGroups; // by value, so they stay collapsed across reloads
     bool m_syncing = false;
