@@ -46,3 +46,14 @@ PasswordExpiry PasswordExpiryText(const Date &lastChange, const Date &today)
         return {QStringLiteral("La password è scaduta da 1 giorno."), true};
     return {QStringLiteral("La password è scaduta da %1 giorni.").arg(-n), true};
 }
+
+int PasswordCharacteristics(const QString &password, bool differsFromPrevious)
+{
+    bool upper = false, digit = false, symbol = false;
+    for (const QChar c : password) {
+        upper = upper || c.isUpper();
+        digit = digit || c.isDigit();
+        symbol = symbol || (!c.isLetterOrNumber() && !c.isSpace());
+    }
+    return int(upper) + int(digit) + int(symbol) + int(differsFromPrevious);
+}

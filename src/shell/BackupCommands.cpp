@@ -23,13 +23,18 @@ void TfrmMain::wireBackupCommands()
     connect(wireCommand("mnuRipristino"), &QAction::triggered, this, &TfrmMain::btnripristinoClick);
 }
 
+void TfrmMain::saveThisRunsConfiguration()
+{
+    if (!m_state.config.unreadable)
+        SaveConfiguration(m_state);
+}
+
 void TfrmMain::btnsalvataggioClick()
 {
     const QString app = m_state.applicationDir;
     // What the user changed in this run (the entity's data, the password, the history seen)
     // goes into the archive too, not only what the last run left in the file.
-    if (!m_state.config.unreadable)
-        SaveConfiguration(m_state);
+    saveThisRunsConfiguration();
     CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             m_dlgBackup->FileList = TDlgBackup::ledgerFileList(app);
@@ -41,6 +46,11 @@ void TfrmMain::btnsalvataggioClick()
 
 void TfrmMain::btnripristinoClick()
 {
+    // The restore keeps this installation's keys (the password, "Conserva per il prossimo
+    // accesso", the reminder and the history seen) from the file it finds: that file must hold
+    // what was chosen in this run, not what the last run left, or the choice made at this
+    // login would be lost.
+    saveThisRunsConfiguration();
     CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             try {

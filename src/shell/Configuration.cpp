@@ -11,7 +11,6 @@ const QString kLogin = QStringLiteral("LOGIN");
 const QString kSetup = QStringLiteral("SETUP");
 const QString kInternalVersion = QStringLiteral("INTERNALVERSION");
 const QString kHistoryKey = QStringLiteral("HISTORY") + QLatin1String(kVersion);
-const QString kDefaultPassword = QStringLiteral("quadernoblue");
 
 QString dateText(Date date)
 {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -38,7 +39,15 @@ void TfrmMain::createIndexPanel()
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({300, 900});
     LayoutMemory::keepSplitter(splitter, splitter->objectName());
-    setCentralWidget(splitter);
+    // Until the password is given, the window shows nothing of the ledger: the index and the
+    // statement of the last run stay behind an empty page.
+    m_ledgerCover = new QStackedWidget;
+    m_ledgerCover->setObjectName(QStringLiteral("pnlLedger"));
+    auto *cover = new QWidget;
+    cover->setObjectName(QStringLiteral("pnlBeforeLogin"));
+    m_ledgerCover->addWidget(cover);
+    m_ledgerCover->addWidget(splitter);
+    setCentralWidget(m_ledgerCover);
 
     connect(m_btnMostra, &QToolButton::toggled, m_indexPanel, &QWidget::setVisible);
     connect(m_index, &QTreeWidget::itemDoubleClicked, this, [this] { openSelectedNode(); });
@@ -97,6 +106,7 @@ void TfrmMain::BuildIndex()
     m_index->setUpdatesEnabled(true);
     m_index->expandAll();
     m_statusEntity->setText(m_state.config.entityName);
+    showOpenYear();
     QGuiApplication::restoreOverrideCursor();
     // The index is built again after every change of the ledger and of the open year: the
     // summary behind the windows follows it.

@@ -39,7 +39,7 @@ TdlgUserChangePwd::TdlgUserChangePwd(AppState &state, QWidget *parent)
         = new QLabel(QStringLiteral("N.B.: I requisiti per la sintassi della nuova password sono:\n"
                                     "° non deve essere uguale o contenere il \"Nome Utente\"\n"
                                     "° deve essere di almeno 8 caratteri\n"
-                                    "° deve presentare almenu due delle seguenti caratteristiche:\n"
+                                    "° deve presentare almeno due delle seguenti caratteristiche:\n"
                                     "      - contenere almeno una lettera maiuscola\n"
                                     "      - contenere almeno una cifra\n"
                                     "      - contenere almeno un simbolo\n"
@@ -107,6 +107,15 @@ void TdlgUserChangePwd::OKBtnClick()
     if (encoded == m_state.config.password) {
         refuse(
             QStringLiteral("Attenzione la nuova password deve essere diversa dalla precedente."));
+        return;
+    }
+    // The dialog lists these requirements; a list the user reads and the program ignores would
+    // only teach that `economato` is a good password.
+    if (PasswordCharacteristics(password, true) < 2) {
+        refuse(QStringLiteral("Attenzione la password deve presentare almeno due delle "
+                              "caratteristiche indicate: oltre a essere diversa dalla precedente, "
+                              "deve contenere almeno una lettera maiuscola, una cifra o un "
+                              "simbolo."));
         return;
     }
     m_state.config.password = encoded;

@@ -24,10 +24,11 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     LabelScadenzaPwd->setFont(bold);
     LabelUltimoAccesso = new QLabel(this);
     LabelUltimoAccesso->setObjectName(QStringLiteral("LabelUltimoAccesso"));
-    auto *hint = new QLabel(
-        QStringLiteral("Al primo accesso utilizzare come\nPassword la parola \"quadernoblue\""),
-        this);
-    hint->setObjectName(QStringLiteral("LabelPrimoAccesso"));
+    m_firstAccessHint
+        = new QLabel(QStringLiteral("Al primo accesso utilizzare come\nPassword la parola \"%1\"")
+                         .arg(QLatin1String(kDefaultPassword)),
+                     this);
+    m_firstAccessHint->setObjectName(QStringLiteral("LabelPrimoAccesso"));
     auto *label = new QLabel(QStringLiteral("Password"), this);
     pwd1 = new QLineEdit(this);
     pwd1->setObjectName(QStringLiteral("pwd1"));
@@ -45,7 +46,7 @@ TdlgUserLogin::TdlgUserLogin(AppState &state, QWidget *parent) : QDialog(parent)
     layout->addWidget(LabelScadenzaPwd);
     layout->addWidget(LabelUltimoAccesso);
     layout->addSpacing(8);
-    layout->addWidget(hint);
+    layout->addWidget(m_firstAccessHint);
     layout->addSpacing(8);
     layout->addWidget(label);
     layout->addWidget(pwd1);
@@ -68,6 +69,9 @@ void TdlgUserLogin::FormActivate()
     LabelScadenzaPwd->setText(expiry.text);
     LabelUltimoAccesso->setText(QStringLiteral("Ultimo Accesso: ") + c.lastLogin.toText());
     m_attemptsLeft = 3;
+    // Once the office has its own password, telling everyone the initial one only helps a
+    // stranger guess whether it was ever changed.
+    m_firstAccessHint->setVisible(c.password == EncodePassword(QLatin1String(kDefaultPassword)));
     pwd1->clear();
     const bool keep = c.keepPassword == QLatin1String("1");
     CheckConservaPassword->setChecked(keep);

@@ -32,4 +32,5 @@ private:
     QLabel *LabelUltimoAccesso;
     QLineEdit *pwd1;
     QCheckBox *CheckConservaPassword;
+    QLabel *m_firstAccessHint; // only while the initial password is in force
 };

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -116,9 +117,25 @@ void TfrmMain::FormCreate()
     LoadConfiguration(m_state);
     m_btnMostra->setChecked(true);
     m_firstActivation = true;
-    setWindowTitle(QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario %1")
-                       .arg(kEditionYear));
-    m_workArea->setCaption(QStringLiteral("Esercizio Finanziario %1").arg(kEditionYear));
+    showOpenYear();
+}
+
+void TfrmMain::showOpenYear()
+{
+    // The year the user works in, not the edition of the program: a bursar who reads "2017"
+    // while entering 2026's vouchers would rightly doubt every figure.
+    Table *years = m_dm ? &m_dm->ttEsercizi : nullptr;
+    const bool open = years && years->isActive() && !years->isEmpty();
+    const QString program = QStringLiteral("Ordavo - Gestione Servizio Economato");
+    if (!open) {
+        setWindowTitle(program);
+        m_workArea->setCaption(QStringLiteral("Nessun esercizio finanziario aperto"));
+        return;
+    }
+    const QString year = QStringLiteral("Esercizio Finanziario %1")
+                             .arg(years->field(QStringLiteral("ANNO")).asInteger());
+    setWindowTitle(program + QStringLiteral(" - ") + year);
+    m_workArea->setCaption(year);
 }
 
 void TfrmMain::setRuleEnabled(QAction *action, bool enabled)
@@ -201,6 +218,7 @@ void TfrmMain::FormActivate()
         m_loginOpen = false;
         if (loggedIn) {
             m_state.loggedIn = true;
+            m_ledgerCover->setCurrentIndex(1);
         } else {
             m_state.loggedIn = false;
             close();

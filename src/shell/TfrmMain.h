@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QToolButton;
+class QStackedWidget;
 class IndexTree;
 class QTreeWidgetItem;
 class ReportObjects;
@@ -95,6 +96,10 @@ private:
     void btnriparazioniClick();
     // After the tables were closed and opened again: back to the open year.
     void returnToOpenYear();
+    // Writes this run's configuration to Ente.ini before a backup or restore reads it.
+    void saveThisRunsConfiguration();
+    // The window's title and the work area's caption name the open year, or say none is open.
+    void showOpenYear();
     void runOncePerRunSteps();
     void wireSupplierCommands(); // SupplierCommands.cpp
     void wireStatementCommands(); // StatementCommands.cpp
@@ -139,6 +144,7 @@ private:
     std::function<void()> m_showHistory;
     std::function<void()> m_updateReminder;
     WorkArea *m_workArea = nullptr;
+    QStackedWidget *m_ledgerCover = nullptr; // an empty page over the ledger until the login
     QToolButton *m_btnMostra = nullptr;
     class StatusPanel *m_statusEntity = nullptr;
 

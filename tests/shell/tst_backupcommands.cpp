@@ -119,7 +119,8 @@ private slots:
         MessageBox::setNextAnswer(QMessageBox::Yes);
         command("mnuRipristino", archive());
         QCOMPARE(shown().size(), 3);
-        QVERIFY(shown().at(1).startsWith("Ripristino completato con successo"));
+        QVERIFY2(shown().value(1).startsWith("Ripristino completato con successo"),
+                 qPrintable(shown().join('|')));
         QCOMPARE(shown().at(2),
                  QStringLiteral("Per rendere effettivo il ripristino riavviare il programma"));
         QCOMPARE(suppliers(), QStringList({"ROSSI SRL"}));
@@ -144,6 +145,24 @@ private slots:
         QVERIFY(shell.waitForFinished());
         QCOMPARE(shell.exitCode(), 0);
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("ROSSI SRL"));
+    }
+
+    // What this run's login chose, and the reminder and history seen in this run, are only in
+    // memory until the run ends: a restore must not bring back the values the last run left.
+    void restoreKeepsThisRunsLogin()
+    {
+        command("mnuSalvataggio", archive());
+        m_state.config.keepPassword = "0"; // "Conserva per il prossimo accesso" unticked
+        m_state.config.historyPending = false;
+        m_state.config.reminderDate = Date::fromQDate(QDate(2017, 9, 1));
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        command("mnuRipristino", archive());
+        QVERIFY2(shown().value(1).startsWith("Ripristino completato con successo"),
+                 qPrintable(shown().join('|')));
+        QCOMPARE(m_state.config.keepPassword, QStringLiteral("0"));
+        QVERIFY(!m_state.config.historyPending);
+        QCOMPARE(m_state.config.reminderDate, Date::fromQDate(QDate(2017, 9, 1)));
     }
 
     // The restart message comes whenever the dialog closes; a refused archive leaves every

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 
 class TestLogin : public QObject
@@ -194,6 +195,19 @@ private slots:
         QTest::newRow("8 characters") << "12345678"
                                       << "12345678"
                                       << "";
+        // The listed requirements hold: two of upper case, digit, symbol, new.
+        QTest::newRow("only new, no other characteristic")
+            << "economato"
+            << "economato"
+            << "Attenzione la password deve presentare almeno due delle caratteristiche indicate: "
+               "oltre a essere diversa dalla precedente, deve contenere almeno una lettera "
+               "maiuscola, una cifra o un simbolo.";
+        QTest::newRow("an upper-case letter") << "Economato"
+                                              << "Economato"
+                                              << "";
+        QTest::newRow("a symbol") << "economato!"
+                                  << "economato!"
+                                  << "";
     }
     void changeChecksInOrder()
     {
@@ -247,8 +261,12 @@ private slots:
         state.applicationDir = m_dir->path();
         ProgramFixture program(state, host);
         QString filled, expiry, historyTitle;
+        bool hintShown = false;
         QVERIFY(program.showAndLogIn([&](QWidget *dlg) {
             filled = ModalDriver::find<QLineEdit>(dlg, "pwd1")->text();
+            hintShown = ModalDriver::find<QLabel>(dlg, "LabelPrimoAccesso")->isVisible();
+            // Nothing of the ledger shows behind the login.
+            QCOMPARE(program.main->findChild<QStackedWidget *>("pnlLedger")->currentIndex(), 0);
             expiry = label(dlg, "LabelScadenzaPwd");
             ModalDriver::onNextModal([&](QWidget *change) {
                 QCOMPARE(change->windowTitle(), QStringLiteral("Cambio password"));
@@ -266,11 +284,21 @@ private slots:
         QCOMPARE(historyTitle, QStringLiteral("Storico delle versioni"));
         QCOMPARE(filled, QStringLiteral("quadernoblue"));
         QCOMPARE(expiry, QStringLiteral("La password è scaduta !!"));
+        QVERIFY(hintShown);
         QVERIFY(state.loggedIn);
+        QCOMPARE(program.main->findChild<QStackedWidget *>("pnlLedger")->currentIndex(), 1);
         IniFile ini(configurationPath(m_dir->path()));
         ini.load();
         QCOMPARE(DecodePassword(ini.readString("LOGIN", "PASSWORD")),
                  QStringLiteral("Nuova.Password1"));
+        // The office's own password is in force: the initial one is no longer told.
+        TdlgUserLogin again(state);
+        auto seen = ModalDriver::onNextModal([&](QWidget *dlg) {
+            QVERIFY(!ModalDriver::find<QLabel>(dlg, "LabelPrimoAccesso")->isVisible());
+            ModalDriver::click(dlg, "CancelBtn");
+        });
+        again.exec();
+        QVERIFY(*seen);
     }
 
     void cancelledLoginEndsTheProgramWithoutTheQuestion()

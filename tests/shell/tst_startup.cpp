@@ -74,10 +74,10 @@ private slots:
     void titleAndEmptyWorkArea()
     {
         auto p = launch();
-        QCOMPARE(
-            p->main->windowTitle(),
-            QStringLiteral("Ordavo - Gestione Servizio Economato - Esercizio Finanziario 2017"));
-        QCOMPARE(p->main->workArea()->caption(), QStringLiteral("Esercizio Finanziario 2017"));
+        // No year yet: no year is named, least of all the program's edition.
+        QCOMPARE(p->main->windowTitle(), QStringLiteral("Ordavo - Gestione Servizio Economato"));
+        QCOMPARE(p->main->workArea()->caption(),
+                 QStringLiteral("Nessun esercizio finanziario aperto"));
         // Without a year the work area has no summary, and the logo sits in its middle at any
         // size.
         WorkArea *area = p->main->workArea();
@@ -126,6 +126,9 @@ private slots:
         writeConfig(escorrente == "deleted" ? ids[0] : ids.value(escorrente.toInt()));
         auto p = launch();
         QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), expectedYear);
+        QCOMPARE(p->main->workArea()->caption(),
+                 QStringLiteral("Esercizio Finanziario %1").arg(expectedYear));
+        QVERIFY(p->main->windowTitle().endsWith(p->main->workArea()->caption()));
         QAction *nuovo = p->main->action("mnuNuovoRendiconto");
         QCOMPARE(nuovo->property("ruleEnabled").toBool(), true);
         QVERIFY(MessageBox::shown().isEmpty());
