@@ -101,9 +101,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         // A width the user drags a column to is kept. The header resizes sections by itself
         // too (the stretch of the last one, a section given back its old width when a column
-        // is added): those are not the user's.
-        if (!m_applyingWidths && QGuiApplication::mouseButtons() != Qt::NoButton
-            && column != lastVisibleColumn() && column < m_widths.size()) {
+        // is added, the columns laid out while the button that opened the list by a double
+        // click is still down): those are not the user's. Only a press on a title counts.
+        if (!m_applyingWidths && m_titlePressed && size > 0 && column != lastVisibleColumn()
+            && column < m_widths.size()) {
             m_widths[column] = size;
             m_userSized[column] = true;
             emit columnsArrangedByUser();
@@ -122,6 +123,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             &QScrollBar::setValue);
     connect(m_view, &GridView::geometriesChanged, this, &DataGrid::updateFixedGeometry);
     m_view->viewport()->installEventFilter(this);
+    for (GridHeader *header : {m_header, m_fixedHeader})
+        header->viewport()->installEventFilter(this);
     for (GridView *view : {m_view, m_fixed}) {
         connect(view, &QTreeView::doubleClicked, this, &DataGrid::viewDoubleClicked);
         connect(view, &QTreeView::expanded, this,
@@ -260,6 +263,19 @@ bool DataGrid::isColumnSizedByUser(int column) const
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_header->viewport() || watched == m_fixedHeader->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: // a double click on a title's edge fits its column
+            m_titlePressed = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            m_titlePressed = false;
+            break;
+        default:
+            break;
+        }
+    }
     // The columns are fitted to the width the rows have: when the grid grows or shrinks, or a
     // scroll bar comes or goes, they are fitted again.
     if (watched == m_view->viewport() && event->type() == QEvent::Resize && !m_applyingWidths) {

@@ -146,6 +146,7 @@ private:
     static constexpr int kNotSampled = -2;
     mutable QVector<int> m_sampledWidths; // per column: sampledTextWidth(), or kNotSampled
     bool m_applyingWidths = false;
+    bool m_titlePressed = false; // a mouse button is down on a column title: the user sizes it
     QSet<QString> m_collapsedGroups; // by value, so they stay collapsed across reloads
     bool m_syncing = false;
 };

@@ -49,8 +49,10 @@ void restoreGrid(DataGrid *grid, const QString &key)
         const int width
             = settings->value(QStringLiteral("width/") + grid->tableModel()->column(c).field)
                   .toInt();
-        // A width no one could use is a damaged setting, not the user's choice.
-        if (width >= 16 && width <= 4000)
+        // A width no one could use is a damaged setting, not the user's choice. Narrow widths
+        // (24 px) were also written by an earlier version while it laid out a list opened by a
+        // double click, and must not keep those columns collapsed.
+        if (width >= 32 && width <= 4000)
             grid->setColumnWidth(c, width);
     }
     const int sorted = grid->tableModel()->columnOfField(

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace LedgerBuilder;
 
@@ -204,6 +205,42 @@ private slots:
         QTRY_COMPARE(grid.columnWidth(kRagSoc), 250);
         QCOMPARE(shownCaption(0), QStringLiteral("Partita Iva/Cod. Fis."));
         QVERIFY(totalWidth() <= grid.view()->viewport()->width());
+    }
+
+    // A list is opened from the index by a double click: the button is still down while the
+    // grid is made and laid out, first at the size of a widget not yet placed, then at the
+    // window's. None of those widths is the user's, and every column stays readable, the
+    // second time in a run as the first.
+    void openedWhileTheButtonIsDownEveryColumnStaysReadable()
+    {
+        supplierGrid(); // the suppliers to show
+        m_grid.reset();
+        QWidget index;
+        index.resize(200, 200);
+        index.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&index));
+        QTest::mousePress(&index, Qt::LeftButton, {}, QPoint(50, 50));
+        for (int time = 1; time <= 2; ++time) {
+            QWidget window;
+            auto *grid = new DataGrid(&m_dm->ttDitte, &window);
+            addSupplierColumns(*grid);
+            grid->sortByColumn(kRagSoc, Qt::AscendingOrder);
+            (new QVBoxLayout(&window))->addWidget(grid);
+            window.resize(980, 600);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            m_dm->ttDitte.refresh(); // the window reads its rows afresh
+            const int readable = QFontMetrics(grid->view()->font()).averageCharWidth() * 6;
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                QVERIFY(!grid->isColumnSizedByUser(c));
+                QVERIFY2(grid->columnWidth(c) >= readable,
+                         qPrintable(QStringLiteral("opening %1, column %2: %3 px")
+                                        .arg(time)
+                                        .arg(c)
+                                        .arg(grid->columnWidth(c))));
+            }
+        }
+        QTest::mouseRelease(&index, Qt::LeftButton, {}, QPoint(50, 50));
     }
 
     void arrangementSurvivesARestart()
