@@ -1,5 +1,7 @@
 #include "suppliers/SupplierCheck.h"
 
+#include "core/TaxCode.h"
+
 SupplierCheck checkSupplier(const std::function<QString(const QString &field)> &value)
 {
     SupplierCheck check;
@@ -21,6 +23,13 @@ SupplierCheck checkSupplier(const std::function<QString(const QString &field)> &
     for (const auto &[field, line] : optional)
         if (value(QString::fromLatin1(field)).trimmed().isEmpty())
             warnings += QString::fromUtf8(line) + QLatin1Char('\n');
+    // A code typed with a wrong digit would name another firm on every payment order.
+    const QString taxProblem = TaxCode::problem(value(QStringLiteral("PIva")));
+    if (!taxProblem.isEmpty()) {
+        check.taxCodeWrong = true;
+        warnings += QStringLiteral("Campo Partita Iva/Codice Fiscale: ") + taxProblem
+            + QStringLiteral(";\n");
+    }
     if (!warnings.isEmpty())
         check.question
             = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n")

@@ -10,6 +10,7 @@ struct SupplierCheck
 {
     QString error; // the name is missing: the save stops with this text
     QString question; // the warnings and the question whether to save anyway; empty when none
+    bool taxCodeWrong = false; // the Partita IVA or Codice Fiscale fails its check character
 };
 
 // `value(field)` gives the text typed into a field of Ditte.DAT, by its name.

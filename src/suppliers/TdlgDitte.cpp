@@ -110,7 +110,11 @@ void TdlgDitte::btnSalvaClick()
     if (!check.question.isEmpty()
         && MessageBox::question(this, kCaption, check.question, QMessageBox::Yes,
                                 QMessageBox::Information)
-            != QMessageBox::Yes)
+            != QMessageBox::Yes) {
+        // Back to the code to correct it, the likeliest reason for not saving.
+        if (check.taxCodeWrong)
+            m_bindings.editorOf(QStringLiteral("PIva"))->setFocus();
         return;
+    }
     accept();
 }

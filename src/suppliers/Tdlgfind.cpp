@@ -13,7 +13,10 @@
 
 bool locateSupplierByPrefix(DataSet &suppliers, const QString &prefix)
 {
-    return suppliers.locate(QStringLiteral("RagSoc"), prefix, LocatePartialKey);
+    // The field turns what is typed into capitals, while names are stored as they were typed
+    // ("Verdi Giuseppe"): compared case by case, a supplier on the screen would not be found.
+    return suppliers.locate(QStringLiteral("RagSoc"), prefix,
+                            LocatePartialKey | LocateCaseInsensitive);
 }
 
 Tdlgfind::Tdlgfind(QWidget *parent) : QDialog(parent)

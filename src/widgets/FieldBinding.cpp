@@ -103,6 +103,14 @@ QString Bindings::textOf(const QString &field) const
     return QString();
 }
 
+QWidget *Bindings::editorOf(const QString &field) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.field == field)
+            return entry.edit;
+    return nullptr;
+}
+
 QWidget *Bindings::first() const
 {
     return m_entries.isEmpty() ? nullptr : m_entries.first().edit;

@@ -38,6 +38,8 @@ public:
     // The text of the editor bound to `field` (empty when none is).
     QString textOf(const QString &field) const;
     QWidget *first() const;
+    // The editor bound to `field`, or null.
+    QWidget *editorOf(const QString &field) const;
 
 private:
     struct Entry

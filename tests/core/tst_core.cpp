@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/Date.h"
 #include "core/Money.h"
+#include "core/TaxCode.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -112,6 +113,32 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, shown);
         QCOMPARE(formatMoney(amount), shown);
+    }
+
+    // Both Italian codes carry a check character; one character typed wrong must be caught.
+    void taxCodes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("Partita IVA") << "00743110157" << true;
+        QTest::newRow("Partita IVA, digit doubled over 9") << "02839750995" << true;
+        QTest::newRow("Partita IVA with IT and blanks") << " IT 0074311 0157" << true;
+        QTest::newRow("Partita IVA, last digit wrong") << "00743110158" << false;
+        QTest::newRow("Partita IVA, two digits swapped") << "07043110157" << false;
+        QTest::newRow("Partita IVA with a letter") << "0074311015A" << false;
+        QTest::newRow("Codice Fiscale") << "RSSMRA85T10A562S" << true;
+        QTest::newRow("Codice Fiscale in lower case") << "mrtmtt91d08f205j" << true;
+        QTest::newRow("Codice Fiscale, check letter wrong") << "RSSMRA85T10A562T" << false;
+        QTest::newRow("Codice Fiscale, one letter wrong") << "RSSMRB85T10A562S" << false;
+        QTest::newRow("Codice Fiscale ending in a digit") << "RSSMRA85T10A5621" << false;
+        QTest::newRow("ten digits") << "0074311015" << false;
+        QTest::newRow("empty: not checked here") << "" << true;
+    }
+    void taxCodes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        QCOMPARE(TaxCode::problem(typed).isEmpty(), valid);
     }
 };
 

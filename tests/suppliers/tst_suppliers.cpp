@@ -33,7 +33,7 @@ const QString kSevenWarnings = QStringLiteral("Campo Partita Iva/Codice Fiscale 
 
 FieldValues everyField()
 {
-    return {{"dbRagSoc", "ROSSI S.R.L."},  {"dbPIva", "01234567890"},
+    return {{"dbRagSoc", "ROSSI S.R.L."},  {"dbPIva", "01234567897"},
             {"dbCitta", "Perugia"},        {"dbProv", "PG"},
             {"dbIndirizzo", "Via Roma 1"}, {"dbCap", "06100"},
             {"dbTelefono", "075 123456"},  {"dbFax", "075 654321"},
@@ -163,6 +163,18 @@ private slots:
                                                  << kWarningsHeading
                 + "Campo Partita Iva/Codice Fiscale mancante;\nCampo Fax mancante;\n"
                 + kWarningsQuestion << true;
+
+        // The code's check character is verified: a digit typed wrong is warned about.
+        FieldValues wrongDigit = everyField();
+        wrongDigit["dbPIva"] = "01234567890";
+        QTest::newRow("a Partita IVA with a wrong digit") << wrongDigit << int(QMessageBox::No)
+                                                          << kWarningsHeading
+                + "Campo Partita Iva/Codice Fiscale: la cifra di controllo della Partita IVA "
+                  "non corrisponde: verificare le cifre digitate;\n"
+                + kWarningsQuestion << false;
+        FieldValues person = everyField();
+        person["dbPIva"] = "rssmra85t10a562s";
+        QTest::newRow("a person's Codice Fiscale") << person << 0 << QString() << true;
 
         FieldValues blankName = everyField();
         blankName["dbRagSoc"] = "    ";
@@ -305,8 +317,8 @@ private slots:
                                                 << "ROSSI S.R.L.";
         QTest::newRow("longer prefix") << "rossin"
                                        << "ROSSINI MARIO";
-        QTest::newRow("mixed case is not found") << "verdi"
-                                                 << "";
+        QTest::newRow("stored in mixed case") << "verdi"
+                                              << "Verdi Giuseppe";
         QTest::newRow("nothing with that prefix") << "Z"
                                                   << "";
     }
