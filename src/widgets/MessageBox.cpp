@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 
@@ -21,8 +22,10 @@ Script &script()
 
 // The program's messages are written with their own line breaks. The box's label wraps at a
 // width of its own choosing, which cuts a line a little too long for it and leaves one word alone
-// below: the label is made as wide as the longest written line (up to most of the screen), so
-// every line reads as it was written and only a truly long one wraps.
+// below: the label is made as wide as the longest written line, so every line reads as it was
+// written and only a truly long one wraps. It never asks for more than the box will give it: the
+// box never grows past a limit of its own (the screen less 480 pixels, at most 1000; the whole
+// screen on small ones), and a label wider than that would be cut at the box's edge.
 void fitLinesOfText(QMessageBox &box, const QString &text)
 {
     auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -33,8 +36,16 @@ void fitLinesOfText(QMessageBox &box, const QString &text)
     for (const QString &line : text.split(QLatin1Char('\n')))
         widest = qMax(widest, metrics.horizontalAdvance(line));
     const QScreen *screen = box.screen();
-    const int limit = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
-    label->setMinimumWidth(qMin(widest + metrics.averageCharWidth(), limit));
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+    int besideLabel = 0;
+    if (const auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        besideLabel += icon->sizeHint().width();
+    if (const QLayout *layout = box.layout()) {
+        const QMargins margins = layout->contentsMargins();
+        besideLabel += margins.left() + margins.right() + 2 * qMax(layout->spacing(), 6);
+    }
+    label->setMinimumWidth(qMin(widest + metrics.averageCharWidth(), boxLimit - besideLabel));
 }
 } // namespace
 
