@@ -1,6 +1,7 @@
 #include "cash/TFrmVerbaleTrim.h"
 
 #include "core/Date.h"
+#include "core/Money.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/ReportObjects.h"
@@ -8,6 +9,7 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
+#include "widgets/MoneyEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,7 +42,7 @@ TFrmVerbaleTrim::TFrmVerbaleTrim(TDm &dm, ReportObjects &reports, Entity entity,
     ComboTrimestre->setObjectName(QStringLiteral("ComboTrimestre"));
     ComboTrimestre->addItems({QStringLiteral("Primo"), QStringLiteral("Secondo"),
                               QStringLiteral("Terzo"), QStringLiteral("Quarto")});
-    TxtResponsabile = new QLineEdit(m_entity ? m_entity().responsible : QString(), this);
+    TxtResponsabile = new QLineEdit(this);
     TxtResponsabile->setObjectName(QStringLiteral("TxtResponsabile"));
     DataVerbale = new QLineEdit(Date::today().toText(), this);
     DataVerbale->setObjectName(QStringLiteral("DataVerbale"));
@@ -84,6 +86,35 @@ TFrmVerbaleTrim::TFrmVerbaleTrim(TDm &dm, ReportObjects &reports, Entity entity,
     highlightFocusedField(this);
 }
 
+int TFrmVerbaleTrim::proposedQuarter(int openYear, const QDate &today)
+{
+    if (openYear < today.year())
+        return 3;
+    if (openYear > today.year())
+        return 0;
+    return qMax(0, (today.month() - 1) / 3 - 1);
+}
+
+void TFrmVerbaleTrim::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Made at the start of the run, the window would otherwise keep the responsible person of
+    // that moment (an entity filled in later printed "tenuta dall'Economo .") and propose the
+    // first quarter in December.
+    if (TxtResponsabile->text() == m_proposedResponsible) {
+        m_proposedResponsible = m_entity ? m_entity().responsible : QString();
+        TxtResponsabile->setText(m_proposedResponsible);
+    }
+    if (ComboTrimestre->currentIndex() == m_proposedQuarter) {
+        Table &years = m_dm.ttEsercizi;
+        const int openYear = years.isActive() && !years.isEmpty()
+            ? int(years.field(QStringLiteral("ANNO")).asInteger())
+            : Date::today().year();
+        m_proposedQuarter = proposedQuarter(openYear, Date::today().toQDate());
+        ComboTrimestre->setCurrentIndex(m_proposedQuarter);
+    }
+}
+
 QString TFrmVerbaleTrim::exportPath() const
 {
     if (!m_exportPath.isEmpty())
@@ -111,7 +142,13 @@ void TFrmVerbaleTrim::PrintQuarterlyVerification(int index, const QString &actio
         minutes.date = DataVerbale->text();
         minutes.responsible = TxtResponsabile->text();
         minutes.depositedAt = SedeDeposito->text();
-        minutes.depositAmount = PerEuro->text();
+        // A typed "4715,30" is printed as every other amount of the minutes, "4.715,30".
+        double deposit = 0.0;
+        const QString typed = PerEuro->text().trimmed();
+        minutes.depositAmount
+            = !typed.isEmpty() && MoneyEdit::parse(typed, QLocale(), false, &deposit)
+            ? formatMoney(deposit)
+            : PerEuro->text();
         minutes.sampledPayments = RichEdit1->toPlainText();
         ReportObject &report = Documents::PrintQuarterlyVerification(
             m_reports, m_dm, m_entity ? m_entity() : EntityData {}, minutes);

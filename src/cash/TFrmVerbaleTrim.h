@@ -4,6 +4,7 @@
 #include <functional>
 
 class QComboBox;
+class QDate;
 class QLineEdit;
 class QPlainTextEdit;
 class ReportObjects;
@@ -28,6 +29,13 @@ public:
     QString exportPath() const;
     void setExportPath(const QString &path) { m_exportPath = path; }
 
+    // The quarter the minutes are most likely for (0: the first): the last one ended in the
+    // open year, the first while none has ended yet, the fourth for a year gone by.
+    static int proposedQuarter(int openYear, const QDate &today);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     TDm &m_dm;
     ReportObjects &m_reports;
@@ -39,4 +47,8 @@ private:
     QLineEdit *SedeDeposito;
     QLineEdit *PerEuro;
     QPlainTextEdit *RichEdit1;
+    // What the window proposed last: a field the user has not changed since follows the
+    // entity's data and the calendar at the next showing.
+    QString m_proposedResponsible;
+    int m_proposedQuarter = 0;
 };

@@ -19,7 +19,7 @@ TdlgFattura::TdlgFattura(Table &vouchers, QWidget *parent) : QDialog(parent), m_
     form->addRow(QStringLiteral("N.Fattura/scontrino"), edtFattura);
 
     const DialogButtons buttons = addDialogButtons(this, QStringLiteral("OK"), "OKBtn",
-                                                   QStringLiteral("Cancel"), "CancelBtn");
+                                                   QStringLiteral("Annulla"), "CancelBtn");
 
     addSaveShortcut(this, buttons.ok);
     buttons.ok->setDefault(true);

@@ -69,7 +69,7 @@ Tdlgdettaglio::Tdlgdettaglio(DataSet &items, QWidget *parent) : QDialog(parent),
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Prodotto"), edtProdotto);
-    form->addRow(QStringLiteral("Prezzo unitaro"), edtImp_Un);
+    form->addRow(QStringLiteral("Prezzo unitario"), edtImp_Un);
     form->addRow(QStringLiteral("Quantità"), edtQuantita);
     form->addRow(QStringLiteral("Perc. IVA"), edtIVA);
 
@@ -90,6 +90,8 @@ Tdlgdettaglio::Tdlgdettaglio(DataSet &items, QWidget *parent) : QDialog(parent),
     addChoice(rgSoggetto, m_soggetto, "rbScontrino", QStringLiteral("Scontrino"), "C");
 
     connect(m_datiIva, &QButtonGroup::buttonClicked, this, &Tdlgdettaglio::applyTreatment);
+    arrowsChoose(m_datiIva);
+    arrowsChoose(m_soggetto);
 
     auto *choices = new QHBoxLayout;
     choices->addWidget(rgDati_Iva);

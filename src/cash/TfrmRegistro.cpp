@@ -28,6 +28,8 @@ TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::fun
 
     grdRegistro = new DataGrid(&m_statements, this);
     grdRegistro->setObjectName(QStringLiteral("grdRegistro"));
+    setFocusProxy(
+        grdRegistro); // the arrows move along the statements as soon as the register opens
     grdRegistro->addBand(QStringLiteral("Dati del Rendiconto"));
     grdRegistro->addColumn(QStringLiteral("N_Rendiconto"), QStringLiteral("N. "));
     grdRegistro->addColumn(QStringLiteral("Impegni"), QStringLiteral("Totale spese rendicontate"),

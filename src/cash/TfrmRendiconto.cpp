@@ -190,6 +190,7 @@ QWidget *TfrmRendiconto::createVoucherPage()
 
     grdBuoni = new DataGrid(&m_dm.ttBuoni, tsBuoni);
     grdBuoni->setObjectName(QStringLiteral("grdBuoni"));
+    setFocusProxy(grdBuoni); // the arrows reach the vouchers as soon as the statement opens
     grdBuoni->addColumn(QStringLiteral("N_Buono"), QStringLiteral("N."));
     grdBuoni->addColumn(QStringLiteral("Data_B"), QStringLiteral("Data"));
     grdBuoni->addColumn(QStringLiteral("Richiedente"),
@@ -438,7 +439,7 @@ bool TfrmRendiconto::Registra1Click()
 {
     if (MessageBox::question(this, QStringLiteral("Attenzione"),
                              QStringLiteral("Attenzione dopo la registrazione del Rendiconto non è "
-                                            "più possibile modificare\ni buoni ne aggiungerne "
+                                            "più possibile modificare\ni buoni né aggiungerne "
                                             "altri! Vuoi continuare?"),
                              QMessageBox::No, QMessageBox::Information)
         != QMessageBox::Yes)

@@ -18,6 +18,8 @@ YearGlance buildYearGlance(int anno, double advance, bool closed,
 
     QVector<VoucherAmounts> amounts;
     bool openFound = false;
+    // Without statements the whole advance is held.
+    glance.giacenza = computeCashSituation(advance, {}).totals.Giacenza;
     for (const YearStatement &statement : statements) {
         amounts.clear();
         amounts.reserve(statement.vouchers.size());
@@ -27,18 +29,21 @@ YearGlance buildYearGlance(int anno, double advance, bool closed,
         glance.impegnato += totals.Impegnato;
         glance.pagato += totals.PagatoTot;
         glance.pagatoDopoApprovazione += totals.PagatoDopoApprovazione;
+        // The figure the statement window shows, with the same caption: the open statement's,
+        // else the last one's (until the next statement opens, the reimbursement of the last
+        // one has not made the fund whole again).
+        if (!openFound) {
+            glance.giacenza = totals.Giacenza;
+            glance.cashStatement = statement.nRendiconto;
+        }
         if (!openFound && !Codes::statementRegistered(statement.registrato)) {
             openFound = true;
             glance.openStatement = statement.nRendiconto;
             glance.disponibile = totals.Disponibile;
-            glance.giacenza = totals.Giacenza;
         }
     }
-    // With every statement registered the fund is whole again, as a new statement would find
-    // it; once the advance has been given back nothing is held (the general statement's
-    // "Saldo Anticipazione Economato").
-    if (!openFound)
-        glance.giacenza = computeCashSituation(advance, {}).totals.Giacenza;
+    // Once the advance has been given back nothing is held (the general statement's "Saldo
+    // Anticipazione Economato").
     if (closed)
         glance.giacenza = 0.0;
     glance.months = vouchersByMonth(statements);

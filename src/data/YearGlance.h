@@ -26,8 +26,10 @@ struct YearGlance
     double impegnato = 0.0;
     double pagato = 0.0;
     double pagatoDopoApprovazione = 0.0; // paid after registration: not in pagato
-    // Money held now: that of the open statement's cash situation.
+    // Money held now, as the statement window's "Totali" page shows it: that of the open
+    // statement's cash situation or, with none open, of the last statement's.
     double giacenza = 0.0;
+    qint64 cashStatement = 0; // the statement giacenza is read from; 0: none yet
     qint64 openStatement = 0; // the number of the statement still open; 0: none
     double disponibile = 0.0; // that statement's availability
     std::array<MonthVouchers, 12> months; // as the management statement places the vouchers

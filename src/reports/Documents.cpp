@@ -76,6 +76,7 @@ ReportObject &PrintVoucher(ReportObjects &reports, TDm &dm, const EntityData &en
     v.setText(QStringLiteral("CPROT"), text(voucher, "NProt_Ric"));
     v.setDate(QStringLiteral("CDEL"), date(voucher, "Data_Ric"));
     v.setInteger(QStringLiteral("CBUONO"), integer(voucher, "N_Buono"));
+    v.setDate(QStringLiteral("CDATA_B"), date(voucher, "Data_B")); // the day it was issued
     v.setInteger(QStringLiteral("CIMP"), integer(voucher, "N_Impegno"));
     v.setText(QStringLiteral("CDATA_R"), text(voucher, "Data_Rendiconto"));
     const bool supplier = locateSupplier(dm);
@@ -97,6 +98,9 @@ ReportObject &PrintVoucher(ReportObjects &reports, TDm &dm, const EntityData &en
     v.setText(QStringLiteral("CDIR"), entity.manager);
     reports.fr1.clear();
     reports.fr1.loadTemplate(kVoucherTemplate);
+    reports.fr1.setDocumentTitle(QStringLiteral("Buono %1 del %2")
+                                     .arg(integer(voucher, "N_Buono"))
+                                     .arg(integer(dm.ttEsercizi, "ANNO")));
     return reports.fr1;
 }
 
@@ -115,6 +119,9 @@ ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityDat
     v.setText(QStringLiteral("CRESP"), entity.responsible);
     reports.fr1.clear();
     reports.fr1.loadTemplate(kPaymentTemplate);
+    reports.fr1.setDocumentTitle(QStringLiteral("Pagamento buono %1 del %2")
+                                     .arg(integer(voucher, "N_Buono"))
+                                     .arg(integer(dm.ttEsercizi, "ANNO")));
     return reports.fr1;
 }
 
@@ -150,6 +157,8 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
                                 return ReportValue::integer(Attachments::list(voucher).size());
                             });
     reports.fr1.loadTemplate(kStatementTemplate);
+    reports.fr1.setDocumentTitle(
+        QStringLiteral("Rendiconto %1 del %2").arg(number).arg(integer(year, "ANNO")));
     return reports.fr1;
 }
 
@@ -164,6 +173,8 @@ ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const Entit
         v.setText(name, text);
     reports.fr1.clear();
     reports.fr1.loadTemplate(QStringLiteral("rendgen.frf"));
+    reports.fr1.setDocumentTitle(
+        QStringLiteral("Rendiconto generale %1").arg(integer(dm.ttEsercizi, "ANNO")));
     return reports.fr1;
 }
 
@@ -191,6 +202,9 @@ ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const 
     v.setText(QStringLiteral("DEPOSITO_EURO"), QStringLiteral("Euro ") + minutes.depositAmount);
     v.setText(QStringLiteral("RICHTEXT"), minutes.sampledPayments);
     reports.fr1.loadTemplate(QStringLiteral("Trimestrale.frf"));
+    reports.fr1.setDocumentTitle(QStringLiteral("Verbale %1 %2")
+                                     .arg(QString::fromLatin1(quarters[q]).toLower())
+                                     .arg(integer(dm.ttEsercizi, "ANNO")));
     return reports.fr1;
 }
 
@@ -217,6 +231,8 @@ ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const En
     v.setText(QStringLiteral("PAGAMENTI"), formatMoney(grid.pagamenti));
     v.setText(QStringLiteral("SALDO"), formatMoney(grid.riscossioni - grid.pagamenti));
     reports.fr1.loadTemplate(QStringLiteral("RendicontoGestione.frf"));
+    reports.fr1.setDocumentTitle(
+        QStringLiteral("Rendiconto della gestione %1").arg(integer(dm.ttEsercizi, "ANNO")));
     return reports.fr1;
 }
 
@@ -260,6 +276,7 @@ void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
     v.setNumber(QStringLiteral("ANTIC"), amount(year, "ANTICIPAZIONE"));
     reports.fr0.clear();
     reports.fr0.loadTemplate(kRegisterTemplate);
+    reports.fr0.setDocumentTitle(QStringLiteral("Registro %1").arg(integer(year, "ANNO")));
     show(reports.fr0);
 }
 

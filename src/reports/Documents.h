@@ -49,7 +49,7 @@ struct QuarterlyMinutes
     QString date; // as typed
     QString responsible;
     QString depositedAt;
-    QString depositAmount; // as typed, not reformatted
+    QString depositAmount; // as the window gives it: an amount formatted, anything else as typed
     QString sampledPayments; // lines separated by line breaks
 };
 

@@ -80,6 +80,7 @@ void ReportObject::clear()
 {
     m_template.reset();
     m_templateName.clear();
+    m_documentTitle.clear();
     m_loadError = ReportError();
     m_error = ReportError();
     m_prepared.reset();
@@ -143,7 +144,8 @@ bool ReportObject::prepare()
         page = m_template->page();
         styleSheet = m_template->styleSheet();
     }
-    const QString title = QFileInfo(m_templateName).completeBaseName();
+    const QString title = m_documentTitle.isEmpty() ? QFileInfo(m_templateName).completeBaseName()
+                                                    : m_documentTitle;
     // Reading and laying out the pages is done in one piece; a document of more than a few
     // pages takes long enough that the user must see it is being worked on.
     constexpr qsizetype kLongDocumentChars = 100'000;

@@ -76,6 +76,11 @@ public:
     bool exportToPdf(const QString &path);
     bool exportTo(const RtfExport &filter, const QString &path);
 
+    // What the document is ("Buono 5 del 2026"): the preview's title, the name it proposes for
+    // the file and the PDF's title. Without one, the template's name. Cleared with the template,
+    // so it is set after loading it.
+    void setDocumentTitle(const QString &title) { m_documentTitle = title; }
+
     void setPreviewZoom(Zoom zoom) { m_zoom = zoom; }
     Zoom previewZoom() const { return m_zoom; }
 
@@ -91,6 +96,7 @@ private:
     QHash<QString, Function> m_functions;
     std::unique_ptr<ReportTemplate> m_template;
     QString m_templateName;
+    QString m_documentTitle;
     ReportError m_loadError;
     ReportError m_error;
     std::shared_ptr<const PreparedReport> m_prepared;

@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
@@ -206,4 +207,13 @@ void IndexTree::selectPrevious()
     const qsizetype at = nodes.indexOf(currentItem());
     if (at > 0)
         setCurrentItem(nodes.at(at - 1));
+}
+
+void IndexTree::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        emit nodeChosen();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }

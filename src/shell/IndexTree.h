@@ -55,6 +55,13 @@ public:
     static QString mandateDateText(const Date &date);
     static QString moneyText(const QString &caption, double amount);
 
+signals:
+    // Enter on a node: it opens, as a double click opens it.
+    void nodeChosen();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, NodeKind kind, const QString &text, int icon,
                              bool bold);

@@ -1,5 +1,6 @@
 // The menus and the tool bar of the main window, in the order the office's manual shows them.
 #include "shell/TfrmMain.h"
+#include "widgets/Mnemonics.h"
 #include "widgets/WindowParts.h"
 
 #include <QAction>
@@ -89,6 +90,9 @@ void TfrmMain::createMenus()
     addCommand(aiuto, "mnuRichiediAssistenza", QStringLiteral("Richiedi assistenza ...."));
     aiuto->addSeparator();
     addCommand(aiuto, "mnuStoricoVersioni", QStringLiteral("Storico delle versioni software"));
+
+    for (QMenu *menu : {impostazioni, rendiconto, chiusura, stampa, utilita, aiuto})
+        giveMnemonics(menu);
 }
 
 void TfrmMain::createToolBar()

@@ -51,6 +51,7 @@ void TfrmMain::createIndexPanel()
 
     connect(m_btnMostra, &QToolButton::toggled, m_indexPanel, &QWidget::setVisible);
     connect(m_index, &QTreeWidget::itemDoubleClicked, this, [this] { openSelectedNode(); });
+    connect(m_index, &IndexTree::nodeChosen, this, [this] { openSelectedNode(); });
 }
 
 QWidget *TfrmMain::createIndexToolBar()
@@ -192,6 +193,10 @@ void TfrmMain::OpenNode(QTreeWidgetItem *node, bool vouchersRead)
     m_embedded = window;
     window->show();
     window->repaint();
+    // The window opened is what the user works in next: the arrows go to its list. At the
+    // program's start the login comes first, and the focus follows it there.
+    if (window->focusProxy() && m_state.loggedIn)
+        window->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::refreshGlance()

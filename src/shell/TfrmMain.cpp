@@ -219,6 +219,9 @@ void TfrmMain::FormActivate()
         if (loggedIn) {
             m_state.loggedIn = true;
             m_ledgerCover->setCurrentIndex(1);
+            // The statement opened at the start has the keyboard.
+            if (m_embedded && m_embedded->focusProxy())
+                m_embedded->setFocus(Qt::OtherFocusReason);
         } else {
             m_state.loggedIn = false;
             close();

@@ -27,9 +27,13 @@ const QColor kInk(29, 60, 110);
 const QColor kCommitted(29, 60, 110);
 const QColor kPaid(214, 160, 40); // the coin of the logo
 
-QString colourStyle(const char *colour)
+// The text's colour through the palette, not a style sheet: a style sheet would reach the tool
+// tips of the label too, and paint them as black boxes.
+void setInk(QWidget *widget, const char *colour)
 {
-    return QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(colour)));
+    widget->setPalette(palette);
 }
 
 // A supplier's name cut with an ellipsis where its column ends, rather than in mid-letter.
@@ -91,7 +95,7 @@ YearGlanceView::YearGlanceView(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("lblSintesi"));
     m_title->setFont(pixelFont(font(), 20, true));
-    m_title->setStyleSheet(colourStyle("#1d3c6e"));
+    setInk(m_title, "#1d3c6e");
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(24);
@@ -111,15 +115,15 @@ QLabel *YearGlanceView::addFigure(QGridLayout *grid, int column, const char *nam
 {
     auto *title = new QLabel(caption, this);
     title->setFont(pixelFont(font(), 13, false));
-    title->setStyleSheet(colourStyle("#4a5d7e"));
+    setInk(title, "#4a5d7e");
     auto *value = new QLabel(this);
     value->setObjectName(QString::fromLatin1(name));
     value->setFont(pixelFont(font(), 24, true));
-    value->setStyleSheet(colourStyle("#1d3c6e"));
+    setInk(value, "#1d3c6e");
     auto *note = new QLabel(this);
     note->setObjectName(QString::fromLatin1(name) + QStringLiteral("Nota"));
     note->setFont(pixelFont(font(), 11, false));
-    note->setStyleSheet(colourStyle("#4a5d7e"));
+    setInk(note, "#4a5d7e");
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(title, 0, column);
@@ -212,7 +216,8 @@ QWidget *YearGlanceView::createChart()
     m_chartView = new QChartView(m_chart, this);
     m_chartView->setObjectName(QStringLiteral("chtMesi"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Only the view itself: the tool tips of the bars must keep the desktop's look.
+    m_chartView->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; }"));
     m_chartView->setFrameShape(QFrame::NoFrame);
     m_chartView->setMinimumHeight(220);
     m_chartView->viewport()->installEventFilter(this);
@@ -227,7 +232,7 @@ QWidget *YearGlanceView::createSuppliers()
     layout->setSpacing(8);
     auto *title = new QLabel(QStringLiteral("Fornitori con la spesa maggiore"), box);
     title->setFont(pixelFont(font(), 13, true));
-    title->setStyleSheet(colourStyle("#1d3c6e"));
+    setInk(title, "#1d3c6e");
     layout->addWidget(title);
 
     m_suppliers = new QGridLayout;
@@ -246,7 +251,7 @@ QWidget *YearGlanceView::createSuppliers()
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel *l : {rank, name, amount}) {
             l->setFont(pixelFont(font(), 13, l == amount));
-            l->setStyleSheet(colourStyle("#1d3c6e"));
+            setInk(l, "#1d3c6e");
         }
         m_suppliers->addWidget(rank, 2 * i, 0);
         m_suppliers->addWidget(name, 2 * i, 1);
@@ -257,7 +262,7 @@ QWidget *YearGlanceView::createSuppliers()
     m_noSuppliers = new QLabel(QStringLiteral("Nessuna spesa con fornitori nell'esercizio."), box);
     m_noSuppliers->setObjectName(QStringLiteral("lblNessunFornitore"));
     m_noSuppliers->setFont(pixelFont(font(), 12, false));
-    m_noSuppliers->setStyleSheet(colourStyle("#4a5d7e"));
+    setInk(m_noSuppliers, "#4a5d7e");
     layout->addWidget(m_noSuppliers);
     layout->addStretch();
     return box;
@@ -276,7 +281,15 @@ void YearGlanceView::setGlance(const YearGlance &g)
                             .arg(formatMoney(g.pagatoDopoApprovazione))
                       : QString());
     m_giacenti->setText(formatMoney(g.giacenza));
-    noteOf(m_giacenti)->setText(g.closed ? QStringLiteral("Anticipazione restituita") : QString());
+    // Where the figure comes from, so that it can be found again in the statement window.
+    QString cashNote;
+    if (g.closed)
+        cashNote = QStringLiteral("Anticipazione restituita");
+    else if (g.cashStatement != 0 && g.cashStatement != g.openStatement)
+        cashNote = QStringLiteral("al Rendiconto N. %1, registrato").arg(g.cashStatement);
+    else if (g.cashStatement != 0)
+        cashNote = QStringLiteral("al Rendiconto N. %1").arg(g.cashStatement);
+    noteOf(m_giacenti)->setText(cashNote);
     if (g.openStatement != 0) {
         m_disponibilita->setText(formatMoney(g.disponibile));
         noteOf(m_disponibilita)

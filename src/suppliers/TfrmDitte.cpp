@@ -46,24 +46,29 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
     // Labelled buttons: the supplier list is worked with the mouse as much as the keyboard.
     const auto add = [&](const char *name, const QString &text, const char *themeIcon,
                          QStyle::StandardPixmap icon, const QString &hint,
-                         void (TfrmDitte::*handler)()) {
+                         void (TfrmDitte::*handler)(), const QKeySequence &keys) {
         QToolButton *button
             = WindowParts::addToolButton(bar, name, text, WindowParts::themedIcon(themeIcon, icon),
                                          hint, Qt::ToolButtonTextBesideIcon);
         connect(button, &QToolButton::clicked, this, handler);
+        // The same keys as the statement window's, so a bursar's hands need learn them once.
+        WindowParts::giveShortcut(button, keys);
     };
     add("btnNuovo", QStringLiteral("Nuovo"), "document-new", QStyle::SP_FileIcon,
-        QStringLiteral("Nuova fornitore"), &TfrmDitte::btnNuovoClick);
+        QStringLiteral("Nuovo fornitore"), &TfrmDitte::btnNuovoClick, QKeySequence::New);
     add("btnModifica", QStringLiteral("Modifica"), "document-properties",
         QStyle::SP_FileDialogDetailedView, QStringLiteral("Modifica fornitore selezionato"),
-        &TfrmDitte::btnModificaClick);
+        &TfrmDitte::btnModificaClick, QKeySequence::Open);
     add("btnElimina", QStringLiteral("Elimina"), "edit-delete", QStyle::SP_TrashIcon,
-        QStringLiteral("Elimina fornitore selezionato"), &TfrmDitte::btnEliminaClick);
+        QStringLiteral("Elimina fornitore selezionato"), &TfrmDitte::btnEliminaClick,
+        QKeySequence(Qt::CTRL | Qt::Key_Delete));
     bar->addSeparator();
     add("btnCerca", QStringLiteral("Cerca..."), "edit-find", QStyle::SP_FileDialogContentsView,
-        QString(), &TfrmDitte::btnCercaClick);
+        QStringLiteral("Cerca un fornitore per ragione sociale"), &TfrmDitte::btnCercaClick,
+        QKeySequence::Find);
     add("btnStampa", QStringLiteral("Stampa"), "document-print", QStyle::SP_FileDialogDetailedView,
-        QString(), &TfrmDitte::btnStampaClick);
+        QStringLiteral("Stampa l'elenco dei fornitori"), &TfrmDitte::btnStampaClick,
+        QKeySequence::Print);
 
     grdDitte = new DataGrid(&m_suppliers, this);
     grdDitte->setObjectName(QStringLiteral("grdDitte"));
@@ -81,6 +86,7 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
     LayoutMemory::keepGrid(grdDitte);
     GridExport::addToolButton(bar, grdDitte, QStringLiteral("Fornitori"));
     connect(grdDitte, &DataGrid::rowActivated, this, [this] { btnModificaClick(); });
+    setFocusProxy(grdDitte); // opened from the index, the arrows go to the list at once
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

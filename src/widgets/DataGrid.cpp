@@ -33,6 +33,35 @@ void GridView::scrollTo(const QModelIndex &index, ScrollHint hint)
     horizontalScrollBar()->setValue(x);
 }
 
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A tree moves Tab down a row. In a grid the user types into, Tab goes across the row to
+    // the next cell that can be edited, then on to the next row, as in a spreadsheet.
+    const QModelIndex current = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !current.isValid())
+        return QTreeView::moveCursor(action, modifiers);
+    const int step = action == MoveNext ? 1 : -1;
+    const int columns = model()->columnCount(current.parent());
+    QModelIndex row = current;
+    int column = current.column();
+    // Each column of this row and the next is looked at once at most.
+    for (int seen = 0; seen < 2 * columns; ++seen) {
+        column += step;
+        if (column < 0 || column >= columns) {
+            row = step > 0 ? indexBelow(row) : indexAbove(row);
+            if (!row.isValid())
+                break;
+            column = step > 0 ? 0 : columns - 1;
+        }
+        const QModelIndex cell = row.siblingAtColumn(column);
+        const Qt::ItemFlags flags = cell.flags();
+        if (!isColumnHidden(column)
+            && (flags.testFlag(Qt::ItemIsEditable) || flags.testFlag(Qt::ItemIsUserCheckable)))
+            return cell;
+    }
+    return current;
+}
+
 void GridView::updateGeometries()
 {
     QTreeView::updateGeometries();
@@ -74,6 +103,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     // A click on the fixed part puts the keyboard on the grid as a whole: one tab stop.
     m_fixed->setFocusPolicy(Qt::ClickFocus);
     m_fixed->setFocusProxy(m_view);
+    setFocusProxy(m_view); // a window that gives the grid the focus gives it to its rows
     m_fixed->setFrameShape(QFrame::NoFrame);
     m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,18 +293,17 @@ bool DataGrid::isColumnSizedByUser(int column) const
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_header->viewport() || watched == m_fixedHeader->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: // a double click on a title's edge fits its column
-            m_titlePressed = true;
-            break;
-        case QEvent::MouseButtonRelease:
-            m_titlePressed = false;
-            break;
-        default:
-            break;
-        }
+    // Only the buttons are looked at on the titles; the headers are not touched otherwise, as
+    // the filter still sees their last events while the grid is being destroyed.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // a double click on a title's edge fits its column
+    case QEvent::MouseButtonRelease:
+        if (watched == m_header->viewport() || watched == m_fixedHeader->viewport())
+            m_titlePressed = event->type() != QEvent::MouseButtonRelease;
+        break;
+    default:
+        break;
     }
     // The columns are fitted to the width the rows have: when the grid grows or shrinks, or a
     // scroll bar comes or goes, they are fitted again.

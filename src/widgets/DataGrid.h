@@ -28,6 +28,7 @@ signals:
 
 protected:
     void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 // A grid bound to a data set: the columns the window chooses, grouped under bands whose

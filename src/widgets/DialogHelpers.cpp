@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -171,4 +172,49 @@ void makeDisplayOnly(QLineEdit *edit)
 {
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+class ArrowChooser : public QObject
+{
+public:
+    ArrowChooser(QButtonGroup *group) : QObject(group), m_group(group) { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        int step = 0;
+        if (key == Qt::Key_Down || key == Qt::Key_Right)
+            step = 1;
+        else if (key == Qt::Key_Up || key == Qt::Key_Left)
+            step = -1;
+        const QList<QAbstractButton *> buttons = m_group->buttons();
+        const qsizetype at = buttons.indexOf(static_cast<QAbstractButton *>(watched));
+        if (step == 0 || at < 0)
+            return false;
+        // The next button that can be chosen, round the group.
+        for (qsizetype n = 1; n < buttons.size(); ++n) {
+            QAbstractButton *next = buttons.at((at + step * n + buttons.size()) % buttons.size());
+            if (next->isEnabled() && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                next->click();
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    QButtonGroup *m_group;
+};
+} // namespace
+
+void arrowsChoose(QButtonGroup *group)
+{
+    auto *chooser = new ArrowChooser(group);
+    for (QAbstractButton *button : group->buttons())
+        button->installEventFilter(chooser);
 }

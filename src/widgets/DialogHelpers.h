@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QButtonGroup;
 class QDialog;
 class QDialogButtonBox;
 class QLineEdit;
@@ -12,6 +13,10 @@ class QWidget;
 // In the data dialogs the Enter key moves to the next field, as on the office's old terminals;
 // on a button it still presses the button.
 void enableEnterToNextField(QWidget *dialog);
+
+// The arrow keys choose in a group of radio buttons, also when nothing is chosen yet (left to
+// itself an arrow only moves the focus then, and Space must follow).
+void arrowsChoose(QButtonGroup *group);
 
 // A field that shows a value the user cannot change: read-only, and passed over by Tab and
 // Enter so the typing goes to the fields that can be edited.

@@ -27,7 +27,7 @@ template<typename T> T *named(T *widget, const char *name)
 TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent) : QDialog(parent), m_years(years)
 {
     setObjectName(QStringLiteral("dlgEsercizio"));
-    setWindowTitle(QStringLiteral("Dettaglio Esercizio  Finanziario"));
+    setWindowTitle(QStringLiteral("Dettaglio Esercizio Finanziario"));
 
     dAnno = named(new WholeNumberEdit(this), "dAnno");
     // The year is fixed when the record is created.

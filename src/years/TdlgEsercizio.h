@@ -8,7 +8,7 @@ class QLineEdit;
 class Table;
 class WholeNumberEdit;
 
-// "Dettaglio Esercizio  Finanziario": the current record of the year table, which the caller
+// "Dettaglio Esercizio Finanziario": the current record of the year table, which the caller
 // has put into edit or append state. The dialog checks and writes the record's fields; storing
 // the record is the caller's, after the OK result.
 class TdlgEsercizio : public QDialog

@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(
             MessageBox::shown().first().text,
             QStringLiteral("Attenzione dopo la registrazione del Rendiconto non è più possibile "
-                           "modificare\ni buoni ne aggiungerne altri! Vuoi continuare?"));
+                           "modificare\ni buoni né aggiungerne altri! Vuoi continuare?"));
         QCOMPARE(MessageBox::shown().first().icon, QMessageBox::Information);
         QCOMPARE(statement("Registrato"), QStringLiteral("1"));
         QCOMPARE(statement("N_Determinazione"), QStringLiteral("12/2017"));

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -223,7 +224,7 @@ private slots:
         old.close();
 
         MessageBox::startScripting();
-        minutes.findChild<QLineEdit *>("PerEuro")->setText("1.234,00");
+        minutes.findChild<QLineEdit *>("PerEuro")->setText("1234");
         minutes.PrintQuarterlyVerification(1, QStringLiteral("Esporta"));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().at(0).caption, QStringLiteral("Avviso"));
@@ -261,8 +262,45 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Critical);
         MessageBox::stopScripting();
-        QCOMPARE(minutes.findChild<QLineEdit *>("PerEuro")->text(), QStringLiteral("1.234,00"));
+        QCOMPARE(minutes.findChild<QLineEdit *>("PerEuro")->text(), QStringLiteral("1234"));
         QVERIFY(!dm.ttEsercizi.controlsDisabled());
+    }
+
+    // Made once at the start, the window proposes at each showing what has changed since: the
+    // responsible person entered meanwhile and the quarter last ended; what the user chose
+    // stays.
+    void quarterlyMinutesProposals()
+    {
+        QCOMPARE(TFrmVerbaleTrim::proposedQuarter(2026, QDate(2026, 12, 13)), 2);
+        QCOMPARE(TFrmVerbaleTrim::proposedQuarter(2026, QDate(2026, 4, 1)), 0);
+        QCOMPARE(TFrmVerbaleTrim::proposedQuarter(2026, QDate(2026, 2, 10)), 0);
+        QCOMPARE(TFrmVerbaleTrim::proposedQuarter(2025, QDate(2026, 1, 20)), 3);
+
+        TempAppDir dir;
+        RecordingHost host;
+        TDm dm(dir.path(), host);
+        addYear(dm, 2016, 1000.0, 500.0); // today is 15/03/2017: the year gone by
+        ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
+        QString responsible;
+        TFrmVerbaleTrim minutes(dm, reports, [&] {
+            return EntityData {QStringLiteral("Comune di Prova"), {}, {}, responsible, {}};
+        });
+        auto *quarter = minutes.findChild<QComboBox *>("ComboTrimestre");
+        auto *name = minutes.findChild<QLineEdit *>("TxtResponsabile");
+        minutes.show();
+        QCOMPARE(quarter->currentText(), QStringLiteral("Quarto"));
+        QCOMPARE(name->text(), QString());
+        minutes.hide();
+        responsible = QStringLiteral("ROSSI MARIO");
+        minutes.show();
+        QCOMPARE(name->text(), QStringLiteral("ROSSI MARIO"));
+        minutes.hide();
+        name->setText(QStringLiteral("BIANCHI ANNA"));
+        quarter->setCurrentIndex(1);
+        responsible = QStringLiteral("VERDI LUCA");
+        minutes.show();
+        QCOMPARE(name->text(), QStringLiteral("BIANCHI ANNA"));
+        QCOMPARE(quarter->currentIndex(), 1);
     }
 
     // The management statement's grid: receipts, vouchers and discharge acts by month.

@@ -125,7 +125,8 @@ private slots:
         QTest::addColumn<QString>("giacenza");
         QTest::addColumn<qint64>("openStatement");
         QTest::newRow("a statement open") << false << false << "850,00" << qint64(2);
-        QTest::newRow("every statement registered") << true << false << "1.000,00" << qint64(0);
+        // As the last statement's "Totali" page shows it: not yet reimbursed.
+        QTest::newRow("every statement registered") << true << false << "850,00" << qint64(0);
         QTest::newRow("the advance given back") << true << true << "0,00" << qint64(0);
     }
     void cashHeld()

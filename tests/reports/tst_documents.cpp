@@ -135,6 +135,7 @@ private slots:
                               "CPROT=text:",
                               "CDEL=date:30/12/1899",
                               "CBUONO=int:1",
+                              "CDATA_B=date:15/03/2017",
                               "CIMP=int:0",
                               "CDATA_R=text:15/02/2017",
                               "CSPETT_1=text:CARTOLERIA ROSSI SRL",
@@ -154,11 +155,13 @@ private slots:
                               "CDIR=text:BIANCHI ANNA"}));
         const QString text = textOf(report);
         for (const char *expected :
-             {"BUONO D'ORDINE N. 1", "CARTOLERIA ROSSI SRL", "56100 PISA (PI)", "RISME CARTA A4",
-              "12,35", "1.234,50", "271,59", "1.506,09",
+             {"BUONO D'ORDINE N. 1 del 15/03/2017", "CARTOLERIA ROSSI SRL", "56100 PISA (PI)",
+              "RISME CARTA A4", "12,35", "1.234,50", "271,59", "1.506,09",
               "Si invita la ditta in indirizzo a fornire quanto segue:",
               "che presenta la necessaria disponibilità.", "BIANCHI ANNA"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        // What the preview calls it, and the file name it proposes.
+        QCOMPARE(report.preparedReport()->title(), QStringLiteral("Buono 1 del 2017"));
     }
 
     // A voucher without a supplier record, and one without items.

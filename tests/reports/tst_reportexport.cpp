@@ -9,8 +9,10 @@
 #include "support/TestSupport.h"
 #include "widgets/Choosers.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 // A document of three pages goes out as PDF and RTF, and comes back in the preview; each file
@@ -157,6 +159,32 @@ private slots:
         find->setText(QStringLiteral("nessuna ditta"));
         preview.findNext();
         QCOMPARE(label->text(), QStringLiteral("Testo non trovato"));
+        Choosers::setFileScript({});
+    }
+
+    // The preview is worked from the keyboard: Page Down scrolls wherever the focus is (the zoom
+    // box would take it for itself), Ctrl+S saves.
+    void previewKeys()
+    {
+        ReportPreview preview;
+        preview.setReport(m_report->preparedReport(), ReportPreview::RealSize);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        QScrollBar *scroll = preview.pageView()->verticalScrollBar();
+        QCOMPARE(scroll->value(), 0);
+        preview.findChild<QComboBox *>(QStringLiteral("cbZoom"))->setFocus();
+        const double zoom = preview.pageView()->zoom();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QVERIFY(scroll->value() > 0);
+        QCOMPARE(preview.pageView()->zoom(), zoom);
+
+        int asked = 0;
+        Choosers::setFileScript([&](const Choosers::FileRequest &) {
+            ++asked;
+            return QString(); // the user closes the file dialog
+        });
+        QTest::keySequence(&preview, QKeySequence::Save);
+        QCOMPARE(asked, 1);
         Choosers::setFileScript({});
     }
 };

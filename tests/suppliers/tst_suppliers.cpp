@@ -121,17 +121,41 @@ private slots:
         QCOMPARE(grid->sortColumn(), 1);
         QCOMPARE(grid->tableModel()->rowCount(), 2);
 
-        const QList<QPair<const char *, QString>> hints {
-            {"btnNuovo", "Nuova fornitore"},
-            {"btnModifica", "Modifica fornitore selezionato"},
-            {"btnElimina", "Elimina fornitore selezionato"},
-            {"btnCerca", ""},
-            {"btnStampa", ""}};
-        for (const auto &[name, hint] : hints) {
+        // Every command has its key, named in its hint, as in the statement window.
+        const QList<QPair<const char *, QKeySequence>> keys {
+            {"btnNuovo", QKeySequence::New},
+            {"btnModifica", QKeySequence::Open},
+            {"btnElimina", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+            {"btnCerca", QKeySequence::Find},
+            {"btnStampa", QKeySequence::Print}};
+        for (const auto &[name, key] : keys) {
             auto *button = m_window->findChild<QToolButton *>(QString::fromLatin1(name));
             QVERIFY2(button, name);
-            QCOMPARE(button->toolTip(), hint);
+            QCOMPARE(button->shortcut(), key);
+            QVERIFY(button->toolTip().endsWith(key.toString(QKeySequence::NativeText) + ")"));
         }
+        QVERIFY(m_window->findChild<QToolButton *>("btnNuovo")
+                    ->toolTip()
+                    .startsWith("Nuovo fornitore ("));
+    }
+
+    // Opened from the index the list has the keyboard: the arrows move along it and Ctrl+N
+    // starts a new supplier.
+    void keyboardOnly()
+    {
+        addSuppliers({QStringLiteral("ROSSI S.R.L."), QStringLiteral("BIANCHI S.P.A.")});
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->setFocus();
+        QCOMPARE(QApplication::focusWidget(), m_window->grid()->view());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(current("RagSoc"), QStringLiteral("ROSSI S.R.L."));
+        auto done = ModalDriver::onNextModal([](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Anagrafica ditta"));
+            ModalDriver::click(dialog, "btnAnnulla");
+        });
+        QTest::keySequence(m_window.get(), QKeySequence::New);
+        QTRY_VERIFY(*done);
     }
 
     void saveChecks_data()

@@ -561,6 +561,17 @@ private slots:
         QCOMPARE(rimborsi.field(QStringLiteral("DATA")).asDate(),
                  Date::fromQDate(QDate(2017, 4, 1)));
         QCOMPARE(rimborsi.field(QStringLiteral("INCASSATO")).asString(), QStringLiteral("1"));
+
+        // Tab goes across to the next cell that takes input, not down the column.
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        const QModelIndex secondDate = grid.viewModel()->index(1, date);
+        view->setCurrentIndex(secondDate);
+        view->edit(secondDate);
+        QVERIFY(view->indexWidget(secondDate));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(view->currentIndex(), grid.viewModel()->index(1, collected));
     }
 };
 

@@ -3,12 +3,14 @@
 #include "widgets/DialogHelpers.h"
 #include "widgets/MoneyEdit.h"
 
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -239,6 +241,34 @@ private slots:
         year->setFocus();
         QTRY_COMPARE(year->palette().color(QPalette::Base), focusedFieldColor());
         QCOMPARE(amount->palette().color(QPalette::Base), plain);
+    }
+
+    // In a group with nothing chosen yet, an arrow chooses (it does not only move the focus),
+    // round the group, passing over a disabled choice.
+    void arrowsChooseInARadioGroup()
+    {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        QButtonGroup group;
+        QList<QRadioButton *> buttons;
+        for (const char *text : {"F.C.", "Esente", "Imponibile"}) {
+            buttons << new QRadioButton(QString::fromLatin1(text), &dialog);
+            group.addButton(buttons.last());
+            layout->addWidget(buttons.last());
+        }
+        arrowsChoose(&group);
+        buttons.at(1)->setEnabled(false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        buttons.first()->setFocus();
+        QVERIFY(!group.checkedButton());
+        QTest::keyClick(buttons.first(), Qt::Key_Down);
+        QCOMPARE(group.checkedButton(), buttons.at(2));
+        QCOMPARE(QApplication::focusWidget(), buttons.at(2));
+        QTest::keyClick(buttons.at(2), Qt::Key_Down);
+        QCOMPARE(group.checkedButton(), buttons.first());
+        QTest::keyClick(buttons.first(), Qt::Key_Up);
+        QCOMPARE(group.checkedButton(), buttons.at(2));
     }
 };
 

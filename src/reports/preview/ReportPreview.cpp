@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
@@ -62,7 +63,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
         WindowParts::themedIcon("document-open", QStyle::SP_DialogOpenButton));
     QToolButton *saveButton
         = toolButton(bar, "btnSave", QStringLiteral("Salva"),
-                     QStringLiteral("Salva il documento in formato PDF o RTF"),
+                     QStringLiteral("Salva il documento in formato PDF o RTF (Ctrl+S)"),
                      WindowParts::themedIcon("document-save", QStyle::SP_DialogSaveButton));
     QToolButton *printButton = toolButton(
         bar, "btnPrint", QStringLiteral("Stampa"), QStringLiteral("Stampa il documento (Ctrl+P)"),
@@ -148,6 +149,18 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), this, m_view, &PageView::zoomIn);
     new QShortcut(QKeySequence::ZoomOut, this, m_view, &PageView::zoomOut);
     new QShortcut(QKeySequence::Print, this, this, &ReportPreview::print);
+    new QShortcut(QKeySequence::Save, this, this, &ReportPreview::save);
+    // The pages scroll by the keyboard wherever the focus is: the zoom box would otherwise
+    // take Page Down for its next zoom.
+    const auto scrollKey = [this](const QKeySequence &keys, QAbstractSlider::SliderAction step) {
+        new QShortcut(keys, this,
+                      [this, step] { m_view->verticalScrollBar()->triggerAction(step); });
+    };
+    scrollKey(QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd);
+    scrollKey(QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub);
+    scrollKey(QKeySequence(Qt::CTRL | Qt::Key_Home), QAbstractSlider::SliderToMinimum);
+    scrollKey(QKeySequence(Qt::CTRL | Qt::Key_End), QAbstractSlider::SliderToMaximum);
+    m_view->setFocus();
 
     // The whole screen, as a sheet of paper wants; the window manager may still maximise it.
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
