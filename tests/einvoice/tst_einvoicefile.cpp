@@ -139,8 +139,8 @@ QByteArray utf7(const QByteArray &ascii)
     return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + text;
 }
 
-// A hostile file is refused at once, whatever shape it takes; on this machine's slowest build
-// a refusal takes milliseconds, so a second is far from any noise and near any regression.
+// A hostile file is refused at once, whatever its shape: milliseconds in an optimised build. A
+// second stays clear of a busy machine's noise and far below the minutes such files once cost.
 constexpr qint64 kPromptly = 1000;
 
 } // namespace
