@@ -95,9 +95,15 @@ QByteArray IniFile::encodeLine(const QString &text) const
     if (m_ansi) {
         bool ok = false;
         const QByteArray ansi = Cp1252::encode(text, &ok);
-        if (ok)
+        // The reader takes a line that is valid UTF-8 for UTF-8, so the code page's bytes are
+        // written only when they cannot be read that way: "Ã©" is C3 A9 in the code page, which
+        // would read back as "é".
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(ansi);
+        if (ok && (utf8.hasError() || asUtf8 == text))
             return ansi;
-        // A character the code page lacks: this line goes in UTF-8, which reads back as such.
+        // A character the code page lacks, or bytes that UTF-8 would read otherwise: this line
+        // goes in UTF-8, which reads back as such.
     }
     return text.toUtf8();
 }

@@ -17,6 +17,10 @@ public:
         NotAnInvoice, // well-formed XML of another kind
         MissingData, // an invoice without number, date or issuer's identifier
         BadValue, // an amount or a date that cannot be read
+        TooDeep, // elements nested deeper than any invoice nests them
+        TooManyAttributes, // an element with more attributes, or namespaces, than any invoice has
+        TooManyElements, // more elements than any invoice holds
+        Implausible, // an amount, a rate or a total beyond what an invoice can state
     };
 
     EInvoiceError(Reason reason, const QString &message) : Error(message), m_reason(reason) { }

@@ -1,14 +1,17 @@
 #include "einvoice/EInvoiceParser.h"
 
 #include "einvoice/EInvoiceError.h"
+#include "einvoice/XmlLimits.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
-#include <algorithm>
+#include <QtNumeric>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 bool parseCents(const QString &text, qint64 *cents)
 {
@@ -31,6 +34,8 @@ namespace {
 const QString kOrdinaryRoot = QStringLiteral("FatturaElettronica");
 const QString kSimplifiedRoot = QStringLiteral("FatturaElettronicaSemplificata");
 const QString kBody = QStringLiteral("FatturaElettronicaBody");
+const QString kAmountLimit = QStringLiteral("una fattura elettronica non indica importi oltre "
+                                            "i 99.999.999.999,99 euro");
 
 double fromCents(qint64 cents)
 {
@@ -65,7 +70,7 @@ struct PartyText
 class Parser
 {
 public:
-    explicit Parser(const QByteArray &xml) : m_reader(xml) { m_invoice.bodyCount = 0; }
+    explicit Parser(const QString &xml) : m_reader(xml) { m_invoice.bodyCount = 0; }
 
     EInvoice run()
     {
@@ -73,7 +78,7 @@ public:
         while (!m_reader.atEnd()) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::DTD:
-                throwDoctype();
+                refuseDoctype();
             case QXmlStreamReader::StartElement:
                 startElement();
                 break;
@@ -100,15 +105,6 @@ private:
         qint64 tax = 0;
     };
 
-    [[noreturn]] void throwDoctype()
-    {
-        // Refused before the declaration is looked at: no entity it declares is ever expanded.
-        throw EInvoiceError(EInvoiceError::Reason::Doctype,
-                            QStringLiteral("Il file contiene una dichiarazione DOCTYPE, che una "
-                                           "fattura elettronica non prevede: per sicurezza non "
-                                           "viene letto."));
-    }
-
     void throwIfMalformed()
     {
         if (!m_reader.hasError())
@@ -124,14 +120,48 @@ private:
                                 .arg(why));
     }
 
+    static QString quoted(const QString &text)
+    {
+        return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    }
+
+    // The name of the field being read.
+    QString fieldName() const
+    {
+        const QString &path = m_open.last();
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+
     [[noreturn]] void throwBadValue(const QString &text)
     {
-        throw EInvoiceError(
-            EInvoiceError::Reason::BadValue,
-            QStringLiteral("La fattura elettronica contiene un valore non valido: "
-                           "«%1» nell'elemento %2, alla riga %3.")
-                .arg(text.size() > 40 ? text.left(40) + QStringLiteral("…") : text, m_path.last())
-                .arg(m_reader.lineNumber()));
+        throw EInvoiceError(EInvoiceError::Reason::BadValue,
+                            QStringLiteral("La fattura elettronica contiene un valore non valido: "
+                                           "«%1» nell'elemento %2, alla riga %3.")
+                                .arg(quoted(text), fieldName())
+                                .arg(m_reader.lineNumber()));
+    }
+
+    // A figure no invoice can state: refused with its text, never taken as a figure.
+    [[noreturn]] void throwImplausible(const QString &what, const QString &text,
+                                       const QString &limit)
+    {
+        throw EInvoiceError(EInvoiceError::Reason::Implausible,
+                            QStringLiteral("La fattura elettronica contiene %1 non plausibile: "
+                                           "«%2» nell'elemento %3, alla riga %4 (%5).")
+                                .arg(what, quoted(text), fieldName())
+                                .arg(m_reader.lineNumber())
+                                .arg(limit));
+    }
+
+    // Sums of cents are checked: one that leaves what an invoice can state is refused, and
+    // none can wrap around into a figure that looks real.
+    static void add(qint64 &sum, qint64 value)
+    {
+        if (qAddOverflow(sum, value, &sum) || qAbs(sum) > kMaxInvoiceCents)
+            throw EInvoiceError(EInvoiceError::Reason::Implausible,
+                                QStringLiteral("La fattura elettronica non è plausibile: i suoi "
+                                               "importi sommati superano i 99.999.999.999,99 euro "
+                                               "che una fattura elettronica può indicare."));
     }
 
     // Up to the root element, which tells the format; anything else is not an invoice.
@@ -140,7 +170,7 @@ private:
         while (!m_reader.atEnd()) {
             const QXmlStreamReader::TokenType token = m_reader.readNext();
             if (token == QXmlStreamReader::DTD)
-                throwDoctype();
+                refuseDoctype();
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const QString root = m_reader.name().toString();
@@ -155,6 +185,10 @@ private:
                                         .arg(root, kOrdinaryRoot));
             m_invoice.version = m_reader.attributes().value(QLatin1String("versione")).toString();
             defineLeaves();
+            for (auto leaf = m_leaves.cbegin(); leaf != m_leaves.cend(); ++leaf)
+                for (qsizetype slash = 0; slash >= 0;
+                     slash = leaf.key().indexOf(QLatin1Char('/'), slash + 1))
+                    m_ways.insert(slash ? leaf.key().left(slash) : leaf.key());
             return;
         }
         throwIfMalformed();
@@ -164,31 +198,73 @@ private:
 
     void startElement()
     {
-        m_path << m_reader.name().toString();
-        if (m_path.size() == 1 && m_path.first() == kBody && ++m_invoice.bodyCount > 1) {
+        const QStringView name = m_reader.name();
+        if (m_open.isEmpty() && name == kBody && ++m_invoice.bodyCount > 1) {
             // Later invoices are only counted; skipping still checks they are well-formed.
             m_reader.skipCurrentElement();
-            m_path.removeLast();
             return;
         }
-        const QString path = m_path.join(QLatin1Char('/'));
+        // Only an element on the way to a field that is read has its path, made from its
+        // parent's; below any other element no path is built, so that neither a long name nor
+        // a deep branch costs more than its own reading.
+        QString path;
+        if (m_open.isEmpty() || !m_open.last().isNull()) {
+            path = m_open.isEmpty() ? QString() : m_open.last() + QLatin1Char('/');
+            path += name;
+            if (!m_ways.contains(path))
+                path = QString();
+        }
+        m_open << path;
+        if (path.isNull())
+            return;
         if (path == m_linePath)
             m_line = EInvoiceLine {};
         else if (path == m_vatRowPath)
             m_vatRow = VatRow {};
         if (const auto leaf = m_leaves.constFind(path); leaf != m_leaves.cend()) {
-            const QString text
-                = m_reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            const QString text = fieldText().trimmed();
             if (m_reader.hasError())
                 return; // told once the loop ends
             (*leaf)(text);
-            m_path.removeLast();
+            m_open.removeLast();
         }
+    }
+
+    // The text of a field with that of any element inside it, read in a loop: however deep
+    // the file nests elements there, reading them takes no stack.
+    QString fieldText()
+    {
+        QString text;
+        int nested = 0;
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += m_reader.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                ++nested;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (nested-- == 0)
+                    return text;
+                break;
+            case QXmlStreamReader::Invalid:
+                return text;
+            default:
+                break;
+            }
+        }
+        return text;
     }
 
     void endElement()
     {
-        const QString path = m_path.join(QLatin1Char('/'));
+        if (m_open.isEmpty())
+            return; // the root's own end
+        const QString path = m_open.takeLast();
+        if (path.isNull())
+            return;
         if (path == m_linePath && m_line) {
             m_line->number = m_line->number ? m_line->number : int(m_lines.size()) + 1;
             m_lines << *m_line;
@@ -197,8 +273,6 @@ private:
             m_vatRows << *m_vatRow;
             m_vatRow.reset();
         }
-        if (!m_path.isEmpty())
-            m_path.removeLast();
     }
 
     qint64 cents(const QString &text)
@@ -206,6 +280,8 @@ private:
         qint64 value = 0;
         if (!parseCents(text, &value))
             throwBadValue(text);
+        if (qAbs(value) > kMaxInvoiceCents)
+            throwImplausible(QStringLiteral("un importo"), text, kAmountLimit);
         return value;
     }
 
@@ -215,6 +291,35 @@ private:
         if (!form.match(text).hasMatch())
             throwBadValue(text);
         return text.toDouble(); // QString reads numbers in the C locale
+    }
+
+    // The format writes rates as percentages, quantities with at most twelve integer digits and
+    // prices with eleven, as it writes amounts.
+    double rate(const QString &text)
+    {
+        const double value = decimal(text);
+        if (value < 0 || value > 100)
+            throwImplausible(QStringLiteral("un'aliquota IVA"), text,
+                             QStringLiteral("un'aliquota è compresa tra 0 e 100"));
+        return value + 0.0; // "-0.00" is the rate 0, not a rate of its own
+    }
+
+    double quantity(const QString &text)
+    {
+        const double value = decimal(text);
+        if (std::fabs(value) >= 1e12)
+            throwImplausible(QStringLiteral("una quantità"), text,
+                             QStringLiteral("una fattura elettronica non indica quantità oltre "
+                                            "999.999.999.999"));
+        return value;
+    }
+
+    double price(const QString &text)
+    {
+        const double value = decimal(text);
+        if (std::fabs(value) >= 1e11)
+            throwImplausible(QStringLiteral("un prezzo"), text, kAmountLimit);
+        return value;
     }
 
     Date date(const QString &text)
@@ -302,10 +407,10 @@ private:
             });
             line(p + QStringLiteral("DatiIVA/Imposta"), [this](EInvoiceLine &l, const QString &v) {
                 l.vat = fromCents(cents(v));
-                m_lineHasTax << int(m_lines.size());
+                m_lineHasTax.insert(m_lines.size());
             });
             line(p + QStringLiteral("DatiIVA/Aliquota"),
-                 [this](EInvoiceLine &l, const QString &v) { l.vatRate = decimal(v); });
+                 [this](EInvoiceLine &l, const QString &v) { l.vatRate = rate(v); });
             line(p + QStringLiteral("Natura"),
                  [](EInvoiceLine &l, const QString &v) { l.nature = v; });
             return;
@@ -317,17 +422,17 @@ private:
         line(p + QStringLiteral("Descrizione"),
              [](EInvoiceLine &l, const QString &v) { l.description = v; });
         line(p + QStringLiteral("Quantita"), [this](EInvoiceLine &l, const QString &v) {
-            l.quantity = decimal(v);
+            l.quantity = quantity(v);
             l.hasQuantity = true;
         });
         line(p + QStringLiteral("UnitaMisura"),
              [](EInvoiceLine &l, const QString &v) { l.unit = v; });
         line(p + QStringLiteral("PrezzoUnitario"),
-             [this](EInvoiceLine &l, const QString &v) { l.unitPrice = decimal(v); });
+             [this](EInvoiceLine &l, const QString &v) { l.unitPrice = price(v); });
         line(p + QStringLiteral("PrezzoTotale"),
              [this](EInvoiceLine &l, const QString &v) { l.total = fromCents(cents(v)); });
         line(p + QStringLiteral("AliquotaIVA"),
-             [this](EInvoiceLine &l, const QString &v) { l.vatRate = decimal(v); });
+             [this](EInvoiceLine &l, const QString &v) { l.vatRate = rate(v); });
         line(p + QStringLiteral("Natura"), [](EInvoiceLine &l, const QString &v) { l.nature = v; });
 
         m_vatRowPath = goods + QStringLiteral("/DatiRiepilogo");
@@ -339,7 +444,7 @@ private:
             });
         };
         row(r + QStringLiteral("AliquotaIVA"),
-            [this](VatRow &w, const QString &v) { w.rate = decimal(v); });
+            [this](VatRow &w, const QString &v) { w.rate = rate(v); });
         row(r + QStringLiteral("Natura"), [](VatRow &w, const QString &v) { w.nature = v; });
         row(r + QStringLiteral("ImponibileImporto"),
             [this](VatRow &w, const QString &v) { w.taxable = cents(v); });
@@ -368,23 +473,26 @@ private:
     QList<VatRow> summaryFromLines(bool vatIncluded) const
     {
         QList<VatRow> rows;
-        for (int i = 0; i < m_lines.size(); ++i) {
+        QHash<std::pair<double, QString>, qsizetype> rowOf;
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
             const EInvoiceLine &line = m_lines.at(i);
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const VatRow &row) {
-                return row.rate == line.vatRate && row.nature == line.nature;
-            });
-            if (it == rows.end())
-                it = rows.insert(rows.end(), VatRow {line.vatRate, line.nature, 0, 0});
+            const std::pair<double, QString> key {line.vatRate, line.nature};
+            auto found = rowOf.constFind(key);
+            if (found == rowOf.cend()) {
+                found = rowOf.insert(key, rows.size());
+                rows << VatRow {line.vatRate, line.nature, 0, 0};
+            }
+            VatRow &row = rows[found.value()];
             const qint64 amount = std::llround(line.total * 100.0);
             if (!vatIncluded) {
-                it->taxable += amount;
+                add(row.taxable, amount);
                 continue;
             }
             const qint64 tax = m_lineHasTax.contains(i)
                 ? std::llround(line.vat * 100.0)
                 : std::llround(double(amount) * line.vatRate / (100.0 + line.vatRate));
-            it->taxable += amount - tax;
-            it->tax += tax;
+            add(row.taxable, amount - tax);
+            add(row.tax, tax);
         }
         if (!vatIncluded)
             for (VatRow &row : rows)
@@ -419,8 +527,8 @@ private:
         for (const VatRow &row : rows) {
             m_invoice.vatSummary << EInvoiceVatRow {row.rate, row.nature, fromCents(row.taxable),
                                                     fromCents(row.tax)};
-            taxable += row.taxable;
-            tax += row.tax;
+            add(taxable, row.taxable);
+            add(tax, row.tax);
         }
         m_invoice.taxable = fromCents(taxable);
         m_invoice.tax = fromCents(tax);
@@ -428,7 +536,9 @@ private:
             m_invoice.total = fromCents(*m_statedTotal);
             m_invoice.totalSource = EInvoice::TotalSource::Stated;
         } else {
-            m_invoice.total = fromCents(taxable + tax);
+            qint64 total = taxable;
+            add(total, tax);
+            m_invoice.total = fromCents(total);
             m_invoice.totalSource = simplified || m_vatRows.isEmpty()
                 ? EInvoice::TotalSource::Lines
                 : EInvoice::TotalSource::VatSummary;
@@ -440,8 +550,11 @@ private:
 
     QXmlStreamReader m_reader;
     EInvoice m_invoice;
-    QStringList m_path; // local names below the root
+    // The open elements below the root, each with its path when it lies on the way to a field
+    // that is read (a null string otherwise).
+    QList<QString> m_open;
     QHash<QString, Leaf> m_leaves; // by path below the root
+    QSet<QString> m_ways; // the paths of the fields and of the elements on the way to them
     QString m_linePath;
     QString m_vatRowPath;
     PartyText m_supplierText;
@@ -449,7 +562,7 @@ private:
     std::optional<EInvoiceLine> m_line;
     std::optional<VatRow> m_vatRow;
     QList<EInvoiceLine> m_lines;
-    QList<int> m_lineHasTax; // simplified lines that state their Imposta
+    QSet<qsizetype> m_lineHasTax; // simplified lines that state their Imposta
     QList<VatRow> m_vatRows;
     std::optional<qint64> m_statedTotal;
 };
@@ -458,5 +571,7 @@ private:
 
 EInvoice parseEInvoice(const QByteArray &xml)
 {
-    return Parser(xml).run();
+    const QString text = decodeInvoiceXml(xml);
+    checkXmlLimits(text);
+    return Parser(text).run();
 }

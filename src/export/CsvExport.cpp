@@ -78,7 +78,10 @@ QByteArray cell(const QVariant &value, ExportTable::Kind kind)
     case ExportTable::Kind::Text:
         break;
     }
-    return value.toString().toUtf8();
+    // The apostrophe is what a spreadsheet takes as "this is text": it evaluates no formula
+    // behind it, and a person reading the file sees why the text starts with one.
+    const QString text = value.toString();
+    return looksLikeFormula(text) ? "'" + text.toUtf8() : text.toUtf8();
 }
 
 } // namespace

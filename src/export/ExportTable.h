@@ -37,3 +37,25 @@ struct ExportTable
     // One value per column. A null QVariant, an invalid QDate or an empty text is an empty cell.
     QList<QVariantList> rows;
 };
+
+// A text that a spreadsheet would take for a formula were it typed into a cell, or read from a
+// CSV file: one that starts with "=", "+", "-", "@", a tab or a carriage return. A supplier's
+// name or a note can be anything, and "=HYPERLINK(...)" in a cell is a link the office did not
+// write; both writers keep such a text inert. Numbers, amounts and dates are cells of their own
+// kinds and never pass here, so "-12,30" stays a negative amount.
+inline bool looksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    default:
+        return false;
+    }
+}

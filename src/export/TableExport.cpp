@@ -70,6 +70,7 @@ public:
 
     QFile &file() { return m_file; }
     QString temporaryPath() const { return m_file.fileName(); }
+    QString targetPath() const { return m_target; }
 
     void commit()
     {
@@ -162,7 +163,7 @@ void writeFile(const ExportTable &table, const QString &path, Format format)
     } else {
         // The library opens the file by its name and writes it whole.
         target.file().close();
-        XlsxExport::write(table, target.temporaryPath());
+        XlsxExport::write(table, target.temporaryPath(), target.targetPath());
     }
     target.commit();
 }

@@ -4,6 +4,7 @@
 #include "export/ExportTable.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -54,9 +55,10 @@ QString reason(lxw_error error)
     }
 }
 
-[[noreturn]] void fail(const QString &path, lxw_error error)
+[[noreturn]] void fail(const QString &shownPath, lxw_error error)
 {
-    throw Error(QStringLiteral("Impossibile salvare il file \"%1\": %2.").arg(path, reason(error)));
+    throw Error(QStringLiteral("Impossibile salvare il file \"%1\": %2.")
+                    .arg(QDir::toNativeSeparators(shownPath), reason(error)));
 }
 
 // The width a money amount takes as "#,##0.00" shows it: its digits, a separator every three,
@@ -119,7 +121,7 @@ private:
 
 namespace XlsxExport {
 
-void write(const ExportTable &table, const QString &path)
+void write(const ExportTable &table, const QString &path, const QString &shownPath)
 {
     const int columns = int(table.columns.size());
     const int headerRows = table.bands.isEmpty() ? 1 : 2;
@@ -137,14 +139,14 @@ void write(const ExportTable &table, const QString &path)
     const QByteArray title = table.title.toUtf8();
     Workbook book(path);
     if (!book.get())
-        fail(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
+        fail(shownPath, LXW_ERROR_MEMORY_MALLOC_FAILED);
     lxw_workbook *workbook = book.get();
     lxw_doc_properties properties {};
     properties.title = const_cast<char *>(title.constData()); // only read
     workbook_set_properties(workbook, &properties);
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(table.title).toUtf8());
     if (!sheet)
-        fail(path, LXW_ERROR_PARAMETER_VALIDATION);
+        fail(shownPath, LXW_ERROR_PARAMETER_VALIDATION);
 
     lxw_format *bandFormat = workbook_add_format(workbook);
     format_set_bold(bandFormat);
@@ -164,6 +166,10 @@ void write(const ExportTable &table, const QString &path)
     format_set_num_format(moneyFormat, "#,##0.00");
     lxw_format *dateFormat = workbook_add_format(workbook);
     format_set_num_format(dateFormat, "dd/mm/yyyy");
+    // Excel's own "Text" (built-in format 49, "@"): Excel and Calc keep what is typed into such
+    // a cell as text, so that a formula-like text stays inert also once the user edits it.
+    lxw_format *textFormat = workbook_add_format(workbook);
+    format_set_num_format_index(textFormat, 49);
 
     QList<double> widths(columns, 0.0);
     lxw_error error = LXW_NO_ERROR;
@@ -231,8 +237,8 @@ void write(const ExportTable &table, const QString &path)
                 const QString text = value.toString().left(kMaxText);
                 if (text.isEmpty())
                     break;
-                check(
-                    worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr));
+                check(worksheet_write_string(sheet, row, column, text.toUtf8().constData(),
+                                             looksLikeFormula(text) ? textFormat : nullptr));
                 width = qMax(width, double(text.size()));
                 break;
             }
@@ -255,9 +261,9 @@ void write(const ExportTable &table, const QString &path)
 
     const lxw_error closed = book.close();
     if (error != LXW_NO_ERROR)
-        fail(path, error);
+        fail(shownPath, error);
     if (closed != LXW_NO_ERROR)
-        fail(path, closed);
+        fail(shownPath, closed);
 }
 
 } // namespace XlsxExport

@@ -145,6 +145,35 @@ private slots:
         QVERIFY(EncodePassword(QStringLiteral("€")) != EncodePassword(QStringLiteral("?")));
     }
 
+    // In a file kept in the code page, what the program writes reads back the same: a value
+    // whose code-page bytes are also UTF-8, which the reader would take them for, is written in
+    // UTF-8, as one with a character the code page lacks is.
+    void writtenValuesReadBackInAnAnsiFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("bytes that are UTF-8")
+            << QStringLiteral("Ã©") << QByteArray("V=\xC3\x83\xC2\xA9\r\n");
+        QTest::newRow("the bytes of a byte order mark")
+            << QStringLiteral("ï»¿X") << QByteArray("V=\xC3\xAF\xC2\xBB\xC2\xBFX\r\n");
+        QTest::newRow("outside the code page")
+            << QStringLiteral("Ω") << QByteArray("V=\xCE\xA9\r\n");
+    }
+    void writtenValuesReadBackInAnAnsiFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, line);
+        IniFile ini;
+        ini.parse("[ENTE]\r\nDENOMINAZIONE=COMUNE DI CANT\xD9\r\n");
+        ini.writeString("ENTE", "V", value);
+        const QByteArray bytes = ini.serialize();
+        QVERIFY2(bytes.contains(line), bytes.toHex(' ').constData());
+        IniFile back;
+        back.parse(bytes);
+        QCOMPARE(back.readString("ENTE", "V"), value);
+        QCOMPARE(back.readString("ENTE", "DENOMINAZIONE"), QStringLiteral("COMUNE DI CANTÙ"));
+    }
+
     void theFileIsFoundWhateverItsLetterCase()
     {
         TempAppDir dir;

@@ -1,8 +1,10 @@
 #include "einvoice/EInvoiceError.h"
 #include "einvoice/EInvoiceFile.h"
 #include "einvoice/EInvoiceParser.h"
+#include "einvoice/XmlLimits.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,89 @@ QByteArray smallInvoice(const QString &number, const QString &date, const QStrin
              element("ImportoTotaleDocumento", total))
         .toUtf8();
 }
+
+// An ordinary invoice numbered `number` (which may be any markup), with `goods` as its
+// DatiBeniServizi and `extra` after them; the goods are on line 5, the extra on line 6.
+QByteArray invoiceWith(const QByteArray &number, const QByteArray &goods = QByteArray(),
+                       const QByteArray &extra = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"urn:prova\">\n"
+           "<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici><IdFiscaleIVA>"
+           "<IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdFiscaleIVA>"
+           "</DatiAnagrafici></CedentePrestatore></FatturaElettronicaHeader>\n"
+           "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Data>2017-03-10</Data>"
+           "<Numero>"
+        + number
+        + "</Numero></DatiGeneraliDocumento></DatiGenerali>\n"
+          "<DatiBeniServizi>"
+        + goods + "</DatiBeniServizi>\n" + extra
+        + "\n</FatturaElettronicaBody>\n"
+          "</p:FatturaElettronica>\n";
+}
+
+// A simplified invoice numbered 7 with `goods` as its DatiBeniServizi.
+QByteArray simplifiedWith(const QByteArray &goods)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<FatturaElettronicaSemplificata versione=\"FSM10\">\n"
+           "<FatturaElettronicaHeader><CedentePrestatore><IdFiscaleIVA><IdPaese>IT</IdPaese>"
+           "<IdCodice>01234567890</IdCodice></IdFiscaleIVA></CedentePrestatore>"
+           "</FatturaElettronicaHeader>\n"
+           "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Data>2017-03-10</Data>"
+           "<Numero>7</Numero></DatiGeneraliDocumento></DatiGenerali>\n"
+        + goods
+        + "\n</FatturaElettronicaBody>\n"
+          "</FatturaElettronicaSemplificata>\n";
+}
+
+// `levels` elements one inside the other around `inside`.
+QByteArray nested(int levels, const QByteArray &inside = QByteArray())
+{
+    return QByteArray("<a>").repeated(levels) + inside + QByteArray("</a>").repeated(levels);
+}
+
+// An element with `count` attributes, `prefix` giving their names.
+QByteArray withAttributes(int count, const QByteArray &prefix = "a")
+{
+    QByteArray element = "<e";
+    for (int i = 0; i < count; ++i)
+        element += " " + prefix + QByteArray::number(i) + "=\"1\"";
+    return element + ">";
+}
+
+// A VAT summary row of an ordinary invoice.
+QByteArray summaryRow(const QByteArray &rate, const QByteArray &taxable, const QByteArray &tax)
+{
+    return "<DatiRiepilogo><AliquotaIVA>" + rate + "</AliquotaIVA><ImponibileImporto>" + taxable
+        + "</ImponibileImporto><Imposta>" + tax + "</Imposta></DatiRiepilogo>";
+}
+
+// How many elements `xml` holds.
+int elementCount(const QByteArray &xml)
+{
+    return int(xml.count('<') - xml.count("</") - xml.count("<?"));
+}
+
+QByteArray utf16(const QByteArray &utf8)
+{
+    const QString text
+        = QString::fromUtf8(utf8).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    return QByteArray("\xFF\xFE")
+        + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// The same markup in UTF-7, where "<" is written "+ADw-" and ">" "+AD4-".
+QByteArray utf7(const QByteArray &ascii)
+{
+    QByteArray text = ascii;
+    text.replace("<", "+ADw-").replace(">", "+AD4-");
+    return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + text;
+}
+
+// A hostile file is refused at once, whatever its shape: milliseconds in an optimised build. A
+// second stays clear of a busy machine's noise and far below the minutes such files once cost.
+constexpr qint64 kPromptly = 1000;
 
 } // namespace
 
@@ -331,6 +416,169 @@ private slots:
             QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
             QCOMPARE(error.reason(), reason);
         }
+    }
+
+    // Files shaped to exhaust the reader: each is refused with its reason, and at once.
+    void hostileFilesAreRefusedPromptly_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<EInvoiceError::Reason>("reason");
+        QTest::addColumn<QString>("message");
+
+        using R = EInvoiceError::Reason;
+        const QString tooDeep = QStringLiteral(
+            "Il file contiene elementi annidati su più di 64 livelli (alla riga %1): una fattura "
+            "elettronica non ne ha tanti, e il file non viene letto.");
+        const QByteArray deep = invoiceWith("7", QByteArray(), nested(100000));
+        QTest::newRow("100,000 levels") << deep << R::TooDeep << tooDeep.arg(6);
+        // The number is read as text with whatever it holds.
+        QTest::newRow("100,000 levels inside a text field")
+            << invoiceWith(nested(100000, "7")) << R::TooDeep << tooDeep.arg(4);
+        // The root and the body are two levels.
+        QTest::newRow("one level too many")
+            << invoiceWith("7", QByteArray(), nested(kMaxXmlDepth - 1)) << R::TooDeep
+            << tooDeep.arg(6);
+        // The scan reads the characters the XML reader reads, in whatever encoding.
+        QTest::newRow("100,000 levels in UTF-16") << utf16(deep) << R::TooDeep << tooDeep.arg(6);
+        QTest::newRow("100,000 levels in UTF-7")
+            << utf7(deep.mid(deep.indexOf('\n'))) << R::TooDeep << tooDeep.arg(6);
+
+        QTest::newRow("100,000 attributes")
+            << invoiceWith("7", QByteArray(), withAttributes(100000) + "</e>")
+            << R::TooManyAttributes
+            << "Un elemento del file ha più di 32 attributi (alla riga 6): una fattura "
+               "elettronica non ne ha tanti, e il file non viene letto.";
+        // Each prefix would be looked up through all the namespaces declared around it. With
+        // the root's own, these are 65.
+        QTest::newRow("namespaces around an element")
+            << invoiceWith("7", QByteArray(),
+                           withAttributes(32, "xmlns:a") + withAttributes(32, "xmlns:b")
+                               + "</e></e>")
+            << R::TooManyAttributes
+            << "Il file dichiara più di 64 spazi dei nomi XML validi nello stesso punto (alla "
+               "riga 6): una fattura elettronica non ne ha tanti, e il file non viene letto.";
+        const QByteArray small = invoiceWith("7");
+        QByteArray many
+            = QByteArray("<a/>").repeated(int((kMaxEInvoiceFileSize - small.size()) / 4));
+        QTest::newRow("1,300,000 elements in 5 MB")
+            << invoiceWith("7", QByteArray(), many) << R::TooManyElements
+            << "Il file contiene più di 200.000 elementi XML (alla riga 6): una fattura "
+               "elettronica non ne ha tanti, e il file non viene letto.";
+        many = QByteArray("<a/>").repeated(kMaxXmlElements - elementCount(small) + 1);
+        QTest::newRow("one element too many")
+            << invoiceWith("7", QByteArray(), many) << R::TooManyElements
+            << "Il file contiene più di 200.000 elementi XML (alla riga 6)";
+
+        // 10,000 rows of 9.999.999.999.999,99 summed to 15.532.559.262.904.330,00 once, the
+        // sum having wrapped around.
+        QTest::newRow("an amount of thirteen digits")
+            << invoiceWith("7", summaryRow("22.00", "9999999999999.99", "0.00").repeated(10000))
+            << R::Implausible
+            << "La fattura elettronica contiene un importo non plausibile: «9999999999999.99» "
+               "nell'elemento ImponibileImporto, alla riga 5 (una fattura elettronica non indica "
+               "importi oltre i 99.999.999.999,99 euro).";
+        const QString sumTooLarge = QStringLiteral(
+            "La fattura elettronica non è plausibile: i suoi importi sommati superano i "
+            "99.999.999.999,99 euro che una fattura elettronica può indicare.");
+        QTest::newRow("rows that sum beyond any invoice")
+            << invoiceWith("7", summaryRow("0.00", "99999999999.99", "0.00").repeated(10000))
+            << R::Implausible << sumTooLarge;
+        QTest::newRow("taxable and tax that sum beyond any invoice")
+            << invoiceWith("7", summaryRow("22.00", "99999999999.99", "0.01")) << R::Implausible
+            << sumTooLarge;
+        QTest::newRow("absurd rate")
+            << invoiceWith("7", summaryRow("1000.00", "100.00", "1000.00")) << R::Implausible
+            << "La fattura elettronica contiene un'aliquota IVA non plausibile: «1000.00» "
+               "nell'elemento AliquotaIVA, alla riga 5 (un'aliquota è compresa tra 0 e 100).";
+        QTest::newRow("negative rate")
+            << invoiceWith("7", summaryRow("-22.00", "100.00", "-22.00")) << R::Implausible
+            << "La fattura elettronica contiene un'aliquota IVA non plausibile: «-22.00»";
+        QTest::newRow("absurd unit price")
+            << invoiceWith("7",
+                           "<DettaglioLinee><PrezzoUnitario>1000000000000.00</PrezzoUnitario>"
+                           "</DettaglioLinee>")
+            << R::Implausible
+            << "La fattura elettronica contiene un prezzo non plausibile: «1000000000000.00»";
+    }
+    void hostileFilesAreRefusedPromptly()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(EInvoiceError::Reason, reason);
+        QFETCH(QString, message);
+        QVERIFY(data.size() <= kMaxEInvoiceFileSize);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            readEInvoiceData(data, QStringLiteral("fattura.xml"));
+            QFAIL("the file was taken");
+        } catch (const EInvoiceError &error) {
+            QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
+            QCOMPARE(error.reason(), reason);
+        }
+        QVERIFY2(timer.elapsed() < kPromptly, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // What lies within the bounds is read, and in time linear in its size: a long name above
+    // many elements, many VAT rates.
+    void largeFilesWithinTheBoundsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("total");
+
+        QTest::newRow("64 levels")
+            << invoiceWith("7", QByteArray(), nested(kMaxXmlDepth - 2)) << "7"
+            << "0";
+        QTest::newRow("32 attributes")
+            << invoiceWith("7", QByteArray(), withAttributes(32) + "</e>") << "7"
+            << "0";
+        QTest::newRow("64 namespaces around an element") << invoiceWith(
+            "7", QByteArray(),
+            withAttributes(32, "xmlns:a") + withAttributes(31, "xmlns:b") + "</e></e>")
+                                                         << "7"
+                                                         << "0";
+        const QByteArray small = invoiceWith("7");
+        QTest::newRow("200,000 elements") << invoiceWith(
+            "7", QByteArray(), QByteArray("<a/>").repeated(kMaxXmlElements - elementCount(small)))
+                                          << "7"
+                                          << "0";
+        // Qt's reader takes names of up to 4,096 characters.
+        const QByteArray name(4000, 'x');
+        QTest::newRow("long names above many elements") << invoiceWith(
+            "7", QByteArray(),
+            QByteArray("<" + name + ">").repeated(60) + QByteArray("<a/>").repeated(190000)
+                + QByteArray("</" + name + ">").repeated(60))
+                                                        << "7"
+                                                        << "0";
+        // Each line a VAT summary row of its own, worked out of the lines.
+        QByteArray lines;
+        for (int i = 0; i < 36000; ++i)
+            lines += "<DatiBeniServizi><Importo>1.10</Importo><DatiIVA><Imposta>0.10</Imposta>"
+                     "</DatiIVA><Natura>N"
+                + QByteArray::number(i) + "</Natura></DatiBeniServizi>";
+        QTest::newRow("36,000 lines, each of its own VAT row") << simplifiedWith(lines) << "7"
+                                                               << "39600";
+        QTest::newRow("the largest amount and rate")
+            << invoiceWith("7", summaryRow("100.00", "49999999999.99", "49999999999.99")) << "7"
+            << "99999999999.98";
+        QTest::newRow("UTF-16 with its byte order mark") << utf16(invoiceWith("7/À")) << "7/À"
+                                                         << "0";
+        QTest::newRow("ISO-8859-1 declared")
+            << invoiceWith("7/\xC0").replace("UTF-8", "ISO-8859-1") << "7/À"
+            << "0";
+    }
+    void largeFilesWithinTheBoundsAreRead()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, number);
+        QFETCH(QString, total);
+        QVERIFY(data.size() <= kMaxEInvoiceFileSize);
+        QElapsedTimer timer;
+        timer.start();
+        const EInvoiceFile read = readEInvoiceData(data, QStringLiteral("fattura.xml"));
+        QVERIFY2(timer.elapsed() < kPromptly, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(read.invoice.number, number);
+        QCOMPARE(num(read.invoice.total), total);
     }
 
     // Amounts are read as written, with the point, whatever the locale; cents are exact.

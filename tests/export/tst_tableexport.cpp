@@ -7,14 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <archive.h>
 #include <archive_entry.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using Kind = ExportTable::Kind;
 Q_DECLARE_METATYPE(ExportTable::Kind)
+Q_DECLARE_METATYPE(TableExport::Format)
 
 namespace {
 
@@ -92,8 +96,25 @@ QString builtinFormat(int id)
     static const QMap<int, QString> codes {
         {0, QStringLiteral("General")},  {1, QStringLiteral("0")},
         {2, QStringLiteral("0.00")},     {3, QStringLiteral("#,##0")},
-        {4, QStringLiteral("#,##0.00")}, {14, QStringLiteral("mm-dd-yy")}};
+        {4, QStringLiteral("#,##0.00")}, {14, QStringLiteral("mm-dd-yy")},
+        {49, QStringLiteral("@")}};
     return codes.value(id, QStringLiteral("?%1").arg(id));
+}
+
+// A control character other than a tab or a line break is written "_x000D_" in a workbook's
+// strings; spreadsheets read it back as the character.
+QString unescaped(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += QChar(m.captured(1).toUShort(nullptr, 16));
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
 }
 
 Sheet readSheet(const QMap<QString, QByteArray> &parts)
@@ -103,7 +124,7 @@ Sheet readSheet(const QMap<QString, QByteArray> &parts)
     while (!shared.atEnd()) {
         shared.readNext();
         if (shared.isStartElement() && shared.name() == QLatin1String("si"))
-            strings << shared.readElementText(QXmlStreamReader::IncludeChildElements);
+            strings << unescaped(shared.readElementText(QXmlStreamReader::IncludeChildElements));
     }
 
     QMap<int, QString> customFormats;
@@ -231,10 +252,10 @@ private slots:
                                         << ""
                                         << "2.5"
                                         << "General";
-        QTest::newRow("formula-like text stays text") << "E3"
-                                                      << "s"
-                                                      << "=SOMMA(A1)"
-                                                      << "General";
+        QTest::newRow("formula-like text is a text cell") << "E3"
+                                                          << "s"
+                                                          << "=SOMMA(A1)"
+                                                          << "@";
         QTest::newRow("line break in a text") << "A5"
                                               << "s"
                                               << "riga\nseconda"
@@ -322,7 +343,7 @@ private slots:
     {
         const QByteArray expected = "\xEF\xBB\xBF"
                                     "Fornitore;Data;Importo netto;N.;Note\r\n"
-                                    "\"ROSSI; S.R.L.\";15/03/2017;1234,50;7;=SOMMA(A1)\r\n"
+                                    "\"ROSSI; S.R.L.\";15/03/2017;1234,50;7;'=SOMMA(A1)\r\n"
                                     "\"Il \"\"Buono\"\"\";;-12,30;2,5;\r\n"
                                     "\"riga\nseconda\";;;;\xC3\xA8\r\n";
         QCOMPARE(CsvExport::toBytes(fixture()), expected);
@@ -361,6 +382,112 @@ private slots:
         table.columns = {{QStringLiteral("X"), kind}};
         table.rows = {{value}};
         QCOMPARE(CsvExport::toBytes(table), QByteArray("\xEF\xBB\xBFX\r\n") + field + "\r\n");
+    }
+
+    // A text a spreadsheet would evaluate is kept inert: in CSV behind an apostrophe, in the
+    // workbook as a string cell formatted as text. Amounts, numbers and dates are never touched.
+    void formulaLikeTextsAreInert_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("csvField");
+        QTest::addColumn<bool>("inert"); // written as a text the spreadsheet keeps as such
+
+        const auto text = [](const char *value) { return QVariant(QString::fromUtf8(value)); };
+        QTest::newRow("link") << Kind::Text << text("=HYPERLINK(\"http://x.it/?a\",\"Fattura\")")
+                              << QByteArray(
+                                     "\"'=HYPERLINK(\"\"http://x.it/?a\"\",\"\"Fattura\"\")\"")
+                              << true;
+        QTest::newRow("at sign") << Kind::Text << text("@SUM(1+1)*cmd|' /C calc'!A0")
+                                 << QByteArray("'@SUM(1+1)*cmd|' /C calc'!A0") << true;
+        QTest::newRow("plus") << Kind::Text << text("+cmd|' /C notepad'!'A1'")
+                              << QByteArray("'+cmd|' /C notepad'!'A1'") << true;
+        QTest::newRow("minus") << Kind::Text << text("-2+3") << QByteArray("'-2+3") << true;
+        QTest::newRow("tab") << Kind::Text << text("\t=1+1") << QByteArray("'\t=1+1") << true;
+        QTest::newRow("carriage return")
+            << Kind::Text << text("\r=1+1") << QByteArray("\"'\r=1+1\"") << true;
+        QTest::newRow("sign inside") << Kind::Text << text("A=1+2") << QByteArray("A=1+2") << false;
+        QTest::newRow("apostrophe already")
+            << Kind::Text << text("'quoted") << QByteArray("'quoted") << false;
+        QTest::newRow("negative amount")
+            << Kind::Money << QVariant(-12.3) << QByteArray("-12,30") << false;
+        QTest::newRow("negative whole number")
+            << Kind::Number << QVariant(qint64(-5)) << QByteArray("-5") << false;
+        QTest::newRow("negative decimal number")
+            << Kind::Number << QVariant(-0.5) << QByteArray("-0,5") << false;
+        QTest::newRow("date") << Kind::Date << QVariant(QDate(2017, 3, 15))
+                              << QByteArray("15/03/2017") << false;
+    }
+    void formulaLikeTextsAreInert()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, csvField);
+        QFETCH(bool, inert);
+        ExportTable table;
+        table.columns = {{QStringLiteral("X"), kind}};
+        table.rows = {{value}};
+        QCOMPARE(CsvExport::toBytes(table), QByteArray("\xEF\xBB\xBFX\r\n") + csvField + "\r\n");
+
+        // In the workbook the text itself is kept as it was written.
+        const Sheet sheet = writeAndRead(table, m_dir.filePath(QStringLiteral("inert.xlsx")));
+        const Sheet::Cell cell = sheet.cells.value(QStringLiteral("A2"));
+        QVERIFY(!cell.formula);
+        if (kind == Kind::Text) {
+            QCOMPARE(cell.type, QStringLiteral("s"));
+            QCOMPARE(cell.value, value.toString());
+            QCOMPARE(cell.numberFormat, inert ? QStringLiteral("@") : QStringLiteral("General"));
+        } else {
+            QCOMPARE(cell.type, QString());
+            QVERIFY(cell.numberFormat != QLatin1String("@"));
+        }
+    }
+
+    // When the disk refuses the bytes, the message names the file the user chose, never the
+    // temporary one beside it, and the file that was there stays.
+    void failureNamesTheChosenFile_data()
+    {
+        QTest::addColumn<TableExport::Format>("format");
+        QTest::newRow("workbook") << TableExport::Format::Xlsx;
+        QTest::newRow("CSV") << TableExport::Format::Csv;
+    }
+    void failureNamesTheChosenFile()
+    {
+        QFETCH(TableExport::Format, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scelto.") + TableExport::suffix(format));
+        const QByteArray old = "the office's earlier export";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        ExportTable table = fixture();
+        for (int i = 0; i < 10; ++i)
+            table.rows += table.rows;
+
+        // A file size limit stands for a full disk: past 1 KB every write fails.
+        rlimit before {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QString message;
+        try {
+            TableExport::writeFile(table, path, format);
+        } catch (const Error &e) {
+            message = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY2(
+            message.startsWith(QStringLiteral("Impossibile salvare il file \"%1\": ").arg(path)),
+            qPrintable(message));
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {QFileInfo(path).fileName()});
     }
 
     void replacesOnlyWhenComplete_data()
