@@ -48,10 +48,44 @@ bool isConfiguration(const QString &name)
     return name.compare(kConfigurationName, Qt::CaseInsensitive) == 0;
 }
 
-// A file of the attached documents, kept with its place below the data folder.
+// A file of the attached documents, kept with its place below the data folder. Those of new
+// vouchers that were never stored, and the records of moves in progress, belong to the run that
+// made them, never to a restore.
 bool isDocument(const QString &name)
 {
-    return name.startsWith(kDocumentsPrefix);
+    static const QString pending = kDocumentsPrefix
+        + QString::fromLatin1(Attachments::kPendingFolderName) + QLatin1Char('/');
+    return name.startsWith(kDocumentsPrefix) && !name.startsWith(pending, Qt::CaseInsensitive);
+}
+
+// Takes out of the unpacked files the documents that no list of their folder names: nothing
+// vouches for them, so they are not the office's documents. Their archive names.
+QStringList leaveOutUnlisted(const QDir &stage, QStringList *files)
+{
+    const QString documents = QString::fromLatin1(Attachments::kFolderName);
+    QStringList leftOut;
+    for (const QString &relative : Attachments::unlistedFiles(stage.filePath(documents))) {
+        const QString name = documents + QLatin1Char('/') + relative;
+        QFile::remove(stage.filePath(name));
+        files->removeAll(name);
+        leftOut << name;
+    }
+    return leftOut;
+}
+
+// The staging folders of restores cut short before their files were moved (the unpacking, the
+// checks): nothing refers to them any more.
+void clearStagingLeftovers(const QDir &app)
+{
+    const QFileInfoList leftovers
+        = app.entryInfoList({QStringLiteral("DATI-ripristino-??????")},
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &leftover : leftovers) {
+        if (leftover.isSymLink() || !leftover.isDir())
+            QFile::remove(leftover.filePath());
+        else
+            QDir(leftover.filePath()).removeRecursively();
+    }
 }
 
 // The files of `dir` that are `name` in any letter case, with the engine's journals of each:
@@ -181,7 +215,7 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
     return true;
 }
 
-Outcome install(const QString &staging, const QStringList &files, const QString &dataDir,
+Outcome install(const QString &staging, const QStringList &unpacked, const QString &dataDir,
                 const QString &applicationDir)
 {
     Outcome outcome;
@@ -189,6 +223,8 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
     const QDir data(dataDir);
     const QDir stage(staging);
     QDir().mkpath(dataDir);
+    QStringList files = unpacked;
+    outcome.leftOut = leaveOutUnlisted(stage, &files);
 
     const QString keep = uniqueKeepFolder(app);
     MoveRecord::Record record;
@@ -278,10 +314,12 @@ Recovery finishInterrupted(const QString &applicationDir)
 {
     Recovery recovery;
     const QString path = intentPath(applicationDir);
-    if (!QFileInfo::exists(path))
-        return recovery;
-    recovery.found = true;
     const QDir app(applicationDir);
+    if (!QFileInfo::exists(path)) {
+        clearStagingLeftovers(app);
+        return recovery;
+    }
+    recovery.found = true;
     const std::optional<MoveRecord::Record> record = MoveRecord::read(path, kIntentHeader);
     const QString staging = record ? record->value("STAGING") : QString();
     const QString keep = record ? record->value("KEEP") : QString();
@@ -306,6 +344,7 @@ Recovery finishInterrupted(const QString &applicationDir)
     // What was left of the unpacked archive.
     if (!staging.contains(QLatin1String("..")))
         QDir(app.filePath(staging)).removeRecursively();
+    clearStagingLeftovers(app);
     recovery.completed = forward;
     if (QDir(app.filePath(keep)).isEmpty())
         app.rmdir(keep);
