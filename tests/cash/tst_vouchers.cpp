@@ -351,6 +351,64 @@ private slots:
         QVERIFY(documentsOf(id).isEmpty());
     }
 
+    // The supplier's electronic invoice read in a new voucher's editor: the supplier's missing
+    // data and the invoice wait for "Salva", and then go with the voucher; "Annulla" leaves the
+    // supplier and the documents as they were.
+    void electronicInvoiceInTheEditor_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void electronicInvoiceInTheEditor()
+    {
+        QFETCH(bool, saved);
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            addSupplier(dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
+        });
+        const auto vatNumber = [this] {
+            Query q(m_dm->DataBase);
+            q.setSql({QStringLiteral("SELECT PIva FROM Ditte")});
+            q.open();
+            return q.field(0).asString();
+        };
+        Choosers::setFileScript([](const Choosers::FileRequest &) {
+            return QStringLiteral(ORDAVO_FIXTURES_DIR "/einvoice/ordinaria.xml");
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes); // fill in the supplier's VAT number
+        MessageBox::setNextAnswer(QMessageBox::Yes); // the invoice is older than the voucher
+        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
+        qint64 id = 0;
+        run("nuovo_buono", [&](QWidget *dlg) {
+            id = m_dm->ttBuoni.field("ID_BUONO").asInteger();
+            ModalDriver::fill(dlg, "edtData_B", QStringLiteral("15/03/2017"));
+            ModalDriver::fill(dlg, "lkDitte", QStringLiteral("CARTOLERIA ROSSI SRL"));
+            auto done = ModalDriver::onNextModal(item("CARTA", "89,50", "1", "rbFuoriCampo"));
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+            ModalDriver::click(dlg, "btnFatturaElettronica");
+            QCOMPARE(m_dm->ttBuoni.field("N_fattura").asString(), QStringLiteral("FPA 12/17"));
+            QCOMPARE(vatNumber(), QString());
+            if (saved)
+                voucher({})(dlg);
+            else
+                ModalDriver::click(dlg, "btnannulla");
+        });
+        Choosers::setFileScript({});
+        QCOMPARE(MessageBox::shown().size(), saved ? 3 : 2);
+        QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("prima della data")));
+        QCOMPARE(vatNumber(), saved ? QStringLiteral("01234567890") : QString());
+        const QList<Attachments::Item> kept = Attachments::list({m_dm->dataDirectory(), 2017, id});
+        QCOMPARE(kept.size(), saved ? 1 : 0);
+        if (saved)
+            QCOMPARE(kept.first().name, QStringLiteral("ordinaria.xml"));
+        QVERIFY(!QFileInfo::exists(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                || QDir(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                       .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
     void refusalsKeepTheEditorOpen()
     {
         start([](TDm &dm) {
