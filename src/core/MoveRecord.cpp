@@ -107,9 +107,14 @@ bool canFinish(const QDir &base, const QList<Move> &moves)
 bool finish(const QDir &base, const QList<Move> &moves)
 {
     bool ok = true;
-    for (const Move &move : moves)
-        if (!isDone(base, moves, move) && !rename(base, move.from, move.to))
+    for (const Move &move : moves) {
+        if (isDone(base, moves, move))
+            continue;
+        // The folder it goes to may be gone (emptied and removed by hand meanwhile).
+        QDir().mkpath(QFileInfo(base.filePath(move.to)).absolutePath());
+        if (!rename(base, move.from, move.to))
             ok = false;
+    }
     return ok;
 }
 

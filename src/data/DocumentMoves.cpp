@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <utility>
 
 namespace DocumentMoves {
@@ -54,6 +55,20 @@ void refuseLinks(const QString &dataDir, const QStringList &paths)
         if (const QString link = Attachments::linkOnTheWay(Attachments::rootOf(dataDir), path);
             !link.isEmpty())
             throw Error(Attachments::linkRefusal(link));
+}
+
+// A record names folders below DATI/Allegati only: one edited to move anything else is not ours.
+bool movesDocumentsOnly(const MoveRecord::Record &record)
+{
+    const QString prefix = QString::fromLatin1(Attachments::kFolderName) + QLatin1Char('/');
+    const auto plain = [&](const QString &path) {
+        return path.startsWith(prefix)
+            && !path.split(QLatin1Char('/')).contains(QStringLiteral(".."))
+            && !path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char(':'));
+    };
+    return std::all_of(
+        record.moves.cbegin(), record.moves.cend(),
+        [&](const MoveRecord::Move &move) { return plain(move.from) && plain(move.to); });
 }
 
 // Removes a leftover of the waiting place without following a link.
@@ -197,15 +212,15 @@ QString finishInterrupted(const QString &dataDir,
     QStringList problems;
     QSet<QString> kept; // the records still waiting, and the folders they move
     const QDir waiting(root);
-    const QStringList records
-        = waiting.entryList({QStringLiteral("*") + kRecordSuffix}, QDir::Files, QDir::Name);
+    const QStringList records = waiting.entryList({QStringLiteral("*") + kRecordSuffix},
+                                                  QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString &name : records) {
         const QString path = waiting.filePath(name);
         const std::optional<MoveRecord::Record> record = MoveRecord::read(path, kHeader);
         const QString when = record ? record->value("DOPO") : QString();
         bool number = false;
         const qint64 voucherId = record ? record->value("BUONO").toLongLong(&number) : 0;
-        if (!number || (when != kWhenStored && when != kWhenGone)) {
+        if (!number || (when != kWhenStored && when != kWhenGone) || !movesDocumentsOnly(*record)) {
             problems << QStringLiteral("Il file %1 non è leggibile: lo spostamento dei documenti "
                                        "allegati che descrive va verificato a mano.")
                             .arg(QDir::toNativeSeparators(path));

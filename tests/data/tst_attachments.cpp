@@ -350,6 +350,42 @@ private slots:
                  QStringList());
     }
 
+    // At start: what new vouchers never stored left waiting goes; a record is acted on only once
+    // the tables can say where the voucher is, and only when it moves documents' folders.
+    void recoveryAtStart()
+    {
+        const QString waiting = Attachments::rootOf(dataDir()) + "/in-attesa";
+        const Attachments::Voucher pending = DocumentMoves::pendingPlace(dataDir(), 2026);
+        QString error;
+        QVERIFY(!Attachments::add(pending, source("ricevuta.pdf", kPdf), &error).isEmpty());
+        QVERIFY(!Attachments::add(voucher(), source("scontrino.pdf", kPdf), &error).isEmpty());
+        writeFile(waiting + "/annullamento.txt",
+                  "ORDAVO ALLEGATI 1\nBUONO\t7\nDOPO\tannullamento\n"
+                  "IN\tAllegati/2026/buono-7\tAllegati/2026/Annullati/buono-7\nFINE\n");
+        writeFile(waiting + "/modificato.txt",
+                  "ORDAVO ALLEGATI 1\nBUONO\t8\nDOPO\tannullamento\n"
+                  "IN\tAllegati/../../Ente.ini\tAllegati/2026/Ente.ini\nFINE\n");
+        const QString configuration = writeFile(m_dir.filePath("Ente.ini"), "[ENTE]\n");
+
+        // The tables could not be read: nothing is decided.
+        QString told = DocumentMoves::finishInterrupted(
+            dataDir(), [](qint64) { return std::optional<bool>(); });
+        QVERIFY2(told.contains("modificato.txt"), qPrintable(told));
+        QCOMPARE(Attachments::list(voucher()).size(), 1);
+        QVERIFY(QFileInfo::exists(waiting + "/annullamento.txt"));
+        QVERIFY(!QFileInfo::exists(Attachments::folderOf(pending)));
+
+        // The voucher is gone from the tables: its documents go aside.
+        told = DocumentMoves::finishInterrupted(dataDir(),
+                                                [](qint64) { return std::optional<bool>(false); });
+        QVERIFY(Attachments::list(voucher()).isEmpty());
+        QVERIFY(QFileInfo::exists(Attachments::annulledFolderOf(voucher()) + "/scontrino.pdf"));
+        QVERIFY(!QFileInfo::exists(waiting + "/annullamento.txt"));
+        // The edited record stays, told again, and moves nothing.
+        QVERIFY(told.contains("modificato.txt"));
+        QVERIFY(QFileInfo::exists(configuration));
+    }
+
     void annulledAndDiscarded()
     {
         QString error;
