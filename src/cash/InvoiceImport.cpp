@@ -1,7 +1,5 @@
 #include "cash/InvoiceImport.h"
 
-#include "cash/TdlgAllegati.h"
-#include "data/Attachments.h"
 #include "data/TDm.h"
 #include "einvoice/EInvoiceError.h"
 #include "einvoice/EInvoiceFile.h"
@@ -10,6 +8,8 @@
 #include "widgets/MessageBox.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace InvoiceImport {
@@ -48,7 +48,7 @@ VoucherFacts factsOf(TDm &dm)
 
 } // namespace
 
-std::optional<QString> chooseFor(QWidget *parent, TDm &dm)
+std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
 {
     Table &vouchers = dm.ttBuoni;
     if (!vouchers.isActive() || vouchers.isEmpty())
@@ -62,9 +62,19 @@ std::optional<QString> chooseFor(QWidget *parent, TDm &dm)
     if (path.isEmpty())
         return std::nullopt;
 
+    Reading reading;
+    reading.fileName = QFileInfo(path).fileName();
     EInvoiceFile file;
     try {
-        file = readEInvoiceFile(path);
+        // Read once: the bytes checked here are the ones kept, whatever happens to the file
+        // before the window is confirmed.
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            throw EInvoiceError(EInvoiceError::Reason::Unreadable,
+                                QStringLiteral("Il file «%1» non si può aprire: %2.")
+                                    .arg(reading.fileName, source.errorString()));
+        reading.content = source.read(kMaxEInvoiceFileSize + 1);
+        file = readEInvoiceData(reading.content, reading.fileName);
     } catch (const EInvoiceError &error) {
         MessageBox::error(parent, kCaption, error.message());
         return std::nullopt;
@@ -72,36 +82,43 @@ std::optional<QString> chooseFor(QWidget *parent, TDm &dm)
     if (file.signature.state != SignatureCheck::State::Unsigned)
         MessageBox::information(parent, kCaption, file.signature.text());
 
-    // Every difference is asked about before anything is stored.
+    // Every difference is asked about before anything is accepted.
     const InvoiceMatch match = matchInvoice(file.invoice, factsOf(dm));
-    QList<SupplierFill> fills;
     for (const InvoiceFinding &finding : match.findings) {
         const bool yes = MessageBox::question(parent, kCaption, finding.message, QMessageBox::No)
             == QMessageBox::Yes;
         if (finding.kind == InvoiceFinding::Kind::SupplierWithoutVatNumber) {
             if (yes)
-                fills = finding.fills; // an offer: refusing it does not stop the rest
+                reading.fills = finding.fills; // an offer: refusing it does not stop the rest
         } else if (!yes) {
             return std::nullopt;
         }
     }
+    reading.number = match.invoiceNumber;
+    reading.supplierId = vouchers.field(QStringLiteral("Id_Ditte")).asInteger();
+    return reading;
+}
 
-    if (!fills.isEmpty()) {
-        Table &suppliers = dm.ttDitte;
-        suppliers.edit();
-        for (const SupplierFill &fill : std::as_const(fills))
-            suppliers.field(fill.field).setAsString(fill.value);
-        suppliers.post();
-    }
+void storeSupplier(TDm &dm, const Reading &reading)
+{
+    Table &suppliers = dm.ttDitte;
+    if (reading.fills.isEmpty() || !suppliers.isActive()
+        || !suppliers.locate(QStringLiteral("Id_Ditta"), reading.supplierId))
+        return;
+    suppliers.edit();
+    for (const SupplierFill &fill : reading.fills)
+        suppliers.field(fill.field).setAsString(fill.value);
+    suppliers.post();
+}
+
+void keepDocument(QWidget *parent, const Attachments::Voucher &place, const Reading &reading)
+{
     QString error;
-    if (Attachments::add(TdlgAllegati::currentVoucher(dm), path, &error,
-                         Attachments::Content::ElectronicInvoice)
-            .isEmpty())
+    if (Attachments::addInvoice(place, reading.content, reading.fileName, &error).isEmpty())
         MessageBox::warning(parent, kCaption,
                             QStringLiteral("La fattura non è stata conservata tra i documenti del "
                                            "buono.\n%1")
                                 .arg(error));
-    return match.invoiceNumber;
 }
 
 } // namespace InvoiceImport

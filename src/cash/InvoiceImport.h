@@ -1,5 +1,10 @@
 #pragma once
 
+#include "data/Attachments.h"
+#include "einvoice/InvoiceMatch.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -7,14 +12,30 @@ class QWidget;
 class TDm;
 
 // "Fattura elettronica...": the supplier's electronic invoice held against the voucher under the
-// vouchers' cursor, in the payment window and in the voucher editor.
+// vouchers' cursor, in the payment window and in the voucher editor. Reading it writes nothing:
+// what the user accepted waits in the window and is stored only when the window is confirmed,
+// with the voucher; "Annulla" leaves the supplier and the documents as they were.
 namespace InvoiceImport {
 
+// An invoice read and accepted, not stored yet.
+struct Reading
+{
+    QString fileName; // as chosen, for the name it is kept under
+    QByteArray content; // the bytes that were read and checked, which are the ones kept
+    QString number; // for N_fattura
+    qint64 supplierId = 0;
+    QList<SupplierFill> fills; // the supplier's missing data the user agreed to fill in
+};
+
 // Asks for the invoice file, reads it (a refusal says why), and asks about each difference
-// from the voucher before anything is stored. When the user accepts: the supplier's missing
-// data they agreed to are written into the supplier's record, the file is kept among the
-// voucher's documents, and the number for N_fattura is returned for the window to show and
-// store with the record it edits. Nothing is stored when the user refuses or cancels.
-std::optional<QString> chooseFor(QWidget *parent, TDm &dm);
+// from the voucher. Nothing when the user refuses or cancels.
+std::optional<Reading> chooseFor(QWidget *parent, TDm &dm);
+
+// Once the window is confirmed, inside the transaction that stores the voucher: the supplier's
+// missing data the user agreed to.
+void storeSupplier(TDm &dm, const Reading &reading);
+// And the invoice among the documents of `place`, unless the same invoice (by its SHA-256) is
+// there already. A failure is told, not thrown: the voucher is stored all the same.
+void keepDocument(QWidget *parent, const Attachments::Voucher &place, const Reading &reading);
 
 } // namespace InvoiceImport

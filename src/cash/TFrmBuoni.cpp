@@ -308,6 +308,7 @@ int TFrmBuoni::exec()
 {
     NewStatementRequested = false;
     MovedVoucherId = 0;
+    AcceptedInvoice.reset();
     // The availability must be that of this voucher's statement; a report may have computed
     // another statement's situation since the statement window last did.
     const qint64 statementId = m_dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
@@ -321,19 +322,25 @@ int TFrmBuoni::exec()
     return QDialog::exec();
 }
 
+Attachments::Voucher TFrmBuoni::documentsPlace() const
+{
+    return IsNewVoucher ? NewDocuments : TdlgAllegati::currentVoucher(m_dm);
+}
+
 void TFrmBuoni::btnAllegatiClick()
 {
     // The editor opens only on a voucher that may still change.
-    m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
-                        false);
+    m_allegati->showFor(documentsPlace(), TdlgAllegati::currentCaption(m_dm), false);
 }
 
 void TFrmBuoni::btnFatturaElettronicaClick()
 {
     // The invoice is held against the voucher as it stands in the editor, not as last saved.
     storeRecord();
-    if (const std::optional<QString> number = InvoiceImport::chooseFor(this, m_dm))
-        m_dm.ttBuoni.field(QStringLiteral("N_fattura")).setAsString(*number);
+    if (std::optional<InvoiceImport::Reading> reading = InvoiceImport::chooseFor(this, m_dm)) {
+        m_dm.ttBuoni.field(QStringLiteral("N_fattura")).setAsString(reading->number);
+        AcceptedInvoice = std::move(reading);
+    }
 }
 
 void TFrmBuoni::btnsalvaClick()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "cash/InvoiceImport.h"
+#include "data/Attachments.h"
 #include "widgets/FieldBinding.h"
 
 #include <QDialog>
+#include <optional>
 
 class DataGrid;
 class DateEdit;
@@ -33,6 +36,11 @@ public:
     // The user agreed to close the statement and carry the voucher into a new one.
     bool NewStatementRequested = false;
     qint64 MovedVoucherId = 0;
+    // Where the documents of a new voucher wait until it is stored; set by the caller.
+    Attachments::Voucher NewDocuments;
+    // The supplier's electronic invoice read and accepted in the editor, for the caller to store
+    // with the voucher when it is saved.
+    std::optional<InvoiceImport::Reading> AcceptedInvoice;
 
     int exec() override;
 
@@ -49,6 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Attachments::Voucher documentsPlace() const;
     void loadRecord();
     void storeRecord();
     void loadSuppliers();

@@ -42,6 +42,8 @@ QString stateText(Attachments::State state)
         return QStringLiteral("Alterato dopo l'inserimento");
     case Attachments::State::Missing:
         return QStringLiteral("Mancante");
+    case Attachments::State::Link:
+        return QStringLiteral("Collegamento simbolico, non seguito");
     }
     return QString();
 }
@@ -129,6 +131,8 @@ void TdlgAllegati::showFor(const Attachments::Voucher &voucher, const QString &c
     setWindowTitle(QStringLiteral("Allegati - %1").arg(caption));
     lblSolaLettura->setVisible(readOnly);
     reload();
+    if (const QString problem = Attachments::folderProblem(voucher); !problem.isEmpty())
+        MessageBox::warning(this, kCaption, problem);
     exec();
 }
 
@@ -141,8 +145,9 @@ void TdlgAllegati::reload()
         const QFileInfo info(folder.filePath(item.name));
         auto *row = new QTreeWidgetItem(lstAllegati);
         row->setText(0, item.name);
+        // A link's size would be that of what it points to, which is not read.
         row->setText(1,
-                     state == Attachments::State::Missing
+                     state == Attachments::State::Missing || state == Attachments::State::Link
                          ? QString()
                          : QLocale().formattedDataSize(info.size()));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -203,6 +208,22 @@ void TdlgAllegati::btnApriClick()
         return;
     const QString path = QDir(Attachments::folderOf(m_voucher)).filePath(name);
     const QTreeWidgetItem *item = lstAllegati->currentItem();
+    if (item->text(2) == stateText(Attachments::State::Link)) {
+        MessageBox::error(this, kCaption,
+                          Attachments::linkRefusal(Attachments::linkOnTheWay(
+                              Attachments::rootOf(m_voucher.dataDir), path)));
+        return;
+    }
+    // The desktop opens a file by its extension: only the kinds a document is kept as go to it,
+    // whatever an older version let in.
+    const Attachments::Viewer viewer = Attachments::viewerFor(name);
+    if (viewer == Attachments::Viewer::None) {
+        MessageBox::error(this, kCaption,
+                          QStringLiteral("Il documento %1 non è un PDF, un'immagine JPEG o PNG né "
+                                         "una fattura elettronica: il programma non lo apre.")
+                              .arg(name));
+        return;
+    }
     if (item->text(2) != stateText(Attachments::State::Intact)
         && MessageBox::question(this, kCaption,
                                 QStringLiteral("Il documento %1 non è quello allegato "
@@ -210,8 +231,7 @@ void TdlgAllegati::btnApriClick()
                                     .arg(name, item->text(2).toLower()))
             != QMessageBox::Yes)
         return;
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (!opener() && (suffix == QLatin1String("xml") || suffix == QLatin1String("p7m"))) {
+    if (!opener() && viewer == Attachments::Viewer::Invoice) {
         showInvoice(path);
         return;
     }

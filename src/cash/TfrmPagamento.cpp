@@ -102,8 +102,10 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
                                         "e ne riporta il numero"));
     buttons.box->addButton(einvoice, QDialogButtonBox::ActionRole);
     connect(einvoice, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> number = InvoiceImport::chooseFor(this, m_dm))
-            edtFattura->setText(*number);
+        if (std::optional<InvoiceImport::Reading> reading = InvoiceImport::chooseFor(this, m_dm)) {
+            edtFattura->setText(reading->number);
+            m_invoice = std::move(reading);
+        }
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -121,6 +123,7 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
 
 int TfrmPagamento::exec()
 {
+    m_invoice.reset();
     FormShow();
     return QDialog::exec();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "cash/InvoiceImport.h"
+
 #include <QDialog>
+#include <optional>
 
 class DateEdit;
 class MoneyEdit;
@@ -23,11 +26,15 @@ public:
     void btnsalvaClick();
 
     QString FlagAtShow; // the voucher's flag when the window was shown
+    // The supplier's electronic invoice read and accepted in this showing of the window, for the
+    // caller to store with the voucher when the window is confirmed.
+    const std::optional<InvoiceImport::Reading> &acceptedInvoice() const { return m_invoice; }
 
 private:
     void FormShow();
 
     TDm &m_dm;
+    std::optional<InvoiceImport::Reading> m_invoice;
     QRadioButton *rbNonPagato; // the first item, whose text follows the invoice
     QRadioButton *rbPagato;
     QCheckBox *chkNonEseguita;

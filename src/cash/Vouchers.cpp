@@ -1,5 +1,6 @@
 #include "cash/Vouchers.h"
 
+#include "cash/InvoiceImport.h"
 #include "cash/TFrmBuoni.h"
 #include "cash/TdlgAllegati.h"
 #include "cash/Tdlgstorno.h"
@@ -7,6 +8,7 @@
 #include "cash/TfrmRendiconto.h"
 #include "core/Date.h"
 #include "data/Codes.h"
+#include "data/DocumentMoves.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
@@ -22,6 +24,11 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
                       const StatementAdded &statementAdded)
 {
     std::optional<std::pair<int, Bookmark>> added;
+    // The documents attached in the editor wait apart until the voucher is stored: its ID_BUONO
+    // goes back to the next new voucher if it is not.
+    const Attachments::Voucher pending = DocumentMoves::pendingPlace(
+        dm.dataDirectory(), dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
+    QString documentsLeft; // why the documents did not follow the stored voucher
     CommandGuard::run(
         &window,
         [&] {
@@ -38,13 +45,17 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
 
             editor.PrevTotale1 = 0.0;
             editor.IsNewVoucher = true;
+            editor.NewDocuments = pending;
             if (editor.exec() != QDialog::Accepted) {
-                // The documents attached meanwhile go with it: files are not in the rollback.
-                Attachments::discard(TdlgAllegati::currentVoucher(dm));
                 dm.ttBuoni.cancel();
                 return; // the voucher, its items and its number are gone with the rollback
             }
+            if (editor.AcceptedInvoice)
+                InvoiceImport::storeSupplier(dm, *editor.AcceptedInvoice);
             dm.ttBuoni.post();
+            Attachments::Voucher stored = pending;
+            stored.pendingKey.clear();
+            stored.id = dm.ttBuoni.field(QStringLiteral("ID_BUONO")).asInteger();
             if (editor.NewStatementRequested) {
                 // The voucher has left this statement (id_rendiconto -1): the registration must
                 // neither count it nor write a reimbursement for it.
@@ -60,9 +71,23 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
                     int(dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()),
                     dm.ttRendiconto.bookmark());
             }
+            if (editor.AcceptedInvoice)
+                InvoiceImport::keepDocument(&window, pending, *editor.AcceptedInvoice);
+            // Written down before the commit and made after it: a run cut short in between is
+            // finished at the next start, and a commit that fails takes the record with it.
+            DocumentMoves::Move documents = DocumentMoves::Move::join(pending, stored);
             transaction.commit();
+            // Should the move fail, they wait for the next start, which finds the voucher stored.
+            documents.complete(&documentsLeft);
         },
         [&] { added.reset(); });
+    if (documentsLeft.isEmpty())
+        Attachments::discard(pending); // those of a voucher cancelled or not stored
+    else
+        MessageBox::warning(&window, QStringLiteral("Allegati"),
+                            QStringLiteral("Il buono è stato salvato, ma i suoi documenti "
+                                           "allegati non sono ancora al loro posto.\n%1")
+                                .arg(documentsLeft));
     window.RecalcAll();
     // The index learns of the new statement only once it is really stored.
     if (added && statementAdded)
@@ -92,8 +117,13 @@ void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor)
             vouchers.cancel();
             return;
         }
+        if (editor.AcceptedInvoice)
+            InvoiceImport::storeSupplier(dm, *editor.AcceptedInvoice);
         vouchers.post();
         transaction.commit();
+        if (editor.AcceptedInvoice)
+            InvoiceImport::keepDocument(&window, TdlgAllegati::currentVoucher(dm),
+                                        *editor.AcceptedInvoice);
     });
     window.RecalcAll();
     vouchers.gotoBookmark(selected);
@@ -120,11 +150,16 @@ void reg_pagamentoClick(TfrmRendiconto &window, TDm &dm, TfrmPagamento &payment)
             }
             // The voucher and the statement's paid total are stored together: a paid voucher that
             // the statement does not count would make its figures disagree.
+            const Attachments::Voucher documents = TdlgAllegati::currentVoucher(dm);
             Transaction transaction(dm.DataBase);
+            if (payment.acceptedInvoice())
+                InvoiceImport::storeSupplier(dm, *payment.acceptedInvoice());
             vouchers.post();
             window.RecalcAll();
             AggiornaPagatoRendiconto(dm);
             transaction.commit();
+            if (payment.acceptedInvoice())
+                InvoiceImport::keepDocument(&window, documents, *payment.acceptedInvoice());
         },
         [&] {
             if (vouchers.isEditing())
@@ -152,7 +187,7 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
         return;
 
     Table &history = dm.ttStorico;
-    std::optional<Attachments::Voucher> annulledDocuments;
+    QString documentsLeft; // why the annulled voucher's documents did not go aside
     CommandGuard::run(
         &window,
         [&] {
@@ -162,7 +197,7 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
                 return;
             }
             const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
-            annulledDocuments = TdlgAllegati::currentVoucher(dm);
+            const Attachments::Voucher annulled = TdlgAllegati::currentVoucher(dm);
             const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
             // Five writes that make one annulment: a voucher both annulled and still alive, or gone
             // without its trace in the history, would be a ledger that does not add up.
@@ -178,20 +213,22 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
             committed.setAsFloat(committed.asFloat() - total);
             statements.post();
             vouchers.remove();
+            // The annulled voucher's documents stay, aside with its trace in the history. The
+            // move is written down before the commit and made after it: a run cut short in
+            // between is finished at the next start.
+            DocumentMoves::Move documents = DocumentMoves::Move::annulment(annulled);
             transaction.commit();
+            documents.complete(&documentsLeft);
         },
         [&] {
-            annulledDocuments.reset();
             if (history.isEditing())
                 history.cancel();
         });
-    // The annulled voucher's documents stay, aside with its trace in the history.
-    QString error;
-    if (annulledDocuments && !Attachments::moveToAnnulled(*annulledDocuments, &error))
+    if (!documentsLeft.isEmpty())
         MessageBox::warning(&window, QStringLiteral("Allegati"),
                             QStringLiteral("Il buono è stato annullato, ma i suoi documenti "
                                            "allegati sono rimasti al loro posto.\n%1")
-                                .arg(error));
+                                .arg(documentsLeft));
     window.RecalcAll();
 }
 

@@ -12,7 +12,8 @@ class TfrmRendiconto;
 
 // "Nuovo Buono" and "Apri Buono" of the statement window. Each voucher is created or changed
 // inside one database transaction, so a cancelled editor or a failed commit leaves no trace:
-// neither the voucher, nor its items, nor its number.
+// neither the voucher, nor its items, nor its number, nor the documents attached to it, nor what
+// an electronic invoice read in the editor would have written.
 namespace Vouchers {
 
 // Told when a voucher that did not fit has closed the statement and opened a new one, after

@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 #include "data/DataModuleHost.h"
+#include "data/DocumentMoves.h"
 #include "data/TableDefs.h"
 
 namespace {
@@ -136,6 +137,26 @@ void TDm::DataModuleCreate()
     }
     OpenTables();
     DataBase.removeStaleMasterJournals();
+    // The documents of a voucher stored or annulled by a run cut short follow what the tables
+    // now hold; those of new vouchers never stored go.
+    const QString documents = DocumentMoves::finishInterrupted(
+        dataDirectory(), [this](qint64 voucherId) { return VoucherStored(voucherId); });
+    if (!documents.isEmpty())
+        m_host.showMessage(documents);
+}
+
+std::optional<bool> TDm::VoucherStored(qint64 voucherId)
+{
+    if (!ttBuoni.isActive())
+        return std::nullopt;
+    try {
+        Statement s
+            = DataBase.prepare(QStringLiteral("SELECT 1 FROM ARCHIVIO_BUONI WHERE ID_BUONO = ?1"));
+        s.bind(1, voucherId);
+        return s.step();
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
 }
 
 void TDm::DataModuleDestroy()

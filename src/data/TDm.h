@@ -93,6 +93,8 @@ public:
     // The open fiscal year summed up for the empty work area (YearGlance), read from the files:
     // the windows' current records stay where they are. Without an open year, an empty one.
     YearGlance ComputeYearGlance();
+    // Whether the voucher table holds the voucher; nothing when the table cannot be read.
+    std::optional<bool> VoucherStored(qint64 voucherId);
     // The name of a supplier of the registry; nothing when it holds no such supplier.
     std::optional<QString> SupplierName(qint64 supplierId);
     // Turns the current statement back to open; tells the user the outcome.

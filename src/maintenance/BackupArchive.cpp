@@ -251,7 +251,9 @@ struct PackedFile
     QString name; // in the archive: the bare name, or the path below a "/**" folder's parent
 };
 
-QList<PackedFile> filesToPack(const QStringList &entries)
+// The files to pack. Below a "/**" folder no symbolic link is followed, nor packed: `link` is the
+// first one met (the folder itself included), and then the list is not to be used.
+QList<PackedFile> filesToPack(const QStringList &entries, QString *link)
 {
     QList<PackedFile> files;
     for (const QString &entry : entries) {
@@ -259,10 +261,24 @@ QList<PackedFile> filesToPack(const QStringList &entries)
         if (path.endsWith(QLatin1String("/**"))) {
             const QDir root(path.chopped(3));
             const QString prefix = root.dirName() + QLatin1Char('/');
+            if (QFileInfo(root.path()).isSymLink()) {
+                if (link && link->isEmpty())
+                    *link = root.path();
+                continue;
+            }
             QStringList found;
-            QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                found << it.next();
+            QDirIterator it(root.path(),
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                if (info.isSymLink()) {
+                    if (link && link->isEmpty())
+                        *link = info.filePath();
+                } else if (info.isFile()) {
+                    found << info.filePath();
+                }
+            }
             found.sort(Qt::CaseInsensitive);
             for (const QString &file : std::as_const(found))
                 files << PackedFile {file, prefix + root.relativeFilePath(file)};
@@ -297,7 +313,7 @@ bool isPlainRelativePath(const QString &path)
 QStringList expandFileList(const QStringList &entries)
 {
     QStringList files;
-    for (const PackedFile &file : filesToPack(entries))
+    for (const PackedFile &file : filesToPack(entries, nullptr))
         files << file.path;
     return files;
 }
@@ -306,7 +322,18 @@ Result pack(const QStringList &entries, const QString &archivePath, qint64 volum
             const Hooks &hooks)
 {
     Result result;
-    const QList<PackedFile> files = filesToPack(entries);
+    QString link;
+    const QList<PackedFile> files = filesToPack(entries, &link);
+    // Through a link the archive would carry a file from outside the data folder, and the
+    // restore would bring it in as one of the office's own.
+    if (!link.isEmpty()) {
+        result.error = QStringLiteral("%1 è un collegamento simbolico: il salvataggio non segue "
+                                      "i collegamenti, perché porterebbero nell'archivio file "
+                                      "che non sono della cartella dei dati. Sostituirlo con il "
+                                      "file o la cartella vera e ripetere il salvataggio.")
+                           .arg(QDir::toNativeSeparators(link));
+        return result;
+    }
     qint64 total = 0;
     for (const PackedFile &file : files)
         total += QFileInfo(file.path).size();

@@ -32,12 +32,15 @@ QString volumeName(const QString &first, int number);
 
 // The files an archive list names: each entry is a folder followed by a file name or a mask
 // ("*.DAT"), matched without regard to letter case, or a folder followed by "/**" for every file
-// beneath it, at any depth. Files that do not exist are left out.
+// beneath it, at any depth, where no symbolic link is followed. Files that do not exist are left
+// out.
 QStringList expandFileList(const QStringList &entries);
 
 // Packs every file of the expanded list into `archive`; volumeSize 0 writes one file of any
-// size. A volume is written under a temporary name and takes its own name only when complete,
-// so an archive of the same name is replaced only by a whole new one.
+// size. A symbolic link below a "/**" folder (or that folder itself) stops it before anything is
+// written, with a message that names the link. A volume is written under a temporary name and takes
+// its own name only when complete, so an archive of the same name is replaced only by a whole new
+// one.
 Result pack(const QStringList &entries, const QString &archive, qint64 volumeSize,
             const Hooks &hooks);
 

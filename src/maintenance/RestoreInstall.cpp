@@ -3,6 +3,7 @@
 #include "core/CrashPoint.h"
 #include "core/DurableFile.h"
 #include "core/IniFile.h"
+#include "core/MoveRecord.h"
 #include "data/Attachments.h"
 #include "data/IncomingTableFile.h"
 #include "data/TableDefs.h"
@@ -19,7 +20,6 @@ namespace RestoreInstall {
 namespace {
 const QString kConfigurationName = QStringLiteral("Ente.ini");
 const QByteArray kIntentHeader = "ORDAVO RIPRISTINO 1";
-const QByteArray kIntentEnd = "FINE";
 
 // A table file of the largest office holds a few tens of megabytes after decades; a file in an
 // archive far beyond that is not one of ours, and must not fill the disk to find out.
@@ -48,10 +48,44 @@ bool isConfiguration(const QString &name)
     return name.compare(kConfigurationName, Qt::CaseInsensitive) == 0;
 }
 
-// A file of the attached documents, kept with its place below the data folder.
+// A file of the attached documents, kept with its place below the data folder. Those of new
+// vouchers that were never stored, and the records of moves in progress, belong to the run that
+// made them, never to a restore.
 bool isDocument(const QString &name)
 {
-    return name.startsWith(kDocumentsPrefix);
+    static const QString pending = kDocumentsPrefix
+        + QString::fromLatin1(Attachments::kPendingFolderName) + QLatin1Char('/');
+    return name.startsWith(kDocumentsPrefix) && !name.startsWith(pending, Qt::CaseInsensitive);
+}
+
+// Takes out of the unpacked files the documents that no list of their folder names: nothing
+// vouches for them, so they are not the office's documents. Their archive names.
+QStringList leaveOutUnlisted(const QDir &stage, QStringList *files)
+{
+    const QString documents = QString::fromLatin1(Attachments::kFolderName);
+    QStringList leftOut;
+    for (const QString &relative : Attachments::unlistedFiles(stage.filePath(documents))) {
+        const QString name = documents + QLatin1Char('/') + relative;
+        QFile::remove(stage.filePath(name));
+        files->removeAll(name);
+        leftOut << name;
+    }
+    return leftOut;
+}
+
+// The staging folders of restores cut short before their files were moved (the unpacking, the
+// checks): nothing refers to them any more.
+void clearStagingLeftovers(const QDir &app)
+{
+    const QFileInfoList leftovers
+        = app.entryInfoList({QStringLiteral("DATI-ripristino-??????")},
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &leftover : leftovers) {
+        if (leftover.isSymLink() || !leftover.isDir())
+            QFile::remove(leftover.filePath());
+        else
+            QDir(leftover.filePath()).removeRecursively();
+    }
 }
 
 // The files of `dir` that are `name` in any letter case, with the engine's journals of each:
@@ -99,99 +133,6 @@ bool keepInstallationKeys(const QString &current, const QString &restored)
         if (key.startsWith(QLatin1String("HISTORY"), Qt::CaseInsensitive))
             keep(ente, key);
     return incoming.save();
-}
-
-struct Move
-{
-    bool aside; // an old file going into the keep folder; otherwise a new one coming in
-    QString from; // relative to the application directory
-    QString to;
-};
-
-struct Intent
-{
-    QString staging;
-    QString keep;
-    QList<Move> moves;
-};
-
-QByteArray serialize(const Intent &intent)
-{
-    QByteArray text = kIntentHeader + '\n';
-    text += "STAGING\t" + intent.staging.toUtf8() + '\n';
-    text += "KEEP\t" + intent.keep.toUtf8() + '\n';
-    for (const Move &move : intent.moves)
-        text += (move.aside ? "ASIDE\t" : "IN\t") + move.from.toUtf8() + '\t' + move.to.toUtf8()
-            + '\n';
-    return text + kIntentEnd + '\n';
-}
-
-// False for a record that is not whole: it is written in one piece, so only a hand edit makes one.
-bool parse(const QByteArray &text, Intent *intent)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 4 || lines.first() != kIntentHeader || !lines.contains(kIntentEnd))
-        return false;
-    for (const QByteArray &line : lines) {
-        const QStringList parts = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (parts.first() == QLatin1String("STAGING") && parts.size() == 2)
-            intent->staging = parts.at(1);
-        else if (parts.first() == QLatin1String("KEEP") && parts.size() == 2)
-            intent->keep = parts.at(1);
-        else if ((parts.first() == QLatin1String("ASIDE") || parts.first() == QLatin1String("IN"))
-                 && parts.size() == 3)
-            intent->moves << Move {parts.first() == QLatin1String("ASIDE"), parts.at(1),
-                                   parts.at(2)};
-    }
-    return !intent->staging.isEmpty() && !intent->keep.isEmpty();
-}
-
-bool rename(const QDir &app, const Move &move)
-{
-    // A file or, for the documents, a whole folder.
-    return QDir().rename(app.filePath(move.from), app.filePath(move.to));
-}
-
-bool present(const QDir &app, const QString &path)
-{
-    const QFileInfo info(app.filePath(path));
-    return info.exists() || info.isSymLink();
-}
-
-// An old file is aside once it is in the keep folder, which is new and holds only what the swap
-// put there. A new file is in once its name is taken and no old file of that name waits to go
-// aside: every old file goes before any new one comes.
-bool done(const QDir &app, const QList<Move> &moves, const Move &move)
-{
-    if (move.aside)
-        return present(app, move.to);
-    if (!present(app, move.to))
-        return false;
-    return std::none_of(moves.cbegin(), moves.cend(), [&](const Move &other) {
-        return other.aside && other.from == move.to && !present(app, other.to);
-    });
-}
-
-void syncFolders(const QDir &app, const Intent &intent, const QString &dataDir)
-{
-    DurableFile::syncDirectory(app.filePath(intent.keep));
-    DurableFile::syncDirectory(dataDir);
-    DurableFile::syncDirectory(app.path());
-}
-
-// Puts back what was moved, newest first; false if some file would not go back.
-bool undo(const QDir &app, const QList<Move> &moves)
-{
-    bool ok = true;
-    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
-        const Move &move = moves.at(i);
-        if (!done(app, moves, move))
-            continue;
-        // The folder it came from may be gone (the unpacked files cleaned away by hand).
-        QDir().mkpath(QFileInfo(app.filePath(move.from)).absolutePath());
-        ok = QDir().rename(app.filePath(move.to), app.filePath(move.from)) && ok;
-    }
-    return ok;
 }
 
 QString uniqueKeepFolder(const QDir &app)
@@ -274,7 +215,7 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
     return true;
 }
 
-Outcome install(const QString &staging, const QStringList &files, const QString &dataDir,
+Outcome install(const QString &staging, const QStringList &unpacked, const QString &dataDir,
                 const QString &applicationDir)
 {
     Outcome outcome;
@@ -282,20 +223,22 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
     const QDir data(dataDir);
     const QDir stage(staging);
     QDir().mkpath(dataDir);
+    QStringList files = unpacked;
+    outcome.leftOut = leaveOutUnlisted(stage, &files);
 
-    Intent intent;
-    intent.staging = app.relativeFilePath(staging);
-    intent.keep = uniqueKeepFolder(app);
-    QList<Move> ins;
+    const QString keep = uniqueKeepFolder(app);
+    MoveRecord::Record record;
+    record.values = {{"STAGING", app.relativeFilePath(staging)}, {"KEEP", keep}};
+    QList<MoveRecord::Move> ins;
     // The documents go aside and come in as one folder: they belong with the tables they are
     // restored with, and the ones of the replaced tables are kept with those.
     const QString documents = QString::fromLatin1(Attachments::kFolderName);
-    if (data.exists(documents))
-        intent.moves << Move {true, app.relativeFilePath(data.filePath(documents)),
-                              intent.keep + QLatin1Char('/') + documents};
+    if (data.exists(documents) || QFileInfo(data.filePath(documents)).isSymLink())
+        record.moves << MoveRecord::Move {true, app.relativeFilePath(data.filePath(documents)),
+                                          keep + QLatin1Char('/') + documents};
     if (std::any_of(files.cbegin(), files.cend(), isDocument))
-        ins << Move {false, app.relativeFilePath(stage.filePath(documents)),
-                     app.relativeFilePath(data.filePath(documents))};
+        ins << MoveRecord::Move {false, app.relativeFilePath(stage.filePath(documents)),
+                                 app.relativeFilePath(data.filePath(documents))};
     for (const QString &name : files) {
         if (isDocument(name))
             continue;
@@ -313,19 +256,18 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
             return outcome;
         }
         for (const QString &entry : old)
-            intent.moves << Move {true, app.relativeFilePath(target.filePath(entry)),
-                                  intent.keep + QLatin1Char('/') + entry};
-        ins << Move {false, app.relativeFilePath(stage.filePath(name)),
-                     app.relativeFilePath(target.filePath(finalName))};
+            record.moves << MoveRecord::Move {true, app.relativeFilePath(target.filePath(entry)),
+                                              keep + QLatin1Char('/') + entry};
+        ins << MoveRecord::Move {false, app.relativeFilePath(stage.filePath(name)),
+                                 app.relativeFilePath(target.filePath(finalName))};
         outcome.configurationReplaced = outcome.configurationReplaced || configuration;
     }
-    // Every old file goes aside before any new one comes in: a target name is then free until
-    // its own move, which is how the next start tells a move done from one to do.
-    intent.moves += ins;
+    // Every old file goes aside before any new one comes in.
+    record.moves += ins;
 
-    if (!app.mkpath(intent.keep)) {
+    if (!app.mkpath(keep)) {
         outcome.error = QStringLiteral("Impossibile creare la cartella %1 accanto a DATI.")
-                            .arg(QDir::toNativeSeparators(app.filePath(intent.keep)));
+                            .arg(QDir::toNativeSeparators(app.filePath(keep)));
         return outcome;
     }
     // The new files are on the disk before the record that tells the next start to use them.
@@ -333,40 +275,37 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
         DurableFile::syncFile(stage.filePath(name));
     DurableFile::syncDirectory(staging);
     QString why;
-    if (!DurableFile::writeAtomically(intentPath(applicationDir), serialize(intent), &why)) {
-        app.rmdir(intent.keep);
+    if (!MoveRecord::write(intentPath(applicationDir), kIntentHeader, record, &why)) {
+        app.rmdir(keep);
         outcome.error = QStringLiteral("Impossibile scrivere il file %1:\n%2")
                             .arg(QDir::toNativeSeparators(intentPath(applicationDir)), why);
         return outcome;
     }
 
-    QList<Move> made;
-    for (const Move &move : std::as_const(intent.moves)) {
-        CrashPoint::reach("restore-move");
-        if (!rename(app, move)) {
-            outcome.error = QStringLiteral("Impossibile spostare il file %1 in %2.")
-                                .arg(QDir::toNativeSeparators(app.filePath(move.from)),
-                                     QDir::toNativeSeparators(app.filePath(move.to)));
-            // Left as it was; should a file refuse to go back, the record stays and the next
-            // start finishes the job one way or the other.
-            if (undo(app, made)) {
-                syncFolders(app, intent, dataDir);
-                QFile::remove(intentPath(applicationDir));
-                app.rmdir(intent.keep);
-            }
-            outcome.configurationReplaced = false;
-            return outcome;
+    const MoveRecord::Outcome moved = MoveRecord::run(app, record.moves, "restore-move");
+    if (!moved.ok()) {
+        const MoveRecord::Move &move = record.moves.at(moved.failed);
+        outcome.error = QStringLiteral("Impossibile spostare il file %1 in %2.")
+                            .arg(QDir::toNativeSeparators(app.filePath(move.from)),
+                                 QDir::toNativeSeparators(app.filePath(move.to)));
+        // Left as it was; should a file refuse to go back, the record stays and the next
+        // start finishes the job one way or the other.
+        if (moved.putBack) {
+            MoveRecord::syncFolders(app, record.moves);
+            QFile::remove(intentPath(applicationDir));
+            app.rmdir(keep);
         }
-        made << move;
+        outcome.configurationReplaced = false;
+        return outcome;
     }
     CrashPoint::reach("restore-done");
-    syncFolders(app, intent, dataDir);
+    MoveRecord::syncFolders(app, record.moves);
     QFile::remove(intentPath(applicationDir));
     DurableFile::syncDirectory(applicationDir);
-    if (QDir(app.filePath(intent.keep)).isEmpty())
-        app.rmdir(intent.keep);
+    if (QDir(app.filePath(keep)).isEmpty())
+        app.rmdir(keep);
     else
-        outcome.keptFolder = app.filePath(intent.keep);
+        outcome.keptFolder = app.filePath(keep);
     outcome.ok = true;
     return outcome;
 }
@@ -374,50 +313,43 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
 Recovery finishInterrupted(const QString &applicationDir)
 {
     Recovery recovery;
-    QFile record(intentPath(applicationDir));
-    if (!record.exists())
-        return recovery;
-    recovery.found = true;
+    const QString path = intentPath(applicationDir);
     const QDir app(applicationDir);
-    Intent intent;
-    if (!record.open(QIODevice::ReadOnly) || !parse(record.read(1024 * 1024), &intent)) {
+    if (!QFileInfo::exists(path)) {
+        clearStagingLeftovers(app);
+        return recovery;
+    }
+    recovery.found = true;
+    const std::optional<MoveRecord::Record> record = MoveRecord::read(path, kIntentHeader);
+    const QString staging = record ? record->value("STAGING") : QString();
+    const QString keep = record ? record->value("KEEP") : QString();
+    if (staging.isEmpty() || keep.isEmpty()) {
         recovery.error = QStringLiteral("Il file %1 non è leggibile: il ripristino interrotto va "
                                         "verificato a mano.")
-                             .arg(QDir::toNativeSeparators(record.fileName()));
+                             .arg(QDir::toNativeSeparators(path));
         return recovery;
     }
-    record.close();
-    const QString dataDir = app.filePath(QStringLiteral("DATI"));
 
     // Forward when every move still to do has its file; otherwise back to the old set.
-    const bool forward
-        = std::all_of(intent.moves.cbegin(), intent.moves.cend(), [&](const Move &move) {
-              return done(app, intent.moves, move) || present(app, move.from);
-          });
-    bool ok = true;
-    if (forward) {
-        for (const Move &move : std::as_const(intent.moves))
-            if (!done(app, intent.moves, move) && !rename(app, move))
-                ok = false;
-    } else {
-        ok = undo(app, intent.moves);
-    }
-    if (!ok) {
+    const bool forward = MoveRecord::canFinish(app, record->moves);
+    if (!(forward ? MoveRecord::finish(app, record->moves)
+                  : MoveRecord::undo(app, record->moves))) {
         recovery.error = QStringLiteral("Impossibile completare il ripristino interrotto: "
                                         "alcuni file non si possono spostare.");
         return recovery;
     }
-    syncFolders(app, intent, dataDir);
-    QFile::remove(record.fileName());
+    MoveRecord::syncFolders(app, record->moves);
+    QFile::remove(path);
     DurableFile::syncDirectory(applicationDir);
     // What was left of the unpacked archive.
-    if (!intent.staging.isEmpty() && !intent.staging.contains(QLatin1String("..")))
-        QDir(app.filePath(intent.staging)).removeRecursively();
+    if (!staging.contains(QLatin1String("..")))
+        QDir(app.filePath(staging)).removeRecursively();
+    clearStagingLeftovers(app);
     recovery.completed = forward;
-    if (QDir(app.filePath(intent.keep)).isEmpty())
-        app.rmdir(intent.keep);
+    if (QDir(app.filePath(keep)).isEmpty())
+        app.rmdir(keep);
     else
-        recovery.keptFolder = app.filePath(intent.keep);
+        recovery.keptFolder = app.filePath(keep);
     return recovery;
 }
 

@@ -28,13 +28,15 @@ bool verify(const QString &staging, const QStringList &files, QString *error);
 // Moves the unpacked files into the data directory; the entity configuration file (found by
 // name without regard to case) replaces the one in the application directory, keeping this
 // installation's own keys (the password and its dates, the last login, the first-run marker,
-// the version-history flags, the reminder date). All or nothing.
+// the version-history flags, the reminder date). All or nothing. A document that no list of its
+// folder names is left out, and said so.
 struct Outcome
 {
     bool ok = false;
     bool configurationReplaced = false;
     QString error;
     QString keptFolder; // where the replaced files are, after a restore that replaced any
+    QStringList leftOut; // the documents left out, by their names in the archive
 };
 Outcome install(const QString &staging, const QStringList &files, const QString &dataDir,
                 const QString &applicationDir);
@@ -43,7 +45,8 @@ Outcome install(const QString &staging, const QStringList &files, const QString 
 QString intentPath(const QString &applicationDir);
 
 // Finishes a swap that an earlier run left halfway, or undoes it when its new files are no
-// longer there. Run at start, before the configuration and the tables are read.
+// longer there, and clears the staging folders of restores cut short before their swap. Run at
+// start, before the configuration and the tables are read.
 struct Recovery
 {
     bool found = false; // there was a swap to finish

@@ -74,6 +74,22 @@ QString keptFolderText(const QString &folder)
         + QDir::toNativeSeparators(folder);
 }
 
+// The documents a restore left out, at most a page of them.
+QString leftOutText(const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    constexpr int kShown = 10;
+    QStringList shown;
+    for (const QString &name : names.mid(0, kShown))
+        shown << QDir::toNativeSeparators(name);
+    if (names.size() > kShown)
+        shown << QStringLiteral("... e altri %1").arg(names.size() - kShown);
+    return QStringLiteral("\n\nNon sono stati ripristinati questi file dei documenti allegati, "
+                          "che nessun elenco SHA256SUMS riporta:\n")
+        + shown.join(QLatin1Char('\n'));
+}
+
 bool samePath(const QString &a, const QString &b)
 {
     const QFileInfo fa(a);
@@ -363,6 +379,7 @@ void TDlgBackup::RunRestore()
     const QString applicationDir = QFileInfo(dataDir).absolutePath();
     QString error;
     QString keptFolder;
+    QStringList leftOut;
     bool ok = false;
     {
         Hourglass hourglass;
@@ -382,6 +399,7 @@ void TDlgBackup::RunRestore()
                 ok = outcome.ok;
                 error = outcome.error;
                 keptFolder = outcome.keptFolder;
+                leftOut = outcome.leftOut;
                 m_configurationRestored = m_configurationRestored || outcome.configurationReplaced;
             }
         }
@@ -390,7 +408,7 @@ void TDlgBackup::RunRestore()
         m_restored = true;
         MessageBox::message(this,
                             QStringLiteral("Ripristino completato con successo")
-                                + keptFolderText(keptFolder));
+                                + keptFolderText(keptFolder) + leftOutText(leftOut));
     } else {
         if (!error.isEmpty())
             MessageBox::error(this, windowTitle(), error);

@@ -66,7 +66,9 @@ int runProgram(QApplication &app)
     state.applicationDir = applicationDirectory();
 
     // A restore cut short by a crash is finished (or undone) before anything reads the tables
-    // or the configuration it was replacing.
+    // or the configuration it was replacing, and what restores cut short left beside DATI goes.
+    // The documents that follow a voucher are put right by the data module, once it has opened
+    // the tables that say where they belong.
     const RestoreInstall::Recovery recovery
         = RestoreInstall::finishInterrupted(state.applicationDir);
     if (recovery.found)

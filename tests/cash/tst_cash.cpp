@@ -4,6 +4,7 @@
 #include "cash/TfrmPagamento.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
+#include "cash/Vouchers.h"
 #include "data/Attachments.h"
 #include "data/CashSituation.h"
 #include "data/Codes.h"
@@ -17,6 +18,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +29,9 @@
 #include <sqlite3.h>
 
 using namespace LedgerBuilder;
-using Vouchers = QVector<VoucherAmounts>;
+using VoucherRows = QVector<VoucherAmounts>;
 using Amounts = QList<double>;
-Q_DECLARE_METATYPE(Vouchers)
+Q_DECLARE_METATYPE(VoucherRows)
 
 namespace {
 VoucherAmounts voucher(double total, double paid = 0.0, const char *flag = "F",
@@ -51,6 +53,22 @@ void setPaid(TDm &dm, double amount, const char *flag2 = "")
 QString text(QWidget *window, const char *name)
 {
     return window->findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+// The first column of the first row, read through a connection of its own: what is on the disk.
+QString sqlText(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    QString value;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
 }
 
 bool sqlExec(const QString &file, const QString &sql)
@@ -144,37 +162,37 @@ private slots:
     void arithmetic_data()
     {
         QTest::addColumn<double>("advance");
-        QTest::addColumn<Vouchers>("vouchers");
+        QTest::addColumn<VoucherRows>("vouchers");
         // Per row: Disponibilita, Cassa, Residuo, Rendicontate.
         QTest::addColumn<QList<Amounts>>("rows");
         // Disponibile, Impegnato, PagatoTot, Giacenza, PagatoDopoApprovazione.
         QTest::addColumn<Amounts>("totals");
 
         QTest::newRow("no vouchers")
-            << 500.0 << Vouchers {} << QList<Amounts> {} << Amounts {500, 0, 0, 500, 0};
+            << 500.0 << VoucherRows {} << QList<Amounts> {} << Amounts {500, 0, 0, 500, 0};
         QTest::newRow("second of three paid")
-            << 500.0 << Vouchers {voucher(100), voucher(50, 50, "E"), voucher(25)}
+            << 500.0 << VoucherRows {voucher(100), voucher(50, 50, "E"), voucher(25)}
             << QList<Amounts> {{400, 500, 100, 100}, {350, 450, 0, 150}, {325, 450, 25, 175}}
             << Amounts {325, 175, 50, 450, 0};
         QTest::newRow("waiting for the invoice, an old amount paid")
-            << 500.0 << Vouchers {voucher(80, 80, "F")} << QList<Amounts> {{420, 500, 80, 80}}
+            << 500.0 << VoucherRows {voucher(80, 80, "F")} << QList<Amounts> {{420, 500, 80, 80}}
             << Amounts {420, 80, 0, 500, 0};
         QTest::newRow("codes are case-sensitive")
-            << 500.0 << Vouchers {voucher(80, 80, "e")} << QList<Amounts> {{420, 500, 80, 80}}
+            << 500.0 << VoucherRows {voucher(80, 80, "e")} << QList<Amounts> {{420, 500, 80, 80}}
             << Amounts {420, 80, 0, 500, 0};
         QTest::newRow("paid after registration")
-            << 500.0 << Vouchers {voucher(40, 40, "E", "D"), voucher(10, 10, "E", "d")}
+            << 500.0 << VoucherRows {voucher(40, 40, "E", "D"), voucher(10, 10, "E", "d")}
             << QList<Amounts> {{460, 500, 40, 40}, {450, 490, 0, 50}}
             << Amounts {450, 50, 10, 490, 40};
         QTest::newRow("advance below the commitments")
-            << 100.0 << Vouchers {voucher(80, 30, "E"), voucher(50)}
+            << 100.0 << VoucherRows {voucher(80, 30, "E"), voucher(50)}
             << QList<Amounts> {{20, 70, 50, 80}, {-30, 70, 50, 130}}
             << Amounts {-30, 130, 30, 70, 0};
     }
     void arithmetic()
     {
         QFETCH(double, advance);
-        QFETCH(Vouchers, vouchers);
+        QFETCH(VoucherRows, vouchers);
         QFETCH(QList<Amounts>, rows);
         QFETCH(Amounts, totals);
         const CashSituation s = computeCashSituation(advance, vouchers);
@@ -398,28 +416,88 @@ private slots:
         TdlgAllegati::setOpener({});
     }
 
+    // What an older version kept under its own name, or a link put among the documents, is
+    // listed but never handed to the desktop.
+    void openRefusesWhatIsNotADocument()
+    {
+        threeVouchers();
+        const Attachments::Voucher voucher = TdlgAllegati::currentVoucher(*m_dm);
+        const QDir folder(Attachments::folderOf(voucher));
+        QVERIFY(QDir().mkpath(folder.path()));
+        const QByteArray pdf = "%PDF-1.4 eseguibile";
+        QFile program(folder.filePath("virus.exe"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write(pdf);
+        program.close();
+        QFile outside(m_dir->filePath("fuori.pdf"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write(pdf);
+        outside.close();
+        QVERIFY(QFile::link(outside.fileName(), folder.filePath("collegamento.pdf")));
+        const QByteArray hash = QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex();
+        QFile list(folder.filePath("SHA256SUMS"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(hash + "  virus.exe\n" + hash + "  collegamento.pdf\n");
+        list.close();
+        QStringList opened;
+        TdlgAllegati::setOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
+        auto window = statementWindow();
+        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
+            auto *documents = ModalDriver::find<QTreeWidget>(dlg, "lstAllegati");
+            QCOMPARE(documents->topLevelItemCount(), 2);
+            QCOMPARE(documents->topLevelItem(0)->text(2), QStringLiteral("Integro"));
+            QCOMPARE(documents->topLevelItem(1)->text(2),
+                     QStringLiteral("Collegamento simbolico, non seguito"));
+            for (int row = 0; row < 2; ++row) {
+                documents->setCurrentItem(documents->topLevelItem(row));
+                ModalDriver::click(dlg, "btnApri");
+            }
+            ModalDriver::click(dlg, "btnChiudi");
+        });
+        window->findChild<QToolButton *>("btnallegati")->click();
+        QVERIFY(*done);
+        TdlgAllegati::setOpener({});
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::shown().at(0).text,
+                 QStringLiteral("Il documento virus.exe non è un PDF, un'immagine JPEG o PNG né "
+                                "una fattura elettronica: il programma non lo apre."));
+        QVERIFY2(MessageBox::shown().at(1).text.startsWith(folder.filePath("collegamento.pdf")
+                                                           + " è un collegamento simbolico"),
+                 qPrintable(MessageBox::shown().at(1).text));
+    }
+
     // The supplier's electronic invoice in the payment window: every difference is asked about
-    // first; refused, nothing is stored; accepted, the number is filled in, the supplier's
-    // missing VAT number written and the invoice kept with the voucher.
+    // first, and nothing is written until the window is saved. Refused, or accepted and then
+    // cancelled, the supplier and the documents stay as they were; saved, the number is stored,
+    // the supplier's missing VAT number written and the invoice kept with the voucher, once
+    // however often it is read.
     void electronicInvoiceInThePayment_data()
     {
         QTest::addColumn<double>("total");
         QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("stored");
         QTest::addColumn<QString>("lastAsked");
         using B = QList<QMessageBox::StandardButton>;
         // The voucher is of 15/03/2017, the invoice of 10/03/2017.
-        QTest::newRow("same total, supplier completed")
-            << 89.5 << B {QMessageBox::Yes, QMessageBox::Yes} << true << "prima della data";
+        QTest::newRow("accepted and saved") << 89.5 << B {QMessageBox::Yes, QMessageBox::Yes}
+                                            << "btnsalva" << true << "prima della data";
+        QTest::newRow("accepted and cancelled") << 89.5 << B {QMessageBox::Yes, QMessageBox::Yes}
+                                                << "btnannulla" << false << "prima della data";
         QTest::newRow("other total refused")
-            << 100.0 << B {QMessageBox::Yes, QMessageBox::No} << false
+            << 100.0 << B {QMessageBox::Yes, QMessageBox::No} << "btnsalva" << false
             << "€ 89,50, è diverso dal totale del buono, € 100,00";
     }
     void electronicInvoiceInThePayment()
     {
         QFETCH(double, total);
         QFETCH(QList<QMessageBox::StandardButton>, answers);
-        QFETCH(bool, accepted);
+        QFETCH(QString, button);
+        QFETCH(bool, stored);
         QFETCH(QString, lastAsked);
         addYear(*m_dm, 2017, 500.0);
         addStatement(*m_dm);
@@ -428,27 +506,68 @@ private slots:
         Choosers::setFileScript([](const Choosers::FileRequest &) {
             return QStringLiteral(ORDAVO_FIXTURES_DIR "/einvoice/ordinaria.xml");
         });
-        for (const QMessageBox::StandardButton answer : answers)
-            MessageBox::setNextAnswer(answer);
+        auto window = statementWindow();
         TfrmPagamento payment(*m_dm);
-        auto *number = payment.findChild<QLineEdit *>("edtFattura");
-        number->setText(QStringLiteral("a mano"));
-        payment.findChild<QPushButton *>("btnFatturaElettronica")->click();
-        Choosers::setFileScript({});
+        const Attachments::Voucher documents = TdlgAllegati::currentVoucher(*m_dm);
+        const auto storedVat = [&] {
+            return sqlText(
+                m_dir->filePath("DATI/Ditte.DAT"),
+                QStringLiteral("SELECT PIva FROM Ditte WHERE Id_Ditta = %1").arg(supplier));
+        };
+        const bool accepted = answers.last() == QMessageBox::Yes;
 
-        QCOMPARE(MessageBox::shown().size(), answers.size());
+        // Read twice before the window closes: the same questions both times, since the first
+        // reading wrote nothing.
+        for (int reading = 0; reading < 2; ++reading)
+            for (const QMessageBox::StandardButton answer : answers)
+                MessageBox::setNextAnswer(answer);
+        auto done = ModalDriver::onNextModal([&](QWidget *dlg) {
+            auto *number = ModalDriver::find<QLineEdit>(dlg, "edtFattura");
+            number->setText(QStringLiteral("a mano"));
+            for (int reading = 0; reading < 2; ++reading) {
+                ModalDriver::click(dlg, "btnFatturaElettronica");
+                QCOMPARE(storedVat(), QString());
+                QVERIFY(Attachments::list(documents).isEmpty());
+            }
+            QCOMPARE(number->text(),
+                     accepted ? QStringLiteral("FPA 12/17") : QStringLiteral("a mano"));
+            ModalDriver::click(dlg, button);
+        });
+        Vouchers::reg_pagamentoClick(*window, *m_dm, payment);
+        Choosers::setFileScript({});
+        QVERIFY(*done);
+
+        QCOMPARE(MessageBox::shown().size(), 2 * answers.size());
         QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("01234567890")));
         QVERIFY2(MessageBox::shown().last().text.contains(lastAsked),
                  qPrintable(MessageBox::shown().last().text));
-        QCOMPARE(number->text(), accepted ? QStringLiteral("FPA 12/17") : QStringLiteral("a mano"));
-        QVERIFY(m_dm->ttDitte.locate(QStringLiteral("Id_Ditta"), supplier));
-        QCOMPARE(m_dm->ttDitte.field("PIva").asString(),
-                 accepted ? QStringLiteral("01234567890") : QString());
-        const QList<Attachments::Item> kept
-            = Attachments::list(TdlgAllegati::currentVoucher(*m_dm));
-        QCOMPARE(kept.size(), accepted ? 1 : 0);
-        if (accepted)
-            QCOMPARE(kept.first().name, QStringLiteral("ordinaria.xml"));
+        QCOMPARE(storedVat(), stored ? QStringLiteral("01234567890") : QString());
+        QCOMPARE(sqlText(m_dir->filePath("DATI/ARCHIVIO_BUONI.DAT"),
+                         QStringLiteral("SELECT N_fattura FROM ARCHIVIO_BUONI")),
+                 stored                     ? QStringLiteral("FPA 12/17")
+                     : button == "btnsalva" ? QStringLiteral("a mano")
+                                            : QString());
+        const QList<Attachments::Item> kept = Attachments::list(documents);
+        QCOMPARE(kept.size(), stored ? 1 : 0);
+        if (!stored)
+            return;
+        QCOMPARE(kept.first().name, QStringLiteral("ordinaria.xml"));
+
+        // Read and saved again, in another showing of the window: the supplier has its VAT
+        // number now, so only the date is asked about, and the invoice is still kept once.
+        Choosers::setFileScript([](const Choosers::FileRequest &) {
+            return QStringLiteral(ORDAVO_FIXTURES_DIR "/einvoice/ordinaria.xml");
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        done = ModalDriver::onNextModal([](QWidget *dlg) {
+            ModalDriver::click(dlg, "btnFatturaElettronica");
+            ModalDriver::click(dlg, "btnsalva");
+        });
+        Vouchers::reg_pagamentoClick(*window, *m_dm, payment);
+        Choosers::setFileScript({});
+        QVERIFY(*done);
+        QCOMPARE(MessageBox::shown().size(), 2 * answers.size() + 1);
+        QCOMPARE(Attachments::list(documents).size(), 1);
     }
 
     void registrationStoresTotalsAndReimbursements()

@@ -2,6 +2,7 @@
 #include "cash/VoucherMath.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
+#include "data/Attachments.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
@@ -9,6 +10,7 @@
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -267,6 +270,143 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM buoni_items"), 0);
         QCOMPARE(m_dm->ttBuoni.recordCount(), 1);
         QCOMPARE(m_dm->NextVoucherNumber(m_dm->ttEsercizi.field("ID_ESERCIZIO").asInteger()), 2);
+    }
+
+    // The documents attached in a new voucher's editor are the voucher's once it is saved; when
+    // it is cancelled or its saving fails they go, and the next new voucher, which gets the same
+    // ID_BUONO then, shows none of them.
+    void newVoucherDocuments_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("saved") << "salvato";
+        QTest::newRow("cancelled") << "annullato";
+        QTest::newRow("saving failed") << "non salvato";
+    }
+    void newVoucherDocuments()
+    {
+        QFETCH(QString, ending);
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+        });
+        const QString scan = m_dir->filePath(QStringLiteral("ricevuta.pdf"));
+        QFile file(scan);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 ricevuta");
+        file.close();
+        Choosers::setFileScript([&](const Choosers::FileRequest &) { return scan; });
+        const auto documentsOf = [&](qint64 id) {
+            return Attachments::list({m_dm->dataDirectory(), 2017, id});
+        };
+        // Another reader of the voucher file keeps the commit from taking its lock.
+        sqlite3 *reader = nullptr;
+        if (ending == "non salvato") {
+            QCOMPARE(sqlite3_open(m_dir->filePath("DATI/ARCHIVIO_BUONI.DAT").toUtf8().constData(),
+                                  &reader),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM ARCHIVIO_BUONI;", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        qint64 id = 0;
+        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
+        run("nuovo_buono", [&](QWidget *dlg) {
+            id = m_dm->ttBuoni.field("ID_BUONO").asInteger();
+            auto done = ModalDriver::onNextModal([](QWidget *documents) {
+                ModalDriver::click(documents, "btnAggiungi");
+                QCOMPARE(
+                    ModalDriver::find<QTreeWidget>(documents, "lstAllegati")->topLevelItemCount(),
+                    1);
+                ModalDriver::click(documents, "btnChiudi");
+            });
+            ModalDriver::click(dlg, "btnAllegati");
+            QVERIFY(*done);
+            // Nothing under the voucher's ID while it is not stored.
+            QVERIFY(documentsOf(id).isEmpty());
+            if (ending == "annullato")
+                ModalDriver::click(dlg, "btnannulla");
+            else
+                voucher({item("CARTA", "1,00", "1", "rbFuoriCampo")})(dlg);
+        });
+        Choosers::setFileScript({});
+        if (reader) {
+            sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+        }
+        const bool stored = ending == "salvato";
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), stored ? 1 : 0);
+        const QList<Attachments::Item> kept = documentsOf(id);
+        QCOMPARE(kept.size(), stored ? 1 : 0);
+        if (stored)
+            QCOMPARE(kept.first().name, QStringLiteral("ricevuta.pdf"));
+        QVERIFY(!QFileInfo::exists(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                || QDir(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                       .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        if (stored)
+            return;
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run("nuovo_buono", voucher({item("PENNE", "2,00", "1", "rbFuoriCampo")}));
+        QCOMPARE(m_dm->ttBuoni.field("ID_BUONO").asInteger(), id);
+        QVERIFY(documentsOf(id).isEmpty());
+    }
+
+    // The supplier's electronic invoice read in a new voucher's editor: the supplier's missing
+    // data and the invoice wait for "Salva", and then go with the voucher; "Annulla" leaves the
+    // supplier and the documents as they were.
+    void electronicInvoiceInTheEditor_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void electronicInvoiceInTheEditor()
+    {
+        QFETCH(bool, saved);
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            addSupplier(dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
+        });
+        const auto vatNumber = [this] {
+            Query q(m_dm->DataBase);
+            q.setSql({QStringLiteral("SELECT PIva FROM Ditte")});
+            q.open();
+            return q.field(0).asString();
+        };
+        Choosers::setFileScript([](const Choosers::FileRequest &) {
+            return QStringLiteral(ORDAVO_FIXTURES_DIR "/einvoice/ordinaria.xml");
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes); // fill in the supplier's VAT number
+        MessageBox::setNextAnswer(QMessageBox::Yes); // the invoice is older than the voucher
+        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
+        qint64 id = 0;
+        run("nuovo_buono", [&](QWidget *dlg) {
+            id = m_dm->ttBuoni.field("ID_BUONO").asInteger();
+            ModalDriver::fill(dlg, "edtData_B", QStringLiteral("15/03/2017"));
+            ModalDriver::fill(dlg, "lkDitte", QStringLiteral("CARTOLERIA ROSSI SRL"));
+            auto done = ModalDriver::onNextModal(item("CARTA", "89,50", "1", "rbFuoriCampo"));
+            ModalDriver::click(dlg, "btnAggiungi");
+            QVERIFY(*done);
+            ModalDriver::click(dlg, "btnFatturaElettronica");
+            QCOMPARE(m_dm->ttBuoni.field("N_fattura").asString(), QStringLiteral("FPA 12/17"));
+            QCOMPARE(vatNumber(), QString());
+            if (saved)
+                voucher({})(dlg);
+            else
+                ModalDriver::click(dlg, "btnannulla");
+        });
+        Choosers::setFileScript({});
+        QCOMPARE(MessageBox::shown().size(), saved ? 3 : 2);
+        QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("prima della data")));
+        QCOMPARE(vatNumber(), saved ? QStringLiteral("01234567890") : QString());
+        const QList<Attachments::Item> kept = Attachments::list({m_dm->dataDirectory(), 2017, id});
+        QCOMPARE(kept.size(), saved ? 1 : 0);
+        if (saved)
+            QCOMPARE(kept.first().name, QStringLiteral("ordinaria.xml"));
+        QVERIFY(!QFileInfo::exists(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                || QDir(m_dm->dataDirectory() + "/Allegati/in-attesa")
+                       .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
     void refusalsKeepTheEditorOpen()

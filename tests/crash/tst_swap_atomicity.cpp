@@ -1,11 +1,15 @@
 // The file swaps that replace table files (a restore, a repair) killed at every step: the next
-// start must find every table there, all of one date, and never an empty or missing one.
+// start must find every table there, all of one date, and never an empty or missing one. And
+// the documents that follow a voucher stored or annulled: the next start must find them where
+// the tables say the voucher is.
 //
 // Each run forks; the child does the swap and ends itself with _exit at the n-th crash point,
 // as a power cut would stop it (no destructor, no clean-up), and the parent then looks at what
 // is on the disk, as the next start does.
 
 #include "core/CrashPoint.h"
+#include "data/Attachments.h"
+#include "data/DocumentMoves.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 #include "data/TableRepair.h"
@@ -199,6 +203,132 @@ private slots:
                 break;
             QVERIFY(n < 20);
         }
+    }
+
+    // An annulment killed at every step of its documents' move: at the next start the voucher is
+    // either still there with its documents in place, or annulled with them in "Annullati";
+    // never annulled with them left among the live ones.
+    void annulmentKilledAtEveryStep()
+    {
+        TempAppDir pristine;
+        qint64 voucherId = 0;
+        {
+            RecordingHost host;
+            TDm dm(pristine.path(), host);
+            LedgerBuilder::addYear(dm, 2017);
+            LedgerBuilder::addStatement(dm);
+            voucherId = LedgerBuilder::addVoucher(dm, 20.0);
+        }
+        QTemporaryDir home;
+        const QString scan = home.filePath("scontrino.pdf");
+        writeFile(scan, "%PDF-1.4 scontrino");
+        QString error;
+        QVERIFY(!Attachments::add({pristine.dataDir(), 2017, voucherId}, scan, &error).isEmpty());
+
+        bool sawKept = false;
+        bool sawAnnulled = false;
+        for (int n = 1;; ++n) {
+            QVERIFY(n < 20);
+            TempAppDir app;
+            copyFolder(pristine.path(), app.path());
+            const Attachments::Voucher documents {app.dataDir(), 2017, voucherId};
+            const int exit = runKilledAt(n, [&] {
+                RecordingHost host;
+                TDm dm(app.path(), host);
+                if (!dm.ttBuoni.locate("ID_BUONO", voucherId))
+                    return;
+                Transaction transaction(dm.DataBase);
+                dm.DeleteVoucherDependants(voucherId);
+                dm.ttBuoni.remove();
+                DocumentMoves::Move move = DocumentMoves::Move::annulment(documents);
+                transaction.commit();
+                QString why;
+                move.complete(&why);
+            });
+            QVERIFY(exit == 0 || exit == kFinished);
+
+            RecordingHost host;
+            TDm dm(app.path(), host);
+            QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
+            const bool stored = dm.VoucherStored(voucherId).value();
+            const QString live = Attachments::folderOf(documents);
+            const QString aside = Attachments::annulledFolderOf(documents);
+            QVERIFY2(QFileInfo::exists(live) == stored && QFileInfo::exists(aside) == !stored,
+                     qPrintable(QStringLiteral("killed at step %1").arg(n)));
+            QCOMPARE(QDir(stored ? live : aside).entryList(QDir::Files, QDir::IgnoreCase),
+                     QStringList({"scontrino.pdf", "SHA256SUMS"}));
+            QVERIFY(Attachments::verifyTree(Attachments::rootOf(app.dataDir())).isEmpty());
+            // No record is left to act again at a later start.
+            QVERIFY(!QFileInfo::exists(Attachments::rootOf(app.dataDir()) + "/in-attesa"));
+            sawKept = sawKept || stored;
+            sawAnnulled = sawAnnulled || !stored;
+            if (exit == kFinished)
+                break;
+        }
+        QVERIFY(sawKept && sawAnnulled);
+    }
+
+    // A new voucher with a document attached, killed while its editor is open and at every step
+    // of its saving: at the next start the document is the voucher's if the voucher was stored,
+    // and gone if not; the next voucher, which then gets the same ID_BUONO, shows none of it.
+    void newVoucherKilledAtEveryStep()
+    {
+        TempAppDir pristine;
+        {
+            RecordingHost host;
+            TDm dm(pristine.path(), host);
+            LedgerBuilder::addYear(dm, 2017);
+            LedgerBuilder::addStatement(dm);
+        }
+        QTemporaryDir home;
+        const QString scan = home.filePath("scontrino.pdf");
+        writeFile(scan, "%PDF-1.4 scontrino");
+
+        bool sawLost = false;
+        bool sawStored = false;
+        for (int n = 0;; ++n) { // 0: killed with the editor open
+            QVERIFY(n < 20);
+            TempAppDir app;
+            copyFolder(pristine.path(), app.path());
+            const int exit = runKilledAt(n, [&] {
+                RecordingHost host;
+                TDm dm(app.path(), host);
+                Transaction transaction(dm.DataBase);
+                dm.ttBuoni.append();
+                dm.ttBuoni.post();
+                const Attachments::Voucher pending
+                    = DocumentMoves::pendingPlace(app.dataDir(), 2017);
+                QString error;
+                if (Attachments::add(pending, scan, &error).isEmpty() || n == 0)
+                    _exit(0);
+                const Attachments::Voucher stored {app.dataDir(), 2017,
+                                                   dm.ttBuoni.field("ID_BUONO").asInteger()};
+                DocumentMoves::Move move = DocumentMoves::Move::join(pending, stored);
+                transaction.commit();
+                move.complete(&error);
+            });
+            QVERIFY(exit == 0 || exit == kFinished);
+
+            RecordingHost host;
+            TDm dm(app.path(), host);
+            QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
+            const bool stored = dm.VoucherStored(1).value();
+            const Attachments::Voucher first {app.dataDir(), 2017, 1};
+            QVERIFY2(Attachments::list(first).size() == (stored ? 1 : 0),
+                     qPrintable(QStringLiteral("killed at step %1").arg(n)));
+            QVERIFY(!QFileInfo::exists(Attachments::rootOf(app.dataDir()) + "/in-attesa"));
+            if (!stored) {
+                const qint64 next = LedgerBuilder::addVoucher(dm);
+                QCOMPARE(next, 1);
+                QVERIFY(Attachments::list({app.dataDir(), 2017, next}).isEmpty());
+                QVERIFY(!QFileInfo::exists(Attachments::folderOf({app.dataDir(), 2017, next})));
+            }
+            sawLost = sawLost || !stored;
+            sawStored = sawStored || stored;
+            if (exit == kFinished)
+                break;
+        }
+        QVERIFY(sawLost && sawStored);
     }
 };
 

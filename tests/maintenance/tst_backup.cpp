@@ -2,6 +2,7 @@
 #include "data/Attachments.h"
 #include "data/TDm.h"
 #include "maintenance/BackupArchive.h"
+#include "maintenance/RestoreInstall.h"
 #include "maintenance/TDlgBackup.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
@@ -340,6 +341,73 @@ private slots:
         backupTo(home("ritoccata.001"));
         expectRestoreRefused(home("ritoccata.001"));
         QVERIFY(texts().join('\n').contains("2017/buono-1/scontrino.pdf: alterato"));
+    }
+
+    // A document that no list of its folder names is not one the program attached: the restore
+    // leaves it out and says which; the documents of a voucher that was never stored are not
+    // part of a restore at all.
+    void restoreLeavesOutUnlistedDocuments()
+    {
+        const Attachments::Voucher voucher {m_app->dataDir(), 2017, 1};
+        writeFile(home("scontrino.pdf"), "%PDF-1.4 scontrino");
+        QString error;
+        QVERIFY(!Attachments::add(voucher, home("scontrino.pdf"), &error).isEmpty());
+        const QString documents = m_app->dataDir() + "/Allegati/";
+        writeFile(documents + "2017/buono-1/estraneo.pdf", "%PDF-1.4 estraneo");
+        writeFile(documents + "2017/senza-elenco/programma.exe", "MZ");
+        writeFile(documents + "in-attesa/chiave/ricevuta.pdf", "%PDF-1.4 in attesa");
+        backupTo(home("copia.001"));
+        QDir(documents).removeRecursively();
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("copia.001"));
+        QVERIFY(m_dialog->restored());
+        QCOMPARE(Attachments::list(voucher).size(), 1);
+        QVERIFY(Attachments::verifyTree(documents).isEmpty());
+        QVERIFY(Attachments::unlistedFiles(documents).isEmpty());
+        QVERIFY(!QFileInfo::exists(documents + "in-attesa"));
+        QVERIFY2(texts().last().endsWith(
+                     QStringLiteral("\n\nNon sono stati ripristinati questi file dei documenti "
+                                    "allegati, che nessun elenco SHA256SUMS riporta:\n"
+                                    "Allegati/2017/buono-1/estraneo.pdf\n"
+                                    "Allegati/2017/senza-elenco/programma.exe")),
+                 qPrintable(texts().last()));
+    }
+
+    // No symbolic link below the documents' folder is followed into an archive: the backup
+    // stops, names it, and writes nothing.
+    void backupRefusesLinksAmongTheDocuments()
+    {
+        const QString outside = home("altrove/segreto.pdf");
+        writeFile(outside, "%PDF-1.4 non dell'ente");
+        const QString link = m_app->dataDir() + "/Allegati/2017/buono-1/segreto.pdf";
+        QDir().mkpath(QFileInfo(link).path());
+        QVERIFY(QFile::link(outside, link));
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Backup, home("copia.001"));
+        QVERIFY(!QFileInfo::exists(home("copia.001")));
+        const QStringList shown = texts();
+        QCOMPARE(shown.last(), QStringLiteral("Errore durante il Salvataggio."));
+        QVERIFY2(shown.at(shown.size() - 2)
+                     .startsWith(link + QStringLiteral(" è un collegamento simbolico")),
+                 qPrintable(shown.join('\n')));
+    }
+
+    // A restore cut short before its swap (while unpacking, say) leaves its staging folder
+    // beside DATI: the next start clears it, and a link of that name goes as a link.
+    void nextStartClearsStagingLeftovers()
+    {
+        writeFile(m_app->filePath("DATI-ripristino-a1B2c3/Ditte.DAT"), "mezza tabella");
+        writeFile(m_app->filePath("DATI-ripristino-d4E5f6/Allegati/2017/x.pdf"), "%PDF-1.4");
+        writeFile(home("altrove/da-non-toccare.txt"), "resta");
+        QVERIFY(QFile::link(home("altrove"), m_app->filePath("DATI-ripristino-zzzzzz")));
+        writeFile(m_app->filePath("DATI-ripristino-note.txt"), "non nostro");
+        const RestoreInstall::Recovery recovery = RestoreInstall::finishInterrupted(m_app->path());
+        QVERIFY(!recovery.found);
+        QCOMPARE(
+            QDir(m_app->path()).entryList({"DATI-ripristino-*"}, QDir::AllEntries | QDir::System),
+            QStringList({"DATI-ripristino-note.txt"}));
+        QCOMPARE(readFile(home("altrove/da-non-toccare.txt")), QByteArray("resta"));
     }
 
     // A file that cannot be put in place late in the restore: everything already swapped in
