@@ -61,10 +61,15 @@ QString proposedArchive(TDlgBackup::Mode mode, const QString &archiveName)
         return documents.filePath(
             QStringLiteral("%1-%2.%3")
                 .arg(stem, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), suffix));
+    // Archives made under the earlier name are still found.
     const QFileInfoList made
-        = documents.entryInfoList({stem + QStringLiteral("*.") + suffix}, QDir::Files, QDir::Time);
+        = documents.entryInfoList({stem + QStringLiteral("*.") + suffix,
+                                   QStringLiteral("Ordavo*.001"), QStringLiteral("VIZIRI*.001")},
+                                  QDir::Files, QDir::Time);
     return made.isEmpty() ? QStringLiteral("a:\\") + archiveName : made.first().filePath();
 }
+
+const QString kArchiveStem = QStringLiteral("Ordavo");
 
 QString keptFolderText(const QString &folder)
 {
@@ -170,6 +175,26 @@ QString TDlgBackup::resolveArchivePath(const QString &text)
 bool TDlgBackup::isFloppyName(const QString &text)
 {
     return !text.isEmpty() && QStringLiteral("ABab").contains(text.at(0));
+}
+
+QString TDlgBackup::archiveNameFor(const QString &entityName)
+{
+    // Only letters and digits of the name, accents taken off, so that the file can be copied
+    // to any disk and read on any system.
+    QString plain;
+    for (const QChar c : entityName.normalized(QString::NormalizationForm_D)) {
+        if (c.isMark())
+            continue;
+        plain += c.unicode() < 128 && c.isLetterOrNumber() ? c : QLatin1Char('-');
+    }
+    QStringList words = plain.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    QString name = kArchiveStem;
+    for (const QString &word : std::as_const(words)) {
+        if (name.size() + 1 + word.size() > 48)
+            break;
+        name += QLatin1Char('-') + word;
+    }
+    return name + QStringLiteral(".001");
 }
 
 void TDlgBackup::ExecuteBackup(const QString &archiveName)

@@ -23,6 +23,10 @@ public:
     // What a backup of the program in `applicationDir` holds: the configuration, the table
     // files the masks of the data folder catch, and the documents attached to the vouchers.
     static QStringList ledgerFileList(const QString &applicationDir);
+    // The archive's name for an entity's data: "Ordavo-COMUNE-DI-PISA.001". The backup adds
+    // the day to it; the restore proposes the newest archive of this kind, or of the old
+    // "VIZIRI" kind.
+    static QString archiveNameFor(const QString &entityName);
 
     void ExecuteBackup(const QString &archiveName);
     // `destinationFolder` is the data directory; the configuration file goes to the folder

@@ -38,7 +38,8 @@ void TfrmMain::btnsalvataggioClick()
     CommandGuard::run(this, [&] {
         m_dm->runMaintenance([&] {
             m_dlgBackup->FileList = TDlgBackup::ledgerFileList(app);
-            m_dlgBackup->ExecuteBackup(kArchiveName);
+            // A name that says whose data it holds; the restore still reads "VIZIRI" archives.
+            m_dlgBackup->ExecuteBackup(TDlgBackup::archiveNameFor(m_state.config.entityName));
         });
     });
     returnToOpenYear();

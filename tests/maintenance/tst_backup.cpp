@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -737,6 +739,58 @@ private slots:
                      QStringLiteral("Attenzione il file selezionato già eseiste.\n"
                                     "Sovrascrivere il file?"));
         QCOMPARE(snapshot(m_home->path()), before);
+    }
+
+    // The archive's name says whose data it holds; a name typed by an office cannot lead
+    // anywhere else.
+    void namesSayWhoseDataTheyHold_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("archive");
+        QTest::newRow("plain") << "COMUNE DI PISA"
+                               << "Ordavo-COMUNE-DI-PISA.001";
+        QTest::newRow("accents and signs") << "Comune di Forlì - Economato"
+                                           << "Ordavo-Comune-di-Forli-Economato.001";
+        QTest::newRow("a path") << "../../etc/passwd"
+                                << "Ordavo-etc-passwd.001";
+        QTest::newRow("none yet") << ""
+                                  << "Ordavo.001";
+        QTest::newRow("long") << "Unione dei Comuni della Bassa Val di Cecina e della Val di Fine"
+                              << "Ordavo-Unione-dei-Comuni-della-Bassa-Val-di.001";
+    }
+    void namesSayWhoseDataTheyHold()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, archive);
+        QCOMPARE(TDlgBackup::archiveNameFor(entity), archive);
+    }
+
+    // The backup proposes the name with the day in the documents folder; the restore proposes
+    // the newest archive there, also one made under the old name.
+    void proposedNames()
+    {
+        const auto proposed = [&](TDlgBackup::Mode mode) {
+            QString shown;
+            auto done = ModalDriver::onNextModal([&](QWidget *dlg) {
+                shown = ModalDriver::find<QLineEdit>(dlg, "txtFileName")->text();
+                ModalDriver::click(dlg, "CancelBtn");
+            });
+            if (mode == TDlgBackup::Mode::Backup)
+                m_dialog->ExecuteBackup(TDlgBackup::archiveNameFor("COMUNE DI PISA"));
+            else
+                m_dialog->ExecuteRestore("VIZIRI.001", m_app->dataDir() + "/");
+            return shown;
+        };
+        const QString documents
+            = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(proposed(TDlgBackup::Mode::Backup),
+                 QDir(documents).filePath(
+                     QStringLiteral("Ordavo-COMUNE-DI-PISA-%1.001")
+                         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+        QVERIFY(QDir().mkpath(documents));
+        writeFile(QDir(documents).filePath("VIZIRI-2016-05-02.001"), "vecchio");
+        QCOMPARE(QFileInfo(proposed(TDlgBackup::Mode::Restore)).fileName(),
+                 QStringLiteral("VIZIRI-2016-05-02.001"));
     }
 
     void restoreOfAMissingFile()
