@@ -5,6 +5,7 @@
 #include "cash/Tdlgdettaglio.h"
 #include "cash/VoucherMath.h"
 #include "core/Date.h"
+#include "core/Money.h"
 #include "data/TDm.h"
 #include "suppliers/TdlgDitte.h"
 #include "widgets/CommandGuard.h"
@@ -67,7 +68,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_suppliers(suppliers)
 {
     setObjectName(QStringLiteral("FrmBuoni"));
-    setWindowTitle(QStringLiteral("ZAZOVUZE DODAZIDIV 2002"));
+    setWindowTitle(QStringLiteral("Nuovo buono d'ordine")); // named for its voucher by exec()
     setModal(true);
     LayoutMemory::keepWindow(this, objectName());
     m_dettaglio = new Tdlgdettaglio(m_dm.ttBuoni_Items, this);
@@ -231,7 +232,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
                                           "Economato."),
                            this));
     layout->addWidget(note(QStringLiteral("Il dipendente incaricato provvederà a controfirmare il "
-                                          "documento di consegna,previa verifica del materiale "
+                                          "documento di consegna, previa verifica del materiale "
                                           "fornito."),
                            this));
     layout->addWidget(note(QStringLiteral("Si avverte che la Vs. fattura dovrà recare gli estremi "
@@ -239,7 +240,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
                            this));
     layout->addWidget(note(QStringLiteral("Il pagamento avverrà, a cura dell'Ufficio Economato, a "
                                           "fornitura eseguita ed a seguito presentazione fattura "
-                                          "e /o scontrino fiscale."),
+                                          "e/o scontrino fiscale."),
                            this));
     layout->addWidget(buttons.box);
     enableEnterToNextField(this);
@@ -318,6 +319,15 @@ int TFrmBuoni::exec()
     if (!m_dm.ttBuoni.field(QStringLiteral("Data_Rendiconto")).asDate().isSet())
         m_dm.ttBuoni.field(QStringLiteral("Data_Rendiconto")).setAsDate(Date::today());
     loadRecord();
+    // The title says what is being edited, so that two vouchers are never confused.
+    const qint64 statementNumber
+        = m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger();
+    setWindowTitle(
+        IsNewVoucher
+            ? QStringLiteral("Nuovo buono d'ordine - Rendiconto n. %1").arg(statementNumber)
+            : QStringLiteral("Buono d'ordine n. %1 - Rendiconto n. %2")
+                  .arg(m_dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger())
+                  .arg(statementNumber));
     edtProt_B->setFocus();
     return QDialog::exec();
 }
@@ -388,10 +398,13 @@ void TFrmBuoni::btnsalvaClick()
     const double total = v.field(QStringLiteral("Totale1")).asFloat();
     const double limit = m_dm.ttEsercizi.field(QStringLiteral("LIMITE_MAX_SP")).asFloat();
     if (VoucherMath::exceedsLimit(limit, total)) {
+        // The figures, so the bursar sees by how much without looking the limit up.
         MessageBox::message(this,
                             QStringLiteral("Attenzione non è possibile emettere un buono con "
                                            "tale importo.\nSi supera il limite massimo per "
-                                           "singola spesa."));
+                                           "singola spesa.\n\nImporto del buono: € %1\n"
+                                           "Limite per singola spesa: € %2")
+                                .arg(formatMoney(total), formatMoney(limit)));
         return;
     }
     if (VoucherMath::increaseFits(total, PrevTotale1, m_dm.cashTotals.Disponibile)) {

@@ -176,7 +176,16 @@ void Tdlgdettaglio::btnSalvaClick()
         return;
     }
     if (treatment.isEmpty() || (treatment == QLatin1String("I") && document.isEmpty())) {
-        MessageBox::message(this, QStringLiteral("Completare l'Inserimento dei dati."));
+        // Which choice is missing, and the focus on it.
+        const bool noTreatment = treatment.isEmpty();
+        MessageBox::message(this,
+                            noTreatment ? QStringLiteral("Completare l'Inserimento dei dati: "
+                                                         "scegliere i Dati IVA.")
+                                        : QStringLiteral("Completare l'Inserimento dei dati: "
+                                                         "indicare se la spesa è soggetta a "
+                                                         "Fattura o Scontrino."));
+        QButtonGroup *missing = noTreatment ? m_datiIva : m_soggetto;
+        missing->buttons().constFirst()->setFocus();
         return;
     }
     if (!VoucherMath::vatPercentUsable(treatment, document, vat)) {

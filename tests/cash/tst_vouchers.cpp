@@ -417,6 +417,7 @@ private slots:
         });
         // Each refusal leaves the editor open; the last step cancels it.
         run("nuovo_buono", [](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Nuovo buono d'ordine - Rendiconto n. 1"));
             ModalDriver::click(dlg, "btnsalva");
             ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/1"));
             ModalDriver::click(dlg, "btnsalva");
@@ -437,7 +438,8 @@ private slots:
         QCOMPARE(shown.at(3),
                  QStringLiteral("Attenzione non è possibile emettere un buono con "
                                 "tale importo.\nSi supera il limite massimo per "
-                                "singola spesa."));
+                                "singola spesa.\n\nImporto del buono: € 500,01\n"
+                                "Limite per singola spesa: € 500,00"));
         QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 0);
     }
 
@@ -455,6 +457,8 @@ private slots:
                 ModalDriver::fill(item, "edtQuantita", QStringLiteral("1"));
                 ModalDriver::find<QRadioButton>(item, "rbImponibile")->click();
                 ModalDriver::click(item, "btnSalva"); // no "Soggetto a:"
+                // The choice missing has the focus.
+                QCOMPARE(item->focusWidget(), ModalDriver::find<QRadioButton>(item, "rbFattura"));
                 ModalDriver::find<QRadioButton>(item, "rbScontrino")->click();
                 ModalDriver::fill(item, "edtIVA", QStringLiteral("-100"));
                 ModalDriver::click(item, "btnSalva");
@@ -476,7 +480,9 @@ private slots:
                                       "Prezzo Unitario obbligatorio;\n"
                                       "Campo Quantità obbligatorio;\n"));
         QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Critical);
-        QCOMPARE(shown.at(1), QStringLiteral("Completare l'Inserimento dei dati."));
+        QCOMPARE(shown.at(1),
+                 QStringLiteral("Completare l'Inserimento dei dati: indicare se la "
+                                "spesa è soggetta a Fattura o Scontrino."));
         QCOMPARE(shown.at(2), QStringLiteral("Percentuale IVA non valida."));
     }
 
@@ -576,6 +582,7 @@ private slots:
         });
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run("apri_buono", [](QWidget *dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Buono d'ordine n. 1 - Rendiconto n. 1"));
             QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtDisponibilita")->text(),
                      QStringLiteral("70,00"));
             voucher({item("SEDIA", "80,00", "1", "rbFuoriCampo")})(dlg);
