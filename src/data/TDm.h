@@ -59,6 +59,14 @@ public:
     std::optional<FoundVoucher> FindVoucherByNumber(qint64 fiscalYearId, qint64 number);
     std::optional<FoundVoucher> FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice,
                                                      const QString &supplier);
+    // A voucher number of the year that was annulled: the amount and the reason its trace in
+    // the history keeps (the history records no date).
+    struct AnnulledVoucher
+    {
+        double amount = 0.0;
+        QString reason;
+    };
+    std::optional<AnnulledVoucher> FindAnnulledVoucher(qint64 fiscalYearId, qint64 number);
     bool ColumnExists(const QString &table, const QString &column);
     void UpgradeSchema();
 

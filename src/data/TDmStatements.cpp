@@ -153,6 +153,22 @@ std::optional<TDm::FoundVoucher> TDm::FindVoucherByNumber(qint64 fiscalYearId, q
     return FoundVoucher {qr.field(0).asInteger(), int(qr.field(2).asInteger())};
 }
 
+std::optional<TDm::AnnulledVoucher> TDm::FindAnnulledVoucher(qint64 fiscalYearId, qint64 number)
+{
+    qr.close();
+    qr.setSql({QStringLiteral("SELECT Importo, Descrizione FROM Storico"),
+               QStringLiteral("WHERE (NBuono = :numero) AND (id_Esercizio = :esercizio)"),
+               QStringLiteral("ORDER BY ID_STORICO DESC")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("numero"), number);
+    qr.setParam(QStringLiteral("esercizio"), fiscalYearId);
+    qr.open();
+    if (qr.isEmpty())
+        return std::nullopt;
+    qr.first();
+    return AnnulledVoucher {qr.field(0).asFloat(), qr.field(1).asString()};
+}
+
 std::optional<TDm::FoundVoucher>
 TDm::FindVoucherByInvoice(qint64 fiscalYearId, const QString &invoice, const QString &supplier)
 {

@@ -2,6 +2,7 @@
 // supplier, shown selected in its statement's window.
 #include "cash/TdlgcercaB.h"
 #include "cash/TfrmRendiconto.h"
+#include "core/Money.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
@@ -44,10 +45,24 @@ void TfrmMain::mnuCercaNumeroClick()
         MessageBox::message(this, QStringLiteral("Inserire il numero del Buono da cercare "));
     }
     std::optional<TDm::FoundVoucher> found;
+    std::optional<TDm::AnnulledVoucher> annulled;
     if (!CommandGuard::run(this, [&] {
             found = m_dm->FindVoucherByNumber(openYearId(*m_dm), m_dlgCercaB->number());
+            if (!found)
+                annulled = m_dm->FindAnnulledVoucher(openYearId(*m_dm), m_dlgCercaB->number());
         }))
         return;
+    if (!found && annulled) {
+        // "Does not exist" would send the bursar looking for a voucher that was annulled.
+        QString text = QStringLiteral("Il Buono n. %1 è stato annullato (importo € %2).")
+                           .arg(m_dlgCercaB->number())
+                           .arg(formatMoney(annulled->amount));
+        if (!annulled->reason.trimmed().isEmpty())
+            text += QStringLiteral("\nMotivazione: ") + annulled->reason.trimmed();
+        text += QStringLiteral("\nSi trova tra i Buoni annullati del menu Rendiconto.");
+        MessageBox::message(this, text);
+        return;
+    }
     if (!found) {
         MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste"));
         return;
@@ -75,7 +90,7 @@ void TfrmMain::mnuCercaFatturaClick()
         }))
         return;
     if (!found) {
-        MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste,cotrollare i dati"));
+        MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste, controllare i dati"));
         return;
     }
     showFoundVoucher(found->statementNumber, found->voucherId);

@@ -420,9 +420,14 @@ private slots:
             m_main->action("mnuTrovaNumero")->trigger();
             QVERIFY(*first);
             QVERIFY(again && *again);
+            // An annulled number is told as annulled, with its amount.
             QCOMPARE(texts(),
                      QStringList({"Inserire il numero del Buono da cercare ",
-                                  "Il Buono cercato non esiste"}));
+                                  QString(missing) == "7"
+                                      ? QStringLiteral("Il Buono n. 7 è stato annullato (importo "
+                                                       "€ 10,00).\nSi trova tra i Buoni annullati "
+                                                       "del menu Rendiconto.")
+                                      : QStringLiteral("Il Buono cercato non esiste")}));
         }
         auto done = ModalDriver::onNextModal([](QWidget *dlg) {
             ModalDriver::fill(dlg, "edtNumero", QStringLiteral("3"));
@@ -470,7 +475,7 @@ private slots:
         });
         m_main->action("mnuTrovaFattura")->trigger();
         QVERIFY(*wrong);
-        QCOMPARE(texts(), QStringList {"Il Buono cercato non esiste,cotrollare i dati"});
+        QCOMPARE(texts(), QStringList {"Il Buono cercato non esiste, controllare i dati"});
     }
 };
 
