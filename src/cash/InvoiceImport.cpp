@@ -6,6 +6,7 @@
 #include "einvoice/InvoiceMatch.h"
 #include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
+#include "widgets/StatusMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,10 @@ std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
     }
     reading.number = match.invoiceNumber;
     reading.supplierId = vouchers.field(QStringLiteral("Id_Ditte")).asInteger();
+    StatusMessage::show(parent,
+                        QStringLiteral("Fattura n. %1 letta da «%2»: sarà conservata tra "
+                                       "i documenti del buono al salvataggio")
+                            .arg(reading.number, reading.fileName));
     return reading;
 }
 

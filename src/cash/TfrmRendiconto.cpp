@@ -14,12 +14,14 @@
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
+#include "widgets/StatusMessage.h"
 #include "widgets/WindowParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -163,6 +165,20 @@ QWidget *TfrmRendiconto::createVoucherPage()
     giveShortcut(stampa, QKeySequence::Print);
     giveShortcut(btninsert, QKeySequence(Qt::CTRL | Qt::Key_I));
     giveShortcut(btnallegati, QKeySequence(Qt::CTRL | Qt::Key_L));
+    // Ctrl+N on a registered statement says why nothing happens rather than nothing: the key
+    // is the window's, and presses the button only when it may be pressed.
+    nuovo_buono->setShortcut(QKeySequence());
+    new QShortcut(QKeySequence::New, this, [this] {
+        if (nuovo_buono->isEnabled())
+            nuovo_buono->click();
+        else if (isRegistered(m_dm))
+            StatusMessage::show(this,
+                                QStringLiteral("Il Rendiconto n. %1 è registrato: non si "
+                                               "possono emettere altri buoni. Il "
+                                               "successivo si apre dal menu Rendiconto, "
+                                               "Nuovo.")
+                                    .arg(statementNumber()));
+    });
 
     connect(nuovo_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.newVoucher); });
     connect(apri_buono, &QToolButton::clicked, this, [this] { runHook(m_hooks.openVoucher); });

@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GridViewModel.h"
 #include "widgets/MessageBox.h"
+#include "widgets/StatusMessage.h"
 #include "widgets/TableModel.h"
 #include "widgets/WindowParts.h"
 
@@ -208,6 +209,7 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
         return false;
     }
     lastFolder() = QFileInfo(path).absolutePath();
+    StatusMessage::showSaved(parent, QStringLiteral("Elenco"), path);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -397,6 +398,18 @@ private slots:
         QCOMPARE(
             value("SELECT INCASSATO FROM RIMBORSI WHERE OGGETTO = 'Buono N.2 - saldo'").toString(),
             QStringLiteral("0"));
+    }
+
+    // Ctrl+N on a registered statement says in the status bar why no voucher can be issued.
+    void newVoucherKeyOnARegisteredStatement()
+    {
+        start(Registration::Registered);
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main));
+        QTest::keySequence(m_main, QKeySequence::New);
+        QTRY_VERIFY(m_main->statusBar()->currentMessage().startsWith(QStringLiteral(
+            "Il Rendiconto n. 1 è registrato: non si possono emettere altri buoni.")));
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void searchByNumber()

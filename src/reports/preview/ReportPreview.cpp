@@ -6,6 +6,7 @@
 #include "widgets/Choosers.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
+#include "widgets/StatusMessage.h"
 #include "widgets/WindowParts.h"
 
 #include <QComboBox>
@@ -118,6 +119,11 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     status->setContentsMargins(8, 2, 8, 2);
     status->addWidget(m_pageLabel);
     status->addStretch();
+    m_savedLabel = new QLabel(this);
+    m_savedLabel->setObjectName(QStringLiteral("lblSaved"));
+    m_savedLabel->setOpenExternalLinks(true);
+    m_savedLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    status->addWidget(m_savedLabel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -255,10 +261,15 @@ void ReportPreview::save()
     QString error;
     const bool saved = rtf ? m_source->saveAsRtf(path, &error) : m_source->saveAsPdf(path, &error);
     QGuiApplication::restoreOverrideCursor();
-    if (!saved)
+    if (!saved) {
         MessageBox::error(this, QStringLiteral("Salva"),
                           QStringLiteral("Impossibile salvare il documento in «%1»:\n%2")
                               .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    // Where it went, here and in the main window once the preview closes.
+    m_savedLabel->setText(StatusMessage::savedText(QStringLiteral("Documento"), path));
+    StatusMessage::showSaved(this, QStringLiteral("Documento"), path);
 }
 
 void ReportPreview::print()

@@ -51,5 +51,6 @@ private:
     QLineEdit *m_findEdit;
     QLabel *m_findLabel;
     QLabel *m_pageLabel;
+    QLabel *m_savedLabel; // where the document was saved, with a link to its folder
     QString m_searched;
 };
