@@ -90,7 +90,8 @@ void TfrmMain::mnuCercaFatturaClick()
         }))
         return;
     if (!found) {
-        MessageBox::message(this, QStringLiteral("Il Buono cercato non esiste, controllare i dati"));
+        MessageBox::message(this,
+                            QStringLiteral("Il Buono cercato non esiste, controllare i dati"));
         return;
     }
     showFoundVoucher(found->statementNumber, found->voucherId);
