@@ -96,7 +96,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
         header->addWidget(field, row, column + 1, 1, span);
     };
     add(0, QStringLiteral("Prot. n."), edtProt_B);
-    add(2, QStringLiteral("li"), edtData_B);
+    add(2, QStringLiteral("lì"), edtData_B);
     add(4, QStringLiteral("Disponibilità"), edtDisponibilita);
     ++row;
     add(0, QStringLiteral("Riferimento richiesta del Servizio"), edtRichiedente);
