@@ -339,8 +339,10 @@ Attachments::Voucher TFrmBuoni::documentsPlace() const
 
 void TFrmBuoni::btnAllegatiClick()
 {
-    // The editor opens only on a voucher that may still change.
-    m_allegati->showFor(documentsPlace(), TdlgAllegati::currentCaption(m_dm), false);
+    // The statement window's rule, so the two ways in cannot disagree; the editor opens only on
+    // an unpaid voucher of an open statement, whose documents are added and removed freely.
+    m_allegati->showFor(documentsPlace(), TdlgAllegati::currentCaption(m_dm),
+                        TdlgAllegati::currentAccess(m_dm));
 }
 
 void TFrmBuoni::btnFatturaElettronicaClick()

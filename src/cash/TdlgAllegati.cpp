@@ -1,5 +1,6 @@
 #include "cash/TdlgAllegati.h"
 
+#include "data/Codes.h"
 #include "data/TDm.h"
 #include "einvoice/EInvoiceFile.h"
 #include "reports/InvoiceDocument.h"
@@ -48,6 +49,21 @@ QString stateText(Attachments::State state)
     return QString();
 }
 
+QString accessText(Attachments::Access access)
+{
+    switch (access) {
+    case Attachments::Access::AddAndRemove:
+        return QStringLiteral("Buono non pagato: si possono aggiungere e rimuovere documenti; "
+                              "dopo il pagamento solo aggiungerne.");
+    case Attachments::Access::AddOnly:
+        return QStringLiteral("Buono pagato: si possono aggiungere documenti, non rimuoverli.");
+    case Attachments::Access::ReadOnly:
+        return QStringLiteral("Rendiconto registrato: i documenti si possono consultare, non "
+                              "aggiungere né rimuovere.");
+    }
+    return QString();
+}
+
 } // namespace
 
 Attachments::Voucher TdlgAllegati::currentVoucher(TDm &dm)
@@ -61,6 +77,12 @@ QString TdlgAllegati::currentCaption(TDm &dm)
 {
     return QStringLiteral("Buono n. %1")
         .arg(dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger());
+}
+
+Attachments::Access TdlgAllegati::currentAccess(TDm &dm)
+{
+    return Attachments::accessFor(Codes::voucherPaid(dm.ttBuoni),
+                                  Codes::statementRegistered(dm.ttRendiconto));
 }
 
 void TdlgAllegati::setOpener(Opener open)
@@ -84,12 +106,9 @@ TdlgAllegati::TdlgAllegati(QWidget *parent) : QDialog(parent)
     lstAllegati->header()->resizeSection(1, 100);
     lstAllegati->header()->resizeSection(2, 190);
 
-    lblSolaLettura = new QLabel(
-        QStringLiteral("Il buono è pagato o il suo rendiconto è registrato: i documenti si "
-                       "possono consultare ma non aggiungere né rimuovere."),
-        this);
-    lblSolaLettura->setObjectName(QStringLiteral("lblSolaLettura"));
-    lblSolaLettura->setWordWrap(true);
+    lblConsentito = new QLabel(this);
+    lblConsentito->setObjectName(QStringLiteral("lblConsentito"));
+    lblConsentito->setWordWrap(true);
 
     btnAggiungi = new QPushButton(QStringLiteral("&Aggiungi..."), this);
     btnAggiungi->setObjectName(QStringLiteral("btnAggiungi"));
@@ -118,18 +137,18 @@ TdlgAllegati::TdlgAllegati(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnChiudi);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lstAllegati, 1);
-    layout->addWidget(lblSolaLettura);
+    layout->addWidget(lblConsentito);
     layout->addLayout(buttons);
     LayoutMemory::keepWindow(this, objectName());
 }
 
 void TdlgAllegati::showFor(const Attachments::Voucher &voucher, const QString &caption,
-                           bool readOnly)
+                           Attachments::Access access)
 {
     m_voucher = voucher;
-    m_readOnly = readOnly;
+    m_access = access;
     setWindowTitle(QStringLiteral("Allegati - %1").arg(caption));
-    lblSolaLettura->setVisible(readOnly);
+    lblConsentito->setText(accessText(access));
     reload();
     if (const QString problem = Attachments::folderProblem(voucher); !problem.isEmpty())
         MessageBox::warning(this, kCaption, problem);
@@ -164,8 +183,8 @@ void TdlgAllegati::reload()
 void TdlgAllegati::updateCommands()
 {
     const bool any = !selectedName().isEmpty();
-    btnAggiungi->setEnabled(!m_readOnly);
-    btnRimuovi->setEnabled(!m_readOnly && any);
+    btnAggiungi->setEnabled(m_access != Attachments::Access::ReadOnly);
+    btnRimuovi->setEnabled(m_access == Attachments::Access::AddAndRemove && any);
     btnApri->setEnabled(any);
 }
 
@@ -177,7 +196,7 @@ QString TdlgAllegati::selectedName() const
 
 void TdlgAllegati::btnAggiungiClick()
 {
-    if (m_readOnly)
+    if (m_access == Attachments::Access::ReadOnly)
         return;
     Choosers::FileRequest request;
     request.caption = QStringLiteral("Allega un documento");
@@ -260,7 +279,7 @@ void TdlgAllegati::showInvoice(const QString &path)
 void TdlgAllegati::btnRimuoviClick()
 {
     const QString name = selectedName();
-    if (m_readOnly || name.isEmpty())
+    if (m_access != Attachments::Access::AddAndRemove || name.isEmpty())
         return;
     if (MessageBox::question(
             this, kCaption,

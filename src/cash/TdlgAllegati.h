@@ -11,9 +11,9 @@ class QPushButton;
 class QTreeWidget;
 
 // The documents attached to one voucher: the list with each file's state against its recorded
-// hash, and the commands to attach, open and remove them. A paid voucher or one of a
-// registered statement shows its documents read-only: they are part of what was accounted for.
-// Changes are stored at once, as files are: they do not wait for the voucher's "Salva".
+// hash, and the commands to attach, open and remove them, as far as Attachments::accessFor lets
+// them; a line of the window says what is allowed and why. Changes are stored at once, as files
+// are: they do not wait for the voucher's "Salva".
 class TdlgAllegati : public QDialog
 {
     Q_OBJECT
@@ -21,19 +21,21 @@ public:
     explicit TdlgAllegati(QWidget *parent = nullptr);
 
     // `caption` names the voucher ("Buono n. 24").
-    void showFor(const Attachments::Voucher &voucher, const QString &caption, bool readOnly);
+    void showFor(const Attachments::Voucher &voucher, const QString &caption,
+                 Attachments::Access access);
 
-    // The documents' place of the voucher under the cursor of the vouchers' table, and its
-    // caption.
+    // The documents' place of the voucher under the cursor of the vouchers' table, its caption,
+    // and what may be done with its documents in the statement under the statements' cursor.
     static Attachments::Voucher currentVoucher(TDm &dm);
     static QString currentCaption(TDm &dm);
+    static Attachments::Access currentAccess(TDm &dm);
 
     // How a document is opened: the desktop's viewer in the program, a recorder in tests.
     using Opener = std::function<bool(const QString &path)>;
     static void setOpener(Opener opener);
 
     QTreeWidget *lstAllegati;
-    QLabel *lblSolaLettura;
+    QLabel *lblConsentito;
     QPushButton *btnAggiungi;
     QPushButton *btnApri;
     QPushButton *btnRimuovi;
@@ -50,5 +52,5 @@ private:
     QString selectedName() const;
 
     Attachments::Voucher m_voucher;
-    bool m_readOnly = false;
+    Attachments::Access m_access = Attachments::Access::ReadOnly;
 };

@@ -497,10 +497,8 @@ void TfrmRendiconto::btnallegatiClick()
         return;
     if (!m_allegati)
         m_allegati = new TdlgAllegati(this);
-    // What was paid, or accounted for in a registered statement, is kept as it was.
-    const bool readOnly = Codes::voucherPaid(vouchers) || isRegistered(m_dm);
     m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
-                        readOnly);
+                        TdlgAllegati::currentAccess(m_dm));
 }
 
 void TfrmRendiconto::btnhelpClick()

@@ -7,6 +7,7 @@
 #include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
 #include "core/Date.h"
+#include "core/Money.h"
 #include "data/Codes.h"
 #include "data/DocumentMoves.h"
 #include "data/TDm.h"
@@ -176,12 +177,18 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
         return;
     if (Codes::voucherPaid(vouchers)) {
         MessageBox::message(&window,
-                            QStringLiteral("Questa operazione non è consentita su un per "
+                            QStringLiteral("Questa operazione non è consentita su un Buono per "
                                            "cui è stato eseguito il Pagamento."));
         return;
     }
+    // The voucher named, not "the selected one": the selection may not be the row the user
+    // has in mind.
+    const QString which
+        = QStringLiteral("il Buono n. %1 di € %2")
+              .arg(QString::number(vouchers.field(QStringLiteral("N_Buono")).asInteger()),
+                   formatMoney(vouchers.field(QStringLiteral("Totale1")).asFloat()));
     if (MessageBox::question(&window, QStringLiteral("Avviso"),
-                             QStringLiteral("Sei sicuro di voler eliminare il Buono selezionato ?"),
+                             QStringLiteral("Sei sicuro di voler annullare %1 ?").arg(which),
                              QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -199,7 +206,7 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
             const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
             const Attachments::Voucher annulled = TdlgAllegati::currentVoucher(dm);
             const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
-            // Five writes that make one annulment: a voucher both annulled and still alive, or gone
+            // The writes that make one annulment: a voucher both annulled and still alive, or gone
             // without its trace in the history, would be a ledger that does not add up.
             Transaction transaction(dm.DataBase);
             history.field(QStringLiteral("NBuono"))
@@ -207,11 +214,18 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
             history.field(QStringLiteral("Importo")).setAsFloat(total);
             history.post();
             dm.DeleteVoucherDependants(voucherId);
+            // A statement's commitments are stored when it is registered, summed from the
+            // vouchers it has then: only a registered statement's figure counts this voucher. An
+            // open statement (a reopened one too) has its figure summed anew at registration;
+            // lowering it now would take the voucher from a sum that may not hold it, down to
+            // below zero.
             Table &statements = dm.ttRendiconto;
-            statements.edit();
-            Field committed = statements.field(QStringLiteral("Impegni"));
-            committed.setAsFloat(committed.asFloat() - total);
-            statements.post();
+            if (Codes::statementRegistered(statements)) {
+                statements.edit();
+                Field committed = statements.field(QStringLiteral("Impegni"));
+                committed.setAsFloat(committed.asFloat() - total);
+                statements.post();
+            }
             vouchers.remove();
             // The annulled voucher's documents stay, aside with its trace in the history. The
             // move is written down before the commit and made after it: a run cut short in

@@ -408,6 +408,13 @@ Viewer viewerFor(const QString &name)
     return Viewer::None;
 }
 
+Access accessFor(bool voucherPaid, bool statementRegistered)
+{
+    if (statementRegistered)
+        return Access::ReadOnly;
+    return voucherPaid ? Access::AddOnly : Access::AddAndRemove;
+}
+
 QString add(const Voucher &voucher, const QString &sourcePath, QString *error)
 {
     qint64 size = 0;

@@ -84,6 +84,13 @@ bool isAcceptable(const QString &path, QString *why);
 enum class Viewer { Desktop, Invoice, None };
 Viewer viewerFor(const QString &name);
 
+// What may be done with a voucher's documents. Until it is paid, anything. The receipt
+// usually arrives with the payment, so a paid voucher still takes documents, but keeps every one
+// it has: they are what the payment was made against. Once its statement is registered the
+// voucher has been accounted for, and its documents are only consulted.
+enum class Access { AddAndRemove, AddOnly, ReadOnly };
+Access accessFor(bool voucherPaid, bool statementRegistered);
+
 // Copies the file into the voucher's folder (under a free name) and lists it with its hash.
 // On failure nothing is left behind. Returns the stored name, empty on failure.
 QString add(const Voucher &voucher, const QString &sourcePath, QString *error);

@@ -362,56 +362,91 @@ private slots:
         HelpRequest::setHandler({});
     }
 
-    // A voucher that may change takes documents; a paid one shows them read-only.
-    void attachedDocumentsReadOnlyOncePaid()
+    // A voucher takes and gives up documents until it is paid; paid, it takes more (the
+    // receipt comes with the payment) but gives up none; in a registered statement it does
+    // neither. The commands are tried through their handlers too, past the buttons' state.
+    void attachedDocumentsFollowTheVoucher_data()
     {
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("allowed");
+        QTest::addColumn<QStringList>("kept");
+        const QString freely = QStringLiteral("Buono non pagato: si possono aggiungere e "
+                                              "rimuovere documenti; dopo il pagamento solo "
+                                              "aggiungerne.");
+        const QString addOnly
+            = QStringLiteral("Buono pagato: si possono aggiungere documenti, non rimuoverli.");
+        const QString readOnly = QStringLiteral("Rendiconto registrato: i documenti si possono "
+                                                "consultare, non aggiungere né rimuovere.");
+        QTest::newRow("not paid") << false << false << freely << QStringList {"scontrino.pdf"};
+        QTest::newRow("paid") << true << false << addOnly
+                              << QStringList {"ricevuta.pdf", "scontrino.pdf"};
+        QTest::newRow("paid, statement registered")
+            << true << true << readOnly << QStringList {"ricevuta.pdf"};
+        QTest::newRow("not paid, statement registered")
+            << false << true << readOnly << QStringList {"ricevuta.pdf"};
+    }
+    void attachedDocumentsFollowTheVoucher()
+    {
+        QFETCH(bool, paid);
+        QFETCH(bool, registered);
+        QFETCH(QString, allowed);
+        QFETCH(QStringList, kept);
         threeVouchers();
-        const QString scan = QDir(m_dir->path()).filePath(QStringLiteral("ricevuta.pdf"));
-        QFile file(scan);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.4 ricevuta");
-        file.close();
-        Choosers::setFileScript([&](const Choosers::FileRequest &) { return scan; });
+        if (registered) {
+            m_dm->ttRendiconto.edit();
+            m_dm->ttRendiconto.field("Registrato").setAsString("1");
+            m_dm->ttRendiconto.post();
+        }
+        const auto scan = [&](const char *name) {
+            const QString path = m_dir->filePath(QString::fromLatin1(name));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("%PDF-1.4 documento");
+            return path;
+        };
+        const QString receipt = scan("ricevuta.pdf");
+        const QString ticket = scan("scontrino.pdf");
+        Choosers::setFileScript([&](const Choosers::FileRequest &) { return ticket; });
         QStringList opened;
         TdlgAllegati::setOpener([&](const QString &path) {
             opened << path;
             return true;
         });
         auto window = statementWindow();
-        const auto select = [&](bool paid) {
-            Table &vouchers = m_dm->ttBuoni;
-            for (vouchers.first(); !vouchers.eof(); vouchers.next())
-                if (Codes::voucherPaid(vouchers) == paid)
-                    return TdlgAllegati::currentVoucher(*m_dm);
-            return Attachments::Voucher {};
-        };
-
-        const Attachments::Voucher open = select(false);
-        auto done = ModalDriver::onNextModal([](QWidget *dlg) {
-            QVERIFY(dlg->findChild<QPushButton *>("btnAggiungi")->isEnabled());
-            QVERIFY(dlg->findChild<QLabel *>("lblSolaLettura")->isHidden());
-            ModalDriver::click(dlg, "btnAggiungi");
-            QCOMPARE(dlg->findChild<QTreeWidget *>("lstAllegati")->topLevelItemCount(), 1);
-            ModalDriver::click(dlg, "btnChiudi");
-        });
-        window->findChild<QToolButton *>("btnallegati")->click();
-        QVERIFY(*done);
-        QCOMPARE(Attachments::list(open).size(), 1);
-
-        const Attachments::Voucher paid = select(true);
+        Table &vouchers = m_dm->ttBuoni;
+        for (vouchers.first(); Codes::voucherPaid(vouchers) != paid; vouchers.next())
+            QVERIFY(!vouchers.eof());
+        const Attachments::Voucher documents = TdlgAllegati::currentVoucher(*m_dm);
         QString error;
-        QVERIFY(!Attachments::add(paid, scan, &error).isEmpty());
-        done = ModalDriver::onNextModal([](QWidget *dlg) {
-            QVERIFY(!dlg->findChild<QPushButton *>("btnAggiungi")->isEnabled());
-            QVERIFY(!dlg->findChild<QPushButton *>("btnRimuovi")->isEnabled());
-            QVERIFY(!dlg->findChild<QLabel *>("lblSolaLettura")->isHidden());
-            ModalDriver::click(dlg, "btnApri");
+        QCOMPARE(Attachments::add(documents, receipt, &error), QStringLiteral("ricevuta.pdf"));
+
+        const bool adds = !registered;
+        const bool removes = !paid && !registered;
+        auto done = ModalDriver::onNextModal([&](QWidget *widget) {
+            auto *dlg = qobject_cast<TdlgAllegati *>(widget);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->lblConsentito->text(), allowed);
+            QVERIFY(dlg->lblConsentito->isVisible());
+            QCOMPARE(dlg->btnAggiungi->isEnabled(), adds);
+            QCOMPARE(dlg->btnRimuovi->isEnabled(), removes);
+            QVERIFY(dlg->btnApri->isEnabled());
+            dlg->btnApriClick();
+            dlg->btnAggiungiClick();
+            dlg->lstAllegati->setCurrentItem(dlg->lstAllegati->topLevelItem(0));
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            dlg->btnRimuoviClick();
+            QCOMPARE(dlg->lstAllegati->topLevelItemCount(), kept.size());
             ModalDriver::click(dlg, "btnChiudi");
         });
         window->findChild<QToolButton *>("btnallegati")->click();
         QVERIFY(*done);
-        QCOMPARE(opened, QStringList {QDir(Attachments::folderOf(paid)).filePath("ricevuta.pdf")});
-        QCOMPARE(Attachments::list(paid).size(), 1);
+        QStringList names;
+        for (const Attachments::Item &item : Attachments::list(documents))
+            names << item.name;
+        QCOMPARE(names, kept);
+        QCOMPARE(opened,
+                 QStringList {QDir(Attachments::folderOf(documents)).filePath("ricevuta.pdf")});
         Choosers::setFileScript({});
         TdlgAllegati::setOpener({});
     }

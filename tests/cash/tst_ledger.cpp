@@ -279,10 +279,27 @@ private slots:
         QVERIFY(!m_dm->DataBase.inTransaction());
     }
 
+    // The stored commitments are those summed at registration: an annulment lowers them in a
+    // registered statement, and leaves an open one's alone until it is registered.
+    void annulment_data()
+    {
+        QTest::addColumn<Registration>("statement");
+        QTest::addColumn<double>("committedBefore");
+        QTest::addColumn<double>("committedAfter");
+        QTest::addColumn<int>("reimbursementsAfter");
+        QTest::newRow("open statement") << Registration::Open << 0.0 << 0.0 << 0;
+        QTest::newRow("registered statement") << Registration::Registered << 200.0 << 160.0 << 2;
+    }
     void annulment()
     {
-        start(Registration::Registered);
-        QCOMPARE(value("SELECT Impegni FROM Rendiconto WHERE ID_Esercizio = 2").toDouble(), 200.0);
+        QFETCH(Registration, statement);
+        QFETCH(double, committedBefore);
+        QFETCH(double, committedAfter);
+        QFETCH(int, reimbursementsAfter);
+        start(statement);
+        const QString committed
+            = QStringLiteral("SELECT ifnull(Impegni, 0) FROM Rendiconto WHERE ID_Esercizio = 2");
+        QCOMPARE(value(committed).toDouble(), committedBefore);
         select(2);
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run("elimina_buono", [](QWidget *dlg) {
@@ -294,8 +311,10 @@ private slots:
                              "fornitura annullata");
             ModalDriver::click(dlg, "btnElimina");
         });
-        // The question came first, with No as its default.
+        // The question came first, naming the voucher, with No as its default.
         QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Avviso"));
+        QCOMPARE(MessageBox::shown().first().text,
+                 QStringLiteral("Sei sicuro di voler annullare il Buono n. 2 di € 40,00 ?"));
         QCOMPARE(MessageBox::shown().first().defaultButton, QMessageBox::No);
         QCOMPARE(value("SELECT NBuono || ' ' || Importo || ' ' || Descrizione FROM Storico WHERE "
                        "NBuono = 2")
@@ -306,10 +325,10 @@ private slots:
             0);
         QCOMPARE(value("SELECT count(*) FROM buoni_items").toInt(), 0);
         QCOMPARE(value("SELECT count(*) FROM RIMBORSI WHERE OGGETTO = 'Buono N.2'").toInt(), 0);
-        QCOMPARE(value("SELECT count(*) FROM RIMBORSI").toInt(), 2);
-        QCOMPARE(value("SELECT Impegni FROM Rendiconto WHERE ID_Esercizio = 2").toDouble(), 160.0);
+        QCOMPARE(value("SELECT count(*) FROM RIMBORSI").toInt(), reimbursementsAfter);
+        QCOMPARE(value(committed).toDouble(), committedAfter);
         QCOMPARE(m_dm->ttBuoni.recordCount(), 2);
-        QCOMPARE(m_dm->ttRimborsi.recordCount(), 2);
+        QCOMPARE(m_dm->ttRimborsi.recordCount(), reimbursementsAfter);
         // The number stays taken.
         QCOMPARE(m_dm->NextVoucherNumber(2), 8);
 
@@ -345,8 +364,8 @@ private slots:
             m_dm->ttBuoni.post();
             window()->findChild<QToolButton *>("elimina_buono")->click();
             QCOMPARE(texts(),
-                     QStringList {"Questa operazione non è consentita su un per cui è stato "
-                                  "eseguito il Pagamento."});
+                     QStringList {"Questa operazione non è consentita su un Buono per cui è "
+                                  "stato eseguito il Pagamento."});
         } else if (how == "no") {
             MessageBox::setNextAnswer(QMessageBox::No);
             window()->findChild<QToolButton *>("elimina_buono")->click();
