@@ -247,16 +247,17 @@ void TDm::AssignVoucherToStatement(qint64 voucherId, qint64 statementId)
 
 bool TDm::ColumnExists(const QString &table, const QString &column)
 {
+    // Asked of the schema, with the names bound as values. Compiling a query on the column and
+    // taking any failure for "missing" made a locked or damaged file pass for an old table,
+    // which the upgrade then altered: an engine error now stops the upgrade with its own text.
     qr.close();
-    qr.setSql({QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table});
-    bool exists = true;
-    try {
-        // Compiling the statement is enough to know the column is there, without reading the
-        // whole table.
-        qr.prepare();
-    } catch (...) {
-        exists = false;
-    }
+    qr.setSql({QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(:tabella)"),
+               QStringLiteral("WHERE name = :colonna COLLATE NOCASE")});
+    qr.clearParams();
+    qr.setParam(QStringLiteral("tabella"), table);
+    qr.setParam(QStringLiteral("colonna"), column);
+    qr.open();
+    const bool exists = qr.field(0).asInteger() > 0;
     qr.close();
     return exists;
 }

@@ -3,6 +3,7 @@
 #include "maintenance/BackupArchive.h"
 #include "maintenance/RestoreInstall.h"
 #include "widgets/Choosers.h"
+#include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -263,14 +264,14 @@ void TDlgBackup::OKBtnClick()
     OKBtn->setEnabled(false);
     prog->setValue(0);
     prog->show();
-    try {
+    // The runs tell their own failures; anything else they throw is told here, and the dialog
+    // stays usable either way.
+    CommandGuard::run(this, [this] {
         if (m_mode == Mode::Restore)
             RunRestore();
         else
             RunBackup();
-    } catch (...) {
-        // Whatever went wrong was told to the user; the dialog must stay usable.
-    }
+    });
     prog->hide();
     m_running = false;
     OKBtn->setEnabled(true);
