@@ -318,6 +318,7 @@ void Database::removeStaleMasterJournals()
             file.seek(file.size() - kTail);
         tails << file.readAll();
     }
+    // The file system's clock, not the program's: it is compared with the files' own times.
     const QDateTime now = QDateTime::currentDateTime();
     for (const QFileInfo &master : masters) {
         // A young one may belong to a commit another program is making right now.

@@ -1,5 +1,6 @@
 #include "maintenance/RestoreInstall.h"
 
+#include "core/Clock.h"
 #include "core/CrashPoint.h"
 #include "core/DurableFile.h"
 #include "core/IniFile.h"
@@ -138,7 +139,7 @@ bool keepInstallationKeys(const QString &current, const QString &restored)
 QString uniqueKeepFolder(const QDir &app)
 {
     const QString stem = QStringLiteral("DATI-precedenti-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString name = stem;
     for (int n = 2; app.exists(name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n);

@@ -1,5 +1,6 @@
 #include "maintenance/TDlgBackup.h"
 
+#include "core/Clock.h"
 #include "maintenance/BackupArchive.h"
 #include "maintenance/RestoreInstall.h"
 #include "widgets/Choosers.h"
@@ -61,7 +62,8 @@ QString proposedArchive(TDlgBackup::Mode mode, const QString &archiveName)
     if (mode == TDlgBackup::Mode::Backup)
         return documents.filePath(
             QStringLiteral("%1-%2.%3")
-                .arg(stem, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), suffix));
+                .arg(stem, Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd")),
+                     suffix));
     // Archives made under the earlier name are still found.
     const QFileInfoList made
         = documents.entryInfoList({stem + QStringLiteral("*.") + suffix,

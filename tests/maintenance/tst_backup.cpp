@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "core/IniFile.h"
 #include "data/Attachments.h"
 #include "data/TDm.h"
@@ -786,7 +787,7 @@ private slots:
         QCOMPARE(proposed(TDlgBackup::Mode::Backup),
                  QDir(documents).filePath(
                      QStringLiteral("Ordavo-COMUNE-DI-PISA-%1.001")
-                         .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+                         .arg(Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd")))));
         QVERIFY(QDir().mkpath(documents));
         writeFile(QDir(documents).filePath("VIZIRI-2016-05-02.001"), "vecchio");
         QCOMPARE(QFileInfo(proposed(TDlgBackup::Mode::Restore)).fileName(),

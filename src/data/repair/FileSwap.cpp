@@ -1,5 +1,6 @@
 #include "data/repair/FileSwap.h"
 
+#include "core/Clock.h"
 #include "core/CrashPoint.h"
 #include "core/DurableFile.h"
 #include "data/repair/Reporting.h"
@@ -55,7 +56,7 @@ QString asidePathFor(const QString &path)
 {
     // Not "*.DAT", "*.IDX" nor "*.BLB" in any case: backups and the table list pass it by.
     const QString stem = path + QStringLiteral(".danneggiato-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString candidate = stem;
     for (int n = 2;
          QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral("-journal"));
