@@ -10,8 +10,8 @@
 #include "widgets/CommandGuard.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -25,12 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TdlgAllegati::Opener &opener()
-{
-    static TdlgAllegati::Opener open;
-    return open;
-}
 
 const QString kCaption = QStringLiteral("Allegati");
 
@@ -83,11 +77,6 @@ Attachments::Access TdlgAllegati::currentAccess(TDm &dm)
 {
     return Attachments::accessFor(Codes::voucherPaid(dm.ttBuoni),
                                   Codes::statementRegistered(dm.ttRendiconto));
-}
-
-void TdlgAllegati::setOpener(Opener open)
-{
-    opener() = std::move(open);
 }
 
 TdlgAllegati::TdlgAllegati(QWidget *parent) : QDialog(parent)
@@ -250,13 +239,11 @@ void TdlgAllegati::btnApriClick()
                                     .arg(name, item->text(2).toLower()))
             != QMessageBox::Yes)
         return;
-    if (!opener() && viewer == Attachments::Viewer::Invoice) {
+    if (viewer == Attachments::Viewer::Invoice) {
         showInvoice(path);
         return;
     }
-    const bool opened
-        = opener() ? opener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    if (!opened)
+    if (!openExternalUrl(QUrl::fromLocalFile(path)))
         MessageBox::error(this, kCaption,
                           QStringLiteral("Nessun programma del computer apre il documento %1.")
                               .arg(QDir::toNativeSeparators(path)));

@@ -30,10 +30,6 @@ public:
     static QString currentCaption(TDm &dm);
     static Attachments::Access currentAccess(TDm &dm);
 
-    // How a document is opened: the desktop's viewer in the program, a recorder in tests.
-    using Opener = std::function<bool(const QString &path)>;
-    static void setOpener(Opener opener);
-
     QTreeWidget *lstAllegati;
     QLabel *lblConsentito;
     QPushButton *btnAggiungi;

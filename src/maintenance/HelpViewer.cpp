@@ -1,8 +1,8 @@
 #include "maintenance/HelpViewer.h"
 
-#include "maintenance/UrlOpener.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
 #include <QAction>
 #include <QDir>

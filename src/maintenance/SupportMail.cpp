@@ -1,8 +1,8 @@
 #include "maintenance/SupportMail.h"
 
 #include "core/ProgramInfo.h"
-#include "maintenance/UrlOpener.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
 #include <QApplication>
 

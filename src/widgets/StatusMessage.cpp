@@ -1,5 +1,7 @@
 #include "widgets/StatusMessage.h"
 
+#include "widgets/UrlOpener.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,8 +29,7 @@ QLabel *folderLink(QStatusBar *bar)
         return link;
     link = new QLabel(bar);
     link->setObjectName(QStringLiteral("lblApriCartella"));
-    link->setOpenExternalLinks(true);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    StatusMessage::openLinksOnTheDesktop(link);
     bar->addPermanentWidget(link);
     QObject::connect(bar, &QStatusBar::messageChanged, link, [link](const QString &message) {
         if (message.isEmpty())
@@ -45,6 +46,13 @@ QString folderUrl(const QString &path)
 } // namespace
 
 namespace StatusMessage {
+
+void openLinksOnTheDesktop(QLabel *label)
+{
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [](const QString &link) { openExternalUrl(QUrl(link)); });
+}
 
 void show(QWidget *from, const QString &text)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // A word in the main window's status bar after a command that ends without a window of its
@@ -16,5 +17,7 @@ void showSaved(QWidget *from, const QString &what, const QString &path);
 // The text and link showSaved puts in the status bar, as rich text, for a window that has a
 // status line of its own (the preview).
 QString savedText(const QString &what, const QString &path);
+// The label's links go to the desktop through openExternalUrl.
+void openLinksOnTheDesktop(QLabel *label);
 
 } // namespace StatusMessage

@@ -17,6 +17,7 @@
 #include "widgets/HelpRequest.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
+#include "widgets/UrlOpener.h"
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -409,8 +410,8 @@ private slots:
         const QString ticket = scan("scontrino.pdf");
         Choosers::setFileScript([&](const Choosers::FileRequest &) { return ticket; });
         QStringList opened;
-        TdlgAllegati::setOpener([&](const QString &path) {
-            opened << path;
+        setUrlOpener([&](const QUrl &url) {
+            opened << url.toLocalFile();
             return true;
         });
         auto window = statementWindow();
@@ -448,7 +449,7 @@ private slots:
         QCOMPARE(opened,
                  QStringList {QDir(Attachments::folderOf(documents)).filePath("ricevuta.pdf")});
         Choosers::setFileScript({});
-        TdlgAllegati::setOpener({});
+        setUrlOpener({});
     }
 
     // What an older version kept under its own name, or a link put among the documents, is
@@ -475,8 +476,8 @@ private slots:
         list.write(hash + "  virus.exe\n" + hash + "  collegamento.pdf\n");
         list.close();
         QStringList opened;
-        TdlgAllegati::setOpener([&](const QString &path) {
-            opened << path;
+        setUrlOpener([&](const QUrl &url) {
+            opened << url.toLocalFile();
             return true;
         });
         auto window = statementWindow();
@@ -494,7 +495,7 @@ private slots:
         });
         window->findChild<QToolButton *>("btnallegati")->click();
         QVERIFY(*done);
-        TdlgAllegati::setOpener({});
+        setUrlOpener({});
         QVERIFY(opened.isEmpty());
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().at(0).text,

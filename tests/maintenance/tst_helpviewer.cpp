@@ -1,9 +1,9 @@
 #include "PdfText.h"
 #include "maintenance/HelpViewer.h"
-#include "maintenance/UrlOpener.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "maintenance/SupportMail.h"
-#include "maintenance/UrlOpener.h"
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
 #include <QApplication>
 #include <QTest>

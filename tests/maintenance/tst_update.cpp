@@ -1,11 +1,11 @@
 #include "core/UpdateSignature.h"
 #include "maintenance/AutoUpgrader.h"
-#include "maintenance/UrlOpener.h"
 #include "maintenance/WebUpdate.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "support/TinyHttpServer.h"
 #include "widgets/MessageBox.h"
+#include "widgets/UrlOpener.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -121,8 +121,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     status->addStretch();
     m_savedLabel = new QLabel(this);
     m_savedLabel->setObjectName(QStringLiteral("lblSaved"));
-    m_savedLabel->setOpenExternalLinks(true);
-    m_savedLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    StatusMessage::openLinksOnTheDesktop(m_savedLabel);
     status->addWidget(m_savedLabel);
 
     auto *layout = new QVBoxLayout(this);

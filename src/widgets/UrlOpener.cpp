@@ -1,4 +1,4 @@
-#include "maintenance/UrlOpener.h"
+#include "widgets/UrlOpener.h"
 
 #include <QDesktopServices>
 
