@@ -18,9 +18,8 @@ void TfrmMain::wireBackupCommands()
     if (!m_dm)
         return;
     m_dlgBackup = new TDlgBackup(this);
-    connect(wireCommand("mnuSalvataggio"), &QAction::triggered, this,
-            &TfrmMain::btnsalvataggioClick);
-    connect(wireCommand("mnuRipristino"), &QAction::triggered, this, &TfrmMain::btnripristinoClick);
+    wireCommand("mnuSalvataggio", [this] { btnsalvataggioClick(); });
+    wireCommand("mnuRipristino", [this] { btnripristinoClick(); });
 }
 
 void TfrmMain::saveThisRunsConfiguration()

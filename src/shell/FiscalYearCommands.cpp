@@ -35,13 +35,11 @@ void TfrmMain::wireFiscalYearCommands()
     };
 
     auto *years = new FiscalYears(*m_dm, std::move(shell), this);
-    connect(wireCommand("mnuNuovoEsercizio"), &QAction::triggered, years, &FiscalYears::NewYear);
-    connect(wireCommand("mnuApriEsercizio"), &QAction::triggered, years, &FiscalYears::ChooseYear);
-    connect(wireCommand("mnuRestituzioneAnticipazione"), &QAction::triggered, years,
-            &FiscalYears::RestituzioneAnticipazione);
-    connect(wireCommand("mnuRestituzioneSomme"), &QAction::triggered, years,
-            &FiscalYears::RestituzioneSomme);
-    connect(wireCommand("mnuRiapriEsercizio"), &QAction::triggered, this, [this] {
+    wireCommand("mnuNuovoEsercizio", [years] { years->NewYear(); });
+    wireCommand("mnuApriEsercizio", [years] { years->ChooseYear(); });
+    wireCommand("mnuRestituzioneAnticipazione", [years] { years->RestituzioneAnticipazione(); });
+    wireCommand("mnuRestituzioneSomme", [years] { years->RestituzioneSomme(); });
+    wireCommand("mnuRiapriEsercizio", [this] {
         if (m_dm->ReopenFiscalYear())
             refreshGlance();
     });

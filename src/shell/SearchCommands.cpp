@@ -17,10 +17,8 @@ void TfrmMain::wireSearchCommands()
     if (!m_dm)
         return;
     m_dlgCercaB = new TdlgcercaB(this);
-    connect(wireCommand("mnuTrovaNumero"), &QAction::triggered, this,
-            &TfrmMain::mnuCercaNumeroClick);
-    connect(wireCommand("mnuTrovaFattura"), &QAction::triggered, this,
-            &TfrmMain::mnuCercaFatturaClick);
+    wireCommand("mnuTrovaNumero", [this] { mnuCercaNumeroClick(); });
+    wireCommand("mnuTrovaFattura", [this] { mnuCercaFatturaClick(); });
 }
 
 namespace {

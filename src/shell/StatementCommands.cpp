@@ -106,9 +106,9 @@ void TfrmMain::wireStatementCommands()
     // Made once for the run: what the user types into the minutes stays until the end.
     auto *verbale = new TFrmVerbaleTrim(
         *m_dm, *m_reports, [this] { return entityData(); }, this);
-    connect(wireCommand("mnuVerificaTrimestrale"), &QAction::triggered, verbale, &QDialog::exec);
+    wireCommand("mnuVerificaTrimestrale", [verbale] { verbale->exec(); });
 
-    connect(wireCommand("mnuRendicontoGestione"), &QAction::triggered, this, [this] {
+    wireCommand("mnuRendicontoGestione", [this] {
         CommandGuard::run(this, [this] {
             ReportObject &report
                 = Documents::PrintManagementStatement(*m_reports, *m_dm, entityData());
@@ -117,22 +117,22 @@ void TfrmMain::wireStatementCommands()
         });
     });
 
-    connect(wireCommand("mnuNuovoRendiconto"), &QAction::triggered, this, [this] {
+    wireCommand("mnuNuovoRendiconto", [this] {
         if (!mnuRendicontoNuovoClick(*m_dm, this))
             return;
         m_state.openLastStatement = true;
         BuildIndex();
     });
-    connect(wireCommand("mnuRegistra"), &QAction::triggered, this, [this] {
+    wireCommand("mnuRegistra", [this] {
         auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded);
         if (statement && statement->Registra1Click())
             setRuleEnabled(m_registra, false);
     });
-    connect(wireCommand("mnuBuoniAnnullati"), &QAction::triggered, this, [this] {
+    wireCommand("mnuBuoniAnnullati", [this] {
         Tfrmstorico history(m_dm->ttStorico, this);
         history.exec();
     });
-    connect(wireCommand("mnuRiapriRendiconto"), &QAction::triggered, this, [this] {
+    wireCommand("mnuRiapriRendiconto", [this] {
         if (!m_dm->ReopenStatement())
             return;
         if (auto *statement = qobject_cast<TfrmRendiconto *>(m_embedded)) {

@@ -24,7 +24,7 @@ void TfrmMain::wireSupplierCommands()
             m_dm->ttDitte, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
             [this] { return m_state.config.entityName; }, parent);
     });
-    connect(wireCommand("mnuFornitori"), &QAction::triggered, this, [this] {
+    wireCommand("mnuFornitori", [this] {
         QTreeWidgetItem *node = m_index->node(IndexTree::Suppliers);
         if (!node)
             return;

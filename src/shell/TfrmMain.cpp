@@ -53,11 +53,9 @@ void TfrmMain::createDialogs()
     wireSupplierCommands();
     m_dlgUserLogin = new TdlgUserLogin(m_state, this);
     m_dlgUserChangePwd = new TdlgUserChangePwd(m_state, this);
-    connect(wireCommand("mnuCambioPassword"), &QAction::triggered, m_dlgUserChangePwd,
-            &QDialog::exec);
-    connect(wireCommand("mnuDatiEnte"), &QAction::triggered, this, &TfrmMain::editEntityData);
-    connect(wireCommand("mnuRiparazione"), &QAction::triggered, this,
-            &TfrmMain::btnriparazioniClick);
+    wireCommand("mnuCambioPassword", [this] { m_dlgUserChangePwd->exec(); });
+    wireCommand("mnuDatiEnte", [this] { editEntityData(); });
+    wireCommand("mnuRiparazione", [this] { btnriparazioniClick(); });
     wireFiscalYearCommands();
     wireStatementCommands();
     wireSearchCommands();
@@ -65,22 +63,19 @@ void TfrmMain::createDialogs()
     wireUpdateCommands();
 
     // The "?" menu.
-    connect(wireCommand("mnuManuale"), &QAction::triggered, this,
-            [this] { showHelp(this, m_state.applicationDir); });
-    connect(wireCommand("mnuInformazioni"), &QAction::triggered, this, [this] {
+    wireCommand("mnuManuale", [this] { showHelp(this, m_state.applicationDir); });
+    wireCommand("mnuInformazioni", [this] {
         ShowAbout(this, ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(),
                   m_state.config.entityName);
     });
-    connect(wireCommand("mnuLicenza"), &QAction::triggered, this,
-            [this] { openDisclaimer(this, m_state.applicationDir); });
-    connect(wireCommand("mnuRichiediInformazioni"), &QAction::triggered, this, [this] {
+    wireCommand("mnuLicenza", [this] { openDisclaimer(this, m_state.applicationDir); });
+    wireCommand("mnuRichiediInformazioni", [this] {
         ComposeMail(this, QString::fromLatin1(kInformationAddress), m_state.config.entityName);
     });
-    connect(wireCommand("mnuRichiediAssistenza"), &QAction::triggered, this, [this] {
+    wireCommand("mnuRichiediAssistenza", [this] {
         ComposeMail(this, QString::fromLatin1(kSupportAddress), m_state.config.entityName);
     });
-    connect(wireCommand("mnuStoricoVersioni"), &QAction::triggered, this,
-            [this] { ShowHistory(this); });
+    wireCommand("mnuStoricoVersioni", [this] { ShowHistory(this); });
     if (!m_showHistory)
         m_showHistory = [this] { ShowHistory(this); };
 }
@@ -144,11 +139,15 @@ void TfrmMain::setRuleEnabled(QAction *action, bool enabled)
     action->setEnabled(enabled && action->property("wired").toBool());
 }
 
-QAction *TfrmMain::wireCommand(const char *name)
+QAction *TfrmMain::wireCommand(const char *name, std::function<void()> handler)
 {
     QAction *a = action(name);
     a->setProperty("wired", true);
     setRuleEnabled(a, a->property("ruleEnabled").toBool());
+    // Every menu command runs through the guard where it is connected: whatever it throws is
+    // shown and ends the command, and the application's own guard stays a last resort.
+    connect(a, &QAction::triggered, this,
+            [this, handler = std::move(handler)] { CommandGuard::run(this, handler); });
     return a;
 }
 

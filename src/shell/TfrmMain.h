@@ -89,8 +89,9 @@ private:
     // Enables a command by its rule, but only once the command does something.
     void setRuleEnabled(QAction *action, bool enabled);
     QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool wired = false);
-    // Marks a command as working from now on: it follows its enabling rule again.
-    QAction *wireCommand(const char *name);
+    // Marks a command as working from now on (it follows its enabling rule again) and connects
+    // it to its handler through the command guard.
+    QAction *wireCommand(const char *name, std::function<void()> handler);
     bool askLogin();
     void editEntityData();
     void btnriparazioniClick();

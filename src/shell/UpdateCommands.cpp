@@ -16,7 +16,7 @@ void TfrmMain::wireUpdateCommands()
     // its progress bar) is still there when the user opens it again.
     auto *update = new TdlgWWWUpdate(m_state.applicationDir, this);
     auto *spot = new TdlgSpotBox(this);
-    connect(wireCommand("mnuAggiornamento"), &QAction::triggered, update, &QDialog::exec);
+    wireCommand("mnuAggiornamento", [update] { update->exec(); });
     if (!m_updateReminder) {
         m_updateReminder = [this, spot, update] {
             spot->entityName = m_state.config.entityName;
