@@ -1,0 +1,5 @@
+#include "data/Ledger.h"
+
+#include "data/TDm.h"
+
+Ledger::Ledger(TDm &dm) : m_dm(dm) { }
