@@ -10,6 +10,7 @@
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "support/VoucherSteps.h"
 #include "widgets/Choosers.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
@@ -25,44 +26,11 @@
 
 using namespace LedgerBuilder;
 using namespace VoucherMath;
+using namespace VoucherSteps;
 
 namespace {
 const QString kWarningsHead
     = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
-
-// Fills the item dialog and saves it.
-ModalDriver::Step item(const QString &product, const QString &price, const QString &qty,
-                       const char *treatment, const char *document = nullptr,
-                       const QString &vat = QString())
-{
-    return [=](QWidget *dlg) {
-        ModalDriver::fill(dlg, "edtProdotto", product);
-        ModalDriver::fill(dlg, "edtImp_Un", price);
-        ModalDriver::fill(dlg, "edtQuantita", qty);
-        ModalDriver::find<QRadioButton>(dlg, treatment)->click();
-        if (document)
-            ModalDriver::find<QRadioButton>(dlg, document)->click();
-        if (!vat.isEmpty())
-            ModalDriver::fill(dlg, "edtIVA", vat);
-        ModalDriver::click(dlg, "btnSalva");
-    };
-}
-
-// The mandatory fields of the editor, then the items one by one, then "Salva".
-ModalDriver::Step voucher(QList<ModalDriver::Step> items,
-                          const QString &impegno = QStringLiteral("7"))
-{
-    return [=](QWidget *dlg) {
-        ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/12"));
-        ModalDriver::fill(dlg, "edtN_Impegno", impegno);
-        for (const ModalDriver::Step &step : items) {
-            auto done = ModalDriver::onNextModal(step);
-            ModalDriver::click(dlg, "btnAggiungi");
-            QVERIFY(*done);
-        }
-        ModalDriver::click(dlg, "btnsalva");
-    };
-}
 } // namespace
 
 class TestVouchers : public QObject
@@ -654,13 +622,9 @@ private slots:
             addStatement(dm);
         });
         run("nuovo_buono", [this](QWidget *dlg) {
-            for (const ModalDriver::Step &step :
-                 {item("CARTA", "10,00", "3", "rbImponibile", "rbFattura", "22"),
-                  item("BOLLI", "5,00", "2", "rbEsente")}) {
-                auto done = ModalDriver::onNextModal(step);
-                ModalDriver::click(dlg, "btnAggiungi");
-                QVERIFY(*done);
-            }
+            addItems(dlg,
+                     {item("CARTA", "10,00", "3", "rbImponibile", "rbFattura", "22"),
+                      item("BOLLI", "5,00", "2", "rbEsente")});
             QVERIFY(m_dm->ttBuoni_Items.locate("Prodotto", "CARTA"));
             MessageBox::setNextAnswer(QMessageBox::No);
             ModalDriver::click(dlg, "btnElimina");

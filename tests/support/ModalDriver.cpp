@@ -87,6 +87,13 @@ std::shared_ptr<bool> ModalDriver::onNextModal(Step step, int timeoutMs)
     return done;
 }
 
+bool ModalDriver::run(const std::function<void()> &trigger, Step step)
+{
+    auto done = onNextModal(std::move(step));
+    trigger();
+    return *done;
+}
+
 void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
 {
     QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));

@@ -21,6 +21,9 @@ public:
     using Step = std::function<void(QWidget *dialog)>;
 
     static std::shared_ptr<bool> onNextModal(Step step, int timeoutMs = 5000);
+    // Runs `trigger` (a click, a menu command) with `step` waiting for the dialog it opens;
+    // returns whether the step ran, that is whether the dialog was shown.
+    static bool run(const std::function<void()> &trigger, Step step);
 
     // Sets the text of a line edit, spin box, combo box or date edit found by objectName.
     static void fill(QWidget *dialog, const char *name, const QString &text);
