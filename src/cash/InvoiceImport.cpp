@@ -25,14 +25,13 @@ QString text(Table &table, const char *field)
 }
 
 // The voucher and, when it names one, its supplier; the suppliers' cursor is left on it.
-VoucherFacts factsOf(TDm &dm)
+VoucherFacts factsOf(TDm &dm, const Voucher &voucher)
 {
-    Table &vouchers = dm.ttBuoni;
     VoucherFacts facts;
-    facts.total = vouchers.field(QStringLiteral("Totale1")).asFloat();
-    facts.date = vouchers.field(QStringLiteral("Data_B")).asDate();
-    facts.invoiceNumber = text(vouchers, "N_fattura");
-    const qint64 supplier = vouchers.field(QStringLiteral("Id_Ditte")).asInteger();
+    facts.total = voucher.total();
+    facts.date = voucher.date(QStringLiteral("Data_B"));
+    facts.invoiceNumber = voucher.text(QStringLiteral("N_fattura"));
+    const qint64 supplier = voucher.integer(QStringLiteral("Id_Ditte"));
     Table &suppliers = dm.ttDitte;
     if (supplier > 0 && suppliers.isActive()
         && suppliers.locate(QStringLiteral("Id_Ditta"), supplier)) {
@@ -49,11 +48,8 @@ VoucherFacts factsOf(TDm &dm)
 
 } // namespace
 
-std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
+std::optional<Reading> chooseFor(QWidget *parent, TDm &dm, const Voucher &voucher)
 {
-    Table &vouchers = dm.ttBuoni;
-    if (!vouchers.isActive() || vouchers.isEmpty())
-        return std::nullopt;
     Choosers::FileRequest request;
     request.caption = QStringLiteral("Scegli la fattura elettronica");
     request.proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -84,7 +80,7 @@ std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
         MessageBox::information(parent, kCaption, file.signature.text());
 
     // Every difference is asked about before anything is accepted.
-    const InvoiceMatch match = matchInvoice(file.invoice, factsOf(dm));
+    const InvoiceMatch match = matchInvoice(file.invoice, factsOf(dm, voucher));
     for (const InvoiceFinding &finding : match.findings) {
         const bool yes = MessageBox::question(parent, kCaption, finding.message, QMessageBox::No)
             == QMessageBox::Yes;
@@ -96,7 +92,7 @@ std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
         }
     }
     reading.number = match.invoiceNumber;
-    reading.supplierId = vouchers.field(QStringLiteral("Id_Ditte")).asInteger();
+    reading.supplierId = voucher.integer(QStringLiteral("Id_Ditte"));
     StatusMessage::show(parent,
                         QStringLiteral("Fattura n. %1 letta da «%2»: sarà conservata tra "
                                        "i documenti del buono al salvataggio")
@@ -104,26 +100,31 @@ std::optional<Reading> chooseFor(QWidget *parent, TDm &dm)
     return reading;
 }
 
-void storeSupplier(TDm &dm, const Reading &reading)
+Ledger::InvoicePapers papersOf(const Reading &reading)
 {
-    Table &suppliers = dm.ttDitte;
-    if (reading.fills.isEmpty() || !suppliers.isActive()
-        || !suppliers.locate(QStringLiteral("Id_Ditta"), reading.supplierId))
-        return;
-    suppliers.edit();
+    Ledger::InvoicePapers papers;
+    papers.supplierId = reading.supplierId;
     for (const SupplierFill &fill : reading.fills)
-        suppliers.field(fill.field).setAsString(fill.value);
-    suppliers.post();
+        papers.supplierFields.append({fill.field, fill.value});
+    papers.fileName = reading.fileName;
+    papers.content = reading.content;
+    return papers;
 }
 
-void keepDocument(QWidget *parent, const Attachments::Voucher &place, const Reading &reading)
+std::optional<Ledger::InvoicePapers> papersOf(const std::optional<Reading> &reading)
 {
-    QString error;
-    if (Attachments::addInvoice(place, reading.content, reading.fileName, &error).isEmpty())
+    if (!reading)
+        return std::nullopt;
+    return papersOf(*reading);
+}
+
+void tellNotKept(QWidget *parent, const QString &why)
+{
+    if (!why.isEmpty())
         MessageBox::warning(parent, kCaption,
                             QStringLiteral("La fattura non è stata conservata tra i documenti del "
                                            "buono.\n%1")
-                                .arg(error));
+                                .arg(why));
 }
 
 } // namespace InvoiceImport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Attachments.h"
+#include "data/Ledger.h"
 #include "einvoice/InvoiceMatch.h"
 
 #include <QByteArray>
@@ -28,14 +29,15 @@ struct Reading
 };
 
 // Asks for the invoice file, reads it (a refusal says why), and asks about each difference
-// from the voucher. Nothing when the user refuses or cancels.
-std::optional<Reading> chooseFor(QWidget *parent, TDm &dm);
+// from `voucher` as the window holds it. Nothing when the user refuses or cancels.
+std::optional<Reading> chooseFor(QWidget *parent, TDm &dm, const Voucher &voucher);
 
-// Once the window is confirmed, inside the transaction that stores the voucher: the supplier's
-// missing data the user agreed to.
-void storeSupplier(TDm &dm, const Reading &reading);
-// And the invoice among the documents of `place`, unless the same invoice (by its SHA-256) is
-// there already. A failure is told, not thrown: the voucher is stored all the same.
-void keepDocument(QWidget *parent, const Attachments::Voucher &place, const Reading &reading);
+// What the ledger stores with the voucher once the window is confirmed: the supplier's missing
+// data the user agreed to, and the invoice among the voucher's documents (unless the same
+// invoice, by its SHA-256, is there already).
+Ledger::InvoicePapers papersOf(const Reading &reading);
+std::optional<Ledger::InvoicePapers> papersOf(const std::optional<Reading> &reading);
+// An invoice that could not be kept is told, not thrown: the voucher is stored all the same.
+void tellNotKept(QWidget *parent, const QString &why);
 
 } // namespace InvoiceImport

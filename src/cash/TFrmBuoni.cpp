@@ -6,7 +6,9 @@
 #include "cash/VoucherMath.h"
 #include "core/Date.h"
 #include "core/Money.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
+#include "data/TableDefs.h"
 #include "suppliers/TdlgDitte.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
@@ -65,13 +67,17 @@ QLabel *note(const QString &text, QWidget *parent)
 } // namespace
 
 TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_suppliers(suppliers)
+    : QDialog(parent),
+      m_dm(dm),
+      m_voucher(new RecordBuffer(TableDefs::buoni(), this)),
+      m_items(new RecordBuffer(TableDefs::buoniItems(), this)),
+      m_suppliers(suppliers)
 {
     setObjectName(QStringLiteral("FrmBuoni"));
     setWindowTitle(QStringLiteral("Nuovo buono d'ordine")); // named for its voucher by exec()
     setModal(true);
     LayoutMemory::keepWindow(this, objectName());
-    m_dettaglio = new Tdlgdettaglio(m_dm.ttBuoni_Items, this);
+    m_dettaglio = new Tdlgdettaglio(*m_items, this);
 
     edtProt_B = textField(this, "edtProt_B");
     edtData_B = named(new DateEdit(this), "edtData_B");
@@ -116,7 +122,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
              this),
         row, 4, 1, 2);
 
-    grdItems = named(new DataGrid(&m_dm.ttBuoni_Items, this), "grdItems");
+    grdItems = named(new DataGrid(m_items, this), "grdItems");
     grdItems->addColumn(QStringLiteral("Prodotto"), QStringLiteral("Prodotto"));
     grdItems->addColumn(QStringLiteral("Quantita"), QStringLiteral("Q.tà"));
     grdItems->addColumn(QStringLiteral("Imp_Un"), QStringLiteral("Importo U.tario"),
@@ -279,7 +285,7 @@ void TFrmBuoni::loadSuppliers()
 
 void TFrmBuoni::loadRecord()
 {
-    Table &v = m_dm.ttBuoni;
+    DataSet &v = *m_voucher;
     m_bindings.load(v);
     loadSuppliers();
     const Field supplier = v.field(QStringLiteral("Id_Ditte"));
@@ -289,7 +295,7 @@ void TFrmBuoni::loadRecord()
 
 void TFrmBuoni::storeRecord()
 {
-    Table &v = m_dm.ttBuoni;
+    DataSet &v = *m_voucher;
     m_bindings.store(v);
     if (lkDitte->currentIndex() < 0)
         v.field(QStringLiteral("Id_Ditte")).clear();
@@ -299,16 +305,15 @@ void TFrmBuoni::storeRecord()
 
 void TFrmBuoni::showTotals()
 {
-    Table &v = m_dm.ttBuoni;
+    DataSet &v = *m_voucher;
     edtTotale->setValue(v.field(QStringLiteral("Totale")).asFloat());
     edtIva_tot->setValue(v.field(QStringLiteral("Iva_tot")).asFloat());
     edtTotale1->setValue(v.field(QStringLiteral("Totale1")).asFloat());
 }
 
-int TFrmBuoni::exec()
+int TFrmBuoni::editVoucher(const Voucher &voucher, const QList<VoucherItem> &items)
 {
     NewStatementRequested = false;
-    MovedVoucherId = 0;
     AcceptedInvoice.reset();
     // The availability must be that of this voucher's statement; a report may have computed
     // another statement's situation since the statement window last did.
@@ -316,8 +321,15 @@ int TFrmBuoni::exec()
     if (m_dm.cashTotalsStatementId != statementId)
         m_dm.ComputeCashSituation();
     edtDisponibilita->setValue(m_dm.cashTotals.Disponibile + PrevTotale1);
-    if (!m_dm.ttBuoni.field(QStringLiteral("Data_Rendiconto")).asDate().isSet())
-        m_dm.ttBuoni.field(QStringLiteral("Data_Rendiconto")).setAsDate(Date::today());
+    Voucher copy = voucher;
+    if (!copy.date(QStringLiteral("Data_Rendiconto")).isSet())
+        copy.setDate(QStringLiteral("Data_Rendiconto"), Date::today());
+    m_voucher->loadOne(copy);
+    m_voucher->edit();
+    QList<RowRecord> rows;
+    for (const VoucherItem &item : items)
+        rows.append(item);
+    m_items->load(rows);
     loadRecord();
     // The title says what is being edited, so that two vouchers are never confused.
     const qint64 statementNumber
@@ -326,31 +338,45 @@ int TFrmBuoni::exec()
         IsNewVoucher
             ? QStringLiteral("Nuovo buono d'ordine - Rendiconto n. %1").arg(statementNumber)
             : QStringLiteral("Buono d'ordine n. %1 - Rendiconto n. %2")
-                  .arg(m_dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger())
+                  .arg(copy.number())
                   .arg(statementNumber));
     edtProt_B->setFocus();
     return QDialog::exec();
 }
 
+Voucher TFrmBuoni::voucher() const
+{
+    return Voucher(m_voucher->current());
+}
+
+QList<VoucherItem> TFrmBuoni::items() const
+{
+    QList<VoucherItem> result;
+    for (const RowRecord &row : m_items->records())
+        result.append(VoucherItem(row));
+    return result;
+}
+
 Attachments::Voucher TFrmBuoni::documentsPlace() const
 {
-    return IsNewVoucher ? NewDocuments : TdlgAllegati::currentVoucher(m_dm);
+    return IsNewVoucher ? NewDocuments : Ledger(m_dm).documentsOfCurrentVoucher();
 }
 
 void TFrmBuoni::btnAllegatiClick()
 {
     // The statement window's rule, so the two ways in cannot disagree; the editor opens only on
     // an unpaid voucher of an open statement, whose documents are added and removed freely.
-    m_allegati->showFor(documentsPlace(), TdlgAllegati::currentCaption(m_dm),
-                        TdlgAllegati::currentAccess(m_dm));
+    const Ledger ledger(m_dm);
+    m_allegati->showFor(documentsPlace(), ledger.currentVoucherCaption(), ledger.documentsAccess());
 }
 
 void TFrmBuoni::btnFatturaElettronicaClick()
 {
     // The invoice is held against the voucher as it stands in the editor, not as last saved.
     storeRecord();
-    if (std::optional<InvoiceImport::Reading> reading = InvoiceImport::chooseFor(this, m_dm)) {
-        m_dm.ttBuoni.field(QStringLiteral("N_fattura")).setAsString(reading->number);
+    if (std::optional<InvoiceImport::Reading> reading
+        = InvoiceImport::chooseFor(this, m_dm, voucher())) {
+        m_voucher->field(QStringLiteral("N_fattura")).setAsString(reading->number);
         AcceptedInvoice = std::move(reading);
     }
 }
@@ -360,7 +386,7 @@ void TFrmBuoni::btnsalvaClick()
     if (!FieldBinding::datesReadable(this, {edtData_B, edtData_Ric, edtData_Rendiconto}))
         return;
     storeRecord();
-    Table &v = m_dm.ttBuoni;
+    DataSet &v = *m_voucher;
 
     if (v.field(QStringLiteral("Prot_B")).asString().trimmed().isEmpty()) {
         MessageBox::message(this, QStringLiteral("Campo Protocollo obbligatorio"));
@@ -385,7 +411,7 @@ void TFrmBuoni::btnsalvaClick()
     fields.intervento = v.field(QStringLiteral("Intervento")).asString();
     fields.capitolo = v.field(QStringLiteral("Capitolo")).asString();
     fields.hasImpegno = !v.field(QStringLiteral("N_Impegno")).isNull();
-    fields.itemCount = m_dm.ttBuoni_Items.recordCount();
+    fields.itemCount = m_items->recordCount();
     const QStringList warnings = VoucherMath::voucherWarnings(fields);
     if (!warnings.isEmpty()) {
         QString text = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
@@ -421,8 +447,6 @@ void TFrmBuoni::btnsalvaClick()
             != QMessageBox::Yes)
             return;
         NewStatementRequested = true;
-        MovedVoucherId = v.field(QStringLiteral("ID_BUONO")).asInteger();
-        v.field(QStringLiteral("id_rendiconto")).setAsInteger(-1);
         accept();
         return;
     }
@@ -434,7 +458,7 @@ void TFrmBuoni::btnsalvaClick()
 void TFrmBuoni::RecalcVoucherTotals()
 {
     // Read by row: the item the user selected stays selected and the list does not flicker.
-    Table &items = m_dm.ttBuoni_Items;
+    DataSet &items = *m_items;
     const int tot = items.fieldIndex(QStringLiteral("Imp_Tot"));
     const int iva = items.fieldIndex(QStringLiteral("Imp_Iva"));
     const int ivato = items.fieldIndex(QStringLiteral("Imp_Ivato"));
@@ -443,7 +467,7 @@ void TFrmBuoni::RecalcVoucherTotals()
         amounts.append({items.rowValue(row, tot).toDouble(), items.rowValue(row, iva).toDouble(),
                         items.rowValue(row, ivato).toDouble()});
     const VoucherMath::VoucherTotals totals = VoucherMath::sumItems(amounts);
-    Table &v = m_dm.ttBuoni;
+    DataSet &v = *m_voucher;
     v.field(QStringLiteral("Totale")).setAsFloat(totals.totale);
     v.field(QStringLiteral("Iva_tot")).setAsFloat(totals.ivaTot);
     v.field(QStringLiteral("Totale1")).setAsFloat(totals.totale1);
@@ -452,7 +476,7 @@ void TFrmBuoni::RecalcVoucherTotals()
 
 void TFrmBuoni::editItem(bool inserting)
 {
-    Table &items = m_dm.ttBuoni_Items;
+    DataSet &items = *m_items;
     const bool stored = CommandGuard::editInDialog(
         this, items,
         [&] {
@@ -476,16 +500,16 @@ void TFrmBuoni::btnAggiungiClick()
 
 void TFrmBuoni::btnModificaClick()
 {
-    if (m_dm.ttBuoni_Items.isEmpty())
+    if (m_items->isEmpty())
         return;
     editItem(false);
 }
 
 void TFrmBuoni::btnEliminaClick()
 {
-    // Removing the selected item, after asking, is what the bursar expects of this button; the
-    // item goes with the voucher's transaction, so "Annulla" still brings it back.
-    Table &items = m_dm.ttBuoni_Items;
+    // Removing the selected item, after asking, is what the bursar expects of this button; only
+    // the editor's copy loses it, so "Annulla" still brings it back.
+    DataSet &items = *m_items;
     if (!items.isEmpty()
         && MessageBox::question(
                this, kItemsCaption,

@@ -2,6 +2,7 @@
 
 #include "cash/InvoiceImport.h"
 #include "data/Attachments.h"
+#include "data/RecordBuffer.h"
 #include "widgets/FieldBinding.h"
 
 #include <QDialog>
@@ -19,10 +20,9 @@ class TdlgDitte;
 class Tdlgdettaglio;
 class WholeNumberEdit;
 
-// The order voucher editor, shown modally on the voucher table's current record, which the
-// caller has put in edit state inside a transaction: the caller posts and commits on the OK
-// result, cancels and rolls back otherwise. The items are posted as they are confirmed; they
-// belong to the same transaction and vanish with it.
+// The order voucher editor. It edits a copy of the voucher and of its items in memory; the
+// caller hands the edited copies to the ledger on the OK result, and "Annulla" simply drops them:
+// nothing reaches the tables while the editor is open.
 class TFrmBuoni : public QDialog
 {
     Q_OBJECT
@@ -35,14 +35,17 @@ public:
     bool IsNewVoucher = false;
     // The user agreed to close the statement and carry the voucher into a new one.
     bool NewStatementRequested = false;
-    qint64 MovedVoucherId = 0;
     // Where the documents of a new voucher wait until it is stored; set by the caller.
     Attachments::Voucher NewDocuments;
     // The supplier's electronic invoice read and accepted in the editor, for the caller to store
     // with the voucher when it is saved.
     std::optional<InvoiceImport::Reading> AcceptedInvoice;
 
-    int exec() override;
+    // Shows the editor on copies of `voucher` and its `items`.
+    int editVoucher(const Voucher &voucher, const QList<VoucherItem> &items);
+    // The voucher and its items as the user left them.
+    Voucher voucher() const;
+    QList<VoucherItem> items() const;
 
     void btnsalvaClick();
     void RecalcVoucherTotals();
@@ -66,6 +69,8 @@ private:
     void editItem(bool inserting);
 
     TDm &m_dm;
+    RecordBuffer *m_voucher; // the copy the editors are bound to
+    RecordBuffer *m_items;
     TdlgDitte *m_suppliers;
     Tdlgdettaglio *m_dettaglio;
     TdlgAllegati *m_allegati;

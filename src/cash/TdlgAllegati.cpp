@@ -60,25 +60,6 @@ QString accessText(Attachments::Access access)
 
 } // namespace
 
-Attachments::Voucher TdlgAllegati::currentVoucher(TDm &dm)
-{
-    return Attachments::Voucher {dm.dataDirectory(),
-                                 dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger(),
-                                 dm.ttBuoni.field(QStringLiteral("ID_BUONO")).asInteger()};
-}
-
-QString TdlgAllegati::currentCaption(TDm &dm)
-{
-    return QStringLiteral("Buono n. %1")
-        .arg(dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger());
-}
-
-Attachments::Access TdlgAllegati::currentAccess(TDm &dm)
-{
-    return Attachments::accessFor(Codes::voucherPaid(dm.ttBuoni),
-                                  Codes::statementRegistered(dm.ttRendiconto));
-}
-
 TdlgAllegati::TdlgAllegati(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgAllegati"));

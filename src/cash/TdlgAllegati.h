@@ -25,10 +25,6 @@ public:
                  Attachments::Access access);
 
     // The documents' place of the voucher under the cursor of the vouchers' table, its caption,
-    // and what may be done with its documents in the statement under the statements' cursor.
-    static Attachments::Voucher currentVoucher(TDm &dm);
-    static QString currentCaption(TDm &dm);
-    static Attachments::Access currentAccess(TDm &dm);
 
     QTreeWidget *lstAllegati;
     QLabel *lblConsentito;

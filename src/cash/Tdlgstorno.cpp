@@ -46,15 +46,14 @@ int Tdlgstorno::exec()
     Table &vouchers = m_dm.ttBuoni;
     edtNumero->setText(vouchers.field(QStringLiteral("N_Buono")).asString());
     edtImporto->setValue(vouchers.field(QStringLiteral("Totale1")).asFloat());
-    Field reason = m_dm.ttStorico.field(QStringLiteral("Descrizione"));
-    edtMotivazione->setMaxLength(reason.info().size);
-    edtMotivazione->setText(reason.asString());
+    edtMotivazione->setMaxLength(m_dm.ttStorico.field(QStringLiteral("Descrizione")).info().size);
+    edtMotivazione->clear();
     edtMotivazione->setFocus();
     return QDialog::exec();
 }
 
 void Tdlgstorno::btnEliminaClick()
 {
-    m_dm.ttStorico.field(QStringLiteral("Descrizione")).setAsString(edtMotivazione->text());
+    m_reason = edtMotivazione->text();
     accept();
 }

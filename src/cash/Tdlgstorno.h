@@ -6,8 +6,8 @@ class MoneyEdit;
 class QLineEdit;
 class TDm;
 
-// "Elimina Buono": the reason for annulling the current voucher, typed into the new record of
-// the history of annulled vouchers, which the caller has appended and stores on the OK result.
+// "Elimina Buono": the reason for annulling the current voucher, which the caller hands to the
+// ledger on the OK result.
 class Tdlgstorno : public QDialog
 {
     Q_OBJECT
@@ -15,10 +15,13 @@ public:
     explicit Tdlgstorno(TDm &dm, QWidget *parent = nullptr);
 
     int exec() override;
+    // The reason typed, once the dialog is confirmed.
+    QString reason() const { return m_reason; }
     void btnEliminaClick();
 
 private:
     TDm &m_dm;
+    QString m_reason;
     QLineEdit *edtNumero;
     MoneyEdit *edtImporto;
     QLineEdit *edtMotivazione;

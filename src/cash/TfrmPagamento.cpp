@@ -102,7 +102,8 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
                                         "e ne riporta il numero"));
     buttons.box->addButton(einvoice, QDialogButtonBox::ActionRole);
     connect(einvoice, &QPushButton::clicked, this, [this] {
-        if (std::optional<InvoiceImport::Reading> reading = InvoiceImport::chooseFor(this, m_dm)) {
+        if (std::optional<InvoiceImport::Reading> reading
+            = InvoiceImport::chooseFor(this, m_dm, Ledger(m_dm).currentVoucher())) {
             edtFattura->setText(reading->number);
             m_invoice = std::move(reading);
         }
@@ -131,14 +132,12 @@ int TfrmPagamento::exec()
 void TfrmPagamento::FormShow()
 {
     Table &vouchers = m_dm.ttBuoni;
-    FlagAtShow = vouchers.field(QStringLiteral("flag")).asString();
-    const bool paid = Codes::voucherPaid(FlagAtShow);
-    rbPagato->setChecked(paid);
-    rbNonPagato->setChecked(!paid);
-    chkNonEseguita->setChecked(vouchers.field(QStringLiteral("flagnull")).asString()
-                               == QLatin1String("1"));
+    m_payment = Ledger(m_dm).proposedPayment();
+    rbPagato->setChecked(m_payment.paid);
+    rbNonPagato->setChecked(!m_payment.paid);
+    chkNonEseguita->setChecked(m_payment.supplyAbandoned);
 
-    const QString invoice = vouchers.field(QStringLiteral("N_fattura")).asString();
+    const QString invoice = m_payment.invoiceNumber;
     // The first item says what the voucher waits for; a paid voucher with its invoice keeps the
     // text the item last had.
     if (invoice.isEmpty())
@@ -151,50 +150,27 @@ void TfrmPagamento::FormShow()
     edtDitta->setText(vouchers.field(QStringLiteral("lkDitte")).asString());
     edtFattura->setMaxLength(vouchers.field(QStringLiteral("N_fattura")).info().size);
     edtFattura->setText(invoice);
-    const double amount = vouchers.field(QStringLiteral("Imp_Pag")).asFloat();
+    // A payment is always of the voucher's whole amount.
+    const double amount = vouchers.field(QStringLiteral("Totale1")).asFloat();
     edtImporto->setValue(amount);
     edtRicevuta->setValue(amount);
-    FieldBinding::loadDate(edtData, vouchers.field(QStringLiteral("Data_pag")));
-    (paid ? rbPagato : rbNonPagato)->setFocus();
+    edtData->setDate(m_payment.paidOn);
+    (m_payment.paid ? rbPagato : rbNonPagato)->setFocus();
 }
 
 void TfrmPagamento::btnsalvaClick()
 {
     if (!FieldBinding::datesReadable(this, {edtData}))
         return;
-    Table &vouchers = m_dm.ttBuoni;
-    Field flag = vouchers.field(QStringLiteral("flag"));
-    Field flagnull = vouchers.field(QStringLiteral("flagnull"));
-    Field paidAmount = vouchers.field(QStringLiteral("Imp_Pag"));
-    Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
-
-    flag.setAsString(rbPagato->isChecked() ? QStringLiteral("E") : QStringLiteral("F"));
-    flagnull.setAsString(chkNonEseguita->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    vouchers.field(QStringLiteral("N_fattura")).setAsString(edtFattura->text());
-    FieldBinding::storeDate(edtData, paidOn);
-
-    const bool paid = Codes::voucherPaid(flag.asString());
-    if (paid)
-        flagnull.setAsString(QStringLiteral("0"));
-    const bool registered = Codes::statementRegistered(m_dm.ttRendiconto);
-    // Compared as states, so that a voucher whose flag was empty or odd counts as not paid.
-    if (paid != Codes::voucherPaid(FlagAtShow)) {
-        if (!paid) {
-            // A payment already counted in a registered statement cannot be taken back.
-            if (registered) {
-                MessageBox::message(this,
-                                    QStringLiteral("Impossibile eseguire questa operazione su \n"
-                                                   "un Rendiconto già registrato"));
-                return;
-            }
-            paidAmount.setAsFloat(0.0);
-            paidOn.setAsDate(Date());
-        } else if (registered) {
-            vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
-        }
-    } else if (!paid) {
-        paidAmount.setAsFloat(0.0);
-        paidOn.setAsDate(Date());
+    Ledger::Payment payment;
+    payment.paid = rbPagato->isChecked();
+    payment.supplyAbandoned = chkNonEseguita->isChecked();
+    payment.invoiceNumber = edtFattura->text();
+    payment.paidOn = edtData->date();
+    if (const QString refusal = Ledger(m_dm).paymentRefusal(payment); !refusal.isEmpty()) {
+        MessageBox::message(this, refusal);
+        return;
     }
+    m_payment = payment;
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/InvoiceImport.h"
+#include "data/Ledger.h"
 
 #include <QDialog>
 #include <optional>
@@ -12,9 +13,9 @@ class QLineEdit;
 class QRadioButton;
 class TDm;
 
-// "SERVIZIO ECONOMATO": the payment state of the current voucher, which the caller has put into
-// edit state and stores on the OK result. Taking a payment back is refused while the voucher's
-// statement is registered; a payment made then is marked as made after approval.
+// "SERVIZIO ECONOMATO": the payment state of the current voucher, which the caller hands to the
+// ledger on the OK result. Taking a payment back is refused while the voucher's statement is
+// registered; the window stays open with the reason.
 class TfrmPagamento : public QDialog
 {
     Q_OBJECT
@@ -25,7 +26,8 @@ public:
     int exec() override;
     void btnsalvaClick();
 
-    QString FlagAtShow; // the voucher's flag when the window was shown
+    // The payment as the user confirmed it.
+    const Ledger::Payment &payment() const { return m_payment; }
     // The supplier's electronic invoice read and accepted in this showing of the window, for the
     // caller to store with the voucher when the window is confirmed.
     const std::optional<InvoiceImport::Reading> &acceptedInvoice() const { return m_invoice; }
@@ -34,6 +36,7 @@ private:
     void FormShow();
 
     TDm &m_dm;
+    Ledger::Payment m_payment;
     std::optional<InvoiceImport::Reading> m_invoice;
     QRadioButton *rbNonPagato; // the first item, whose text follows the invoice
     QRadioButton *rbPagato;

@@ -5,6 +5,7 @@
 #include "cash/TdlgFattura.h"
 #include "core/Money.h"
 #include "data/Codes.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
@@ -497,8 +498,9 @@ void TfrmRendiconto::btnallegatiClick()
         return;
     if (!m_allegati)
         m_allegati = new TdlgAllegati(this);
-    m_allegati->showFor(TdlgAllegati::currentVoucher(m_dm), TdlgAllegati::currentCaption(m_dm),
-                        TdlgAllegati::currentAccess(m_dm));
+    const Ledger ledger(m_dm);
+    m_allegati->showFor(ledger.documentsOfCurrentVoucher(), ledger.currentVoucherCaption(),
+                        ledger.documentsAccess());
 }
 
 void TfrmRendiconto::btnhelpClick()

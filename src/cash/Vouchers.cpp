@@ -2,14 +2,13 @@
 
 #include "cash/InvoiceImport.h"
 #include "cash/TFrmBuoni.h"
-#include "cash/TdlgAllegati.h"
 #include "cash/Tdlgstorno.h"
 #include "cash/TfrmPagamento.h"
 #include "cash/TfrmRendiconto.h"
-#include "core/Date.h"
 #include "core/Money.h"
+#include "data/Attachments.h"
 #include "data/Codes.h"
-#include "data/DocumentMoves.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/MessageBox.h"
@@ -18,81 +17,48 @@
 
 namespace Vouchers {
 
-// Whatever fails or is cancelled, the transaction's rollback undoes every store of the command
-// and the tables re-read what the files hold; records left in edit are dropped with it.
+namespace {
+void tellDocumentsLeft(QWidget *parent, const QString &what, const QString &why)
+{
+    if (!why.isEmpty())
+        MessageBox::warning(parent, QStringLiteral("Allegati"), what + QLatin1Char('\n') + why);
+}
+} // namespace
+
+// The editors work on copies; the ledger stores what they confirm, all of it or nothing, and
+// a failure is shown by the command guard with the tables as they were.
 
 void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
                       const StatementAdded &statementAdded)
 {
-    std::optional<std::pair<int, Bookmark>> added;
+    Ledger ledger(dm);
     // The documents attached in the editor wait apart until the voucher is stored: its ID_BUONO
     // goes back to the next new voucher if it is not.
-    const Attachments::Voucher pending = DocumentMoves::pendingPlace(
-        dm.dataDirectory(), dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
-    QString documentsLeft; // why the documents did not follow the stored voucher
-    CommandGuard::run(
-        &window,
-        [&] {
-            // The list behind the editor shows stored vouchers only: the new one appears when
-            // it is saved (or never, when the editor is left), not while it is being written.
-            // Declared before the transaction, so the list comes back after its end.
-            SuspendedDisplay listShowsStoredVouchers(dm.ttBuoni);
-            Transaction transaction(dm.DataBase);
-            // Posted at once so that the items can refer to its ID_BUONO, then edited in the
-            // editor; the transaction keeps it private until it is confirmed.
-            dm.ttBuoni.append();
-            dm.ttBuoni.post();
-            dm.ttBuoni.edit();
-
-            editor.PrevTotale1 = 0.0;
-            editor.IsNewVoucher = true;
-            editor.NewDocuments = pending;
-            if (editor.exec() != QDialog::Accepted) {
-                dm.ttBuoni.cancel();
-                return; // the voucher, its items and its number are gone with the rollback
-            }
-            if (editor.AcceptedInvoice)
-                InvoiceImport::storeSupplier(dm, *editor.AcceptedInvoice);
-            dm.ttBuoni.post();
-            Attachments::Voucher stored = pending;
-            stored.pendingKey.clear();
-            stored.id = dm.ttBuoni.field(QStringLiteral("ID_BUONO")).asInteger();
-            if (editor.NewStatementRequested) {
-                // The voucher has left this statement (id_rendiconto -1): the registration must
-                // neither count it nor write a reimbursement for it.
-                dm.ttBuoni.refresh();
-                dm.RegisterStatement();
-                dm.ttRendiconto.append(); // numbered and left open by the data module
-                dm.ttRendiconto.post();
-                const qint64 statementId
-                    = dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
-                dm.AssignVoucherToStatement(editor.MovedVoucherId, statementId);
-                dm.ttBuoni.refresh();
-                added.emplace(
-                    int(dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger()),
-                    dm.ttRendiconto.bookmark());
-            }
-            if (editor.AcceptedInvoice)
-                InvoiceImport::keepDocument(&window, pending, *editor.AcceptedInvoice);
-            // Written down before the commit and made after it: a run cut short in between is
-            // finished at the next start, and a commit that fails takes the record with it.
-            DocumentMoves::Move documents = DocumentMoves::Move::join(pending, stored);
-            transaction.commit();
-            // Should the move fail, they wait for the next start, which finds the voucher stored.
-            documents.complete(&documentsLeft);
-        },
-        [&] { added.reset(); });
-    if (documentsLeft.isEmpty())
+    const Attachments::Voucher pending = ledger.placeForNewDocuments();
+    std::optional<Ledger::VoucherStored> stored;
+    CommandGuard::run(&window, [&] {
+        editor.PrevTotale1 = 0.0;
+        editor.IsNewVoucher = true;
+        editor.NewDocuments = pending;
+        if (editor.editVoucher(ledger.draftVoucher(), {}) != QDialog::Accepted)
+            return;
+        stored = ledger.issueVoucher(editor.voucher(), editor.items(), pending,
+                                     editor.NewStatementRequested,
+                                     InvoiceImport::papersOf(editor.AcceptedInvoice));
+    });
+    if (!stored)
         Attachments::discard(pending); // those of a voucher cancelled or not stored
-    else
-        MessageBox::warning(&window, QStringLiteral("Allegati"),
-                            QStringLiteral("Il buono è stato salvato, ma i suoi documenti "
-                                           "allegati non sono ancora al loro posto.\n%1")
-                                .arg(documentsLeft));
+    else {
+        tellDocumentsLeft(&window,
+                          QStringLiteral("Il buono è stato salvato, ma i suoi documenti allegati "
+                                         "non sono ancora al loro posto."),
+                          stored->documentsLeft);
+        InvoiceImport::tellNotKept(&window, stored->invoiceNotKept);
+    }
     window.RecalcAll();
     // The index learns of the new statement only once it is really stored.
-    if (added && statementAdded)
-        statementAdded(added->first, added->second);
+    if (stored && stored->openedStatementNumber > 0 && statementAdded)
+        statementAdded(stored->openedStatementNumber, stored->openedStatement);
     window.showCurrentStatement();
 }
 
@@ -109,22 +75,16 @@ void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor)
     }
 
     const Bookmark selected = vouchers.bookmark();
+    Ledger ledger(dm);
     CommandGuard::run(&window, [&] {
-        Transaction transaction(dm.DataBase);
-        vouchers.edit();
-        editor.PrevTotale1 = vouchers.field(QStringLiteral("Totale1")).asFloat();
+        const Voucher voucher = ledger.currentVoucher();
+        editor.PrevTotale1 = voucher.total();
         editor.IsNewVoucher = false;
-        if (editor.exec() != QDialog::Accepted) {
-            vouchers.cancel();
+        if (editor.editVoucher(voucher, ledger.itemsOf(voucher.id())) != QDialog::Accepted)
             return;
-        }
-        if (editor.AcceptedInvoice)
-            InvoiceImport::storeSupplier(dm, *editor.AcceptedInvoice);
-        vouchers.post();
-        transaction.commit();
-        if (editor.AcceptedInvoice)
-            InvoiceImport::keepDocument(&window, TdlgAllegati::currentVoucher(dm),
-                                        *editor.AcceptedInvoice);
+        const Ledger::VoucherStored stored = ledger.changeVoucher(
+            editor.voucher(), editor.items(), InvoiceImport::papersOf(editor.AcceptedInvoice));
+        InvoiceImport::tellNotKept(&window, stored.invoiceNotKept);
     });
     window.RecalcAll();
     vouchers.gotoBookmark(selected);
@@ -136,36 +96,15 @@ void reg_pagamentoClick(TfrmRendiconto &window, TDm &dm, TfrmPagamento &payment)
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
     const Bookmark selected = vouchers.bookmark();
-    CommandGuard::run(
-        &window,
-        [&] {
-            vouchers.edit();
-            vouchers.field(QStringLiteral("Imp_Pag"))
-                .setAsFloat(vouchers.field(QStringLiteral("Totale1")).asFloat());
-            Field paidOn = vouchers.field(QStringLiteral("Data_pag"));
-            if (!paidOn.asDate().isSet())
-                paidOn.setAsDate(Date::today());
-            if (payment.exec() != QDialog::Accepted) {
-                vouchers.cancel();
-                return;
-            }
-            // The voucher and the statement's paid total are stored together: a paid voucher that
-            // the statement does not count would make its figures disagree.
-            const Attachments::Voucher documents = TdlgAllegati::currentVoucher(dm);
-            Transaction transaction(dm.DataBase);
-            if (payment.acceptedInvoice())
-                InvoiceImport::storeSupplier(dm, *payment.acceptedInvoice());
-            vouchers.post();
-            window.RecalcAll();
-            AggiornaPagatoRendiconto(dm);
-            transaction.commit();
-            if (payment.acceptedInvoice())
-                InvoiceImport::keepDocument(&window, documents, *payment.acceptedInvoice());
-        },
-        [&] {
-            if (vouchers.isEditing())
-                vouchers.cancel();
-        });
+    Ledger ledger(dm);
+    CommandGuard::run(&window, [&] {
+        const qint64 voucherId = ledger.currentVoucher().id();
+        if (payment.exec() != QDialog::Accepted)
+            return;
+        const Ledger::VoucherStored stored = ledger.recordPayment(
+            voucherId, payment.payment(), InvoiceImport::papersOf(payment.acceptedInvoice()));
+        InvoiceImport::tellNotKept(&window, stored.invoiceNotKept);
+    });
     window.RecalcAll();
     vouchers.gotoBookmark(selected);
 }
@@ -193,56 +132,14 @@ void elimina_buonoClick(TfrmRendiconto &window, TDm &dm, Tdlgstorno &reason)
         != QMessageBox::Yes)
         return;
 
-    Table &history = dm.ttStorico;
-    QString documentsLeft; // why the annulled voucher's documents did not go aside
-    CommandGuard::run(
-        &window,
-        [&] {
-            history.append();
-            if (reason.exec() != QDialog::Accepted) {
-                history.cancel();
-                return;
-            }
-            const qint64 voucherId = vouchers.field(QStringLiteral("ID_BUONO")).asInteger();
-            const Attachments::Voucher annulled = TdlgAllegati::currentVoucher(dm);
-            const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
-            // The writes that make one annulment: a voucher both annulled and still alive, or gone
-            // without its trace in the history, would be a ledger that does not add up.
-            Transaction transaction(dm.DataBase);
-            history.field(QStringLiteral("NBuono"))
-                .setAsInteger(vouchers.field(QStringLiteral("N_Buono")).asInteger());
-            history.field(QStringLiteral("Importo")).setAsFloat(total);
-            history.post();
-            dm.DeleteVoucherDependants(voucherId);
-            // A statement's commitments are stored when it is registered, summed from the
-            // vouchers it has then: only a registered statement's figure counts this voucher. An
-            // open statement (a reopened one too) has its figure summed anew at registration;
-            // lowering it now would take the voucher from a sum that may not hold it, down to
-            // below zero.
-            Table &statements = dm.ttRendiconto;
-            if (Codes::statementRegistered(statements)) {
-                statements.edit();
-                Field committed = statements.field(QStringLiteral("Impegni"));
-                committed.setAsFloat(committed.asFloat() - total);
-                statements.post();
-            }
-            vouchers.remove();
-            // The annulled voucher's documents stay, aside with its trace in the history. The
-            // move is written down before the commit and made after it: a run cut short in
-            // between is finished at the next start.
-            DocumentMoves::Move documents = DocumentMoves::Move::annulment(annulled);
-            transaction.commit();
-            documents.complete(&documentsLeft);
-        },
-        [&] {
-            if (history.isEditing())
-                history.cancel();
-        });
-    if (!documentsLeft.isEmpty())
-        MessageBox::warning(&window, QStringLiteral("Allegati"),
-                            QStringLiteral("Il buono è stato annullato, ma i suoi documenti "
-                                           "allegati sono rimasti al loro posto.\n%1")
-                                .arg(documentsLeft));
+    CommandGuard::run(&window, [&] {
+        if (reason.exec() != QDialog::Accepted)
+            return;
+        tellDocumentsLeft(&window,
+                          QStringLiteral("Il buono è stato annullato, ma i suoi documenti "
+                                         "allegati sono rimasti al loro posto."),
+                          Ledger(dm).annulVoucher(reason.reason()));
+    });
     window.RecalcAll();
 }
 

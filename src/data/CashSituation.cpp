@@ -29,17 +29,35 @@ double countedPayment(const VoucherAmounts &voucher)
 CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts> &vouchers)
 {
     CashSituation result;
-    result.rows.reserve(vouchers.size());
+    rewalkCashSituation(advance, vouchers, 0, result);
+    return result;
+}
+
+void rewalkCashSituation(double advance, const QVector<VoucherAmounts> &vouchers, int from,
+                         CashSituation &situation)
+{
+    QVector<CashRow> &rows = situation.rows;
+    from = qBound(0, from, int(qMin(rows.size(), vouchers.size())));
+    rows.resize(vouchers.size());
     double available = advance;
     double cash = advance;
     double committed = 0.0;
     double paid = 0.0;
     double paidAfter = 0.0;
-    for (const VoucherAmounts &voucher : vouchers) {
+    if (from > 0) {
+        const CashRow &before = rows.at(from - 1);
+        available = before.disponibilita;
+        cash = before.cassa;
+        committed = before.rendicontate;
+        paid = before.paidSoFar;
+        paidAfter = before.paidAfterSoFar;
+    }
+    for (int i = from; i < vouchers.size(); ++i) {
+        const VoucherAmounts &voucher = vouchers.at(i);
         if (paidAfterRegistration(voucher))
             paidAfter += voucher.impPag;
         const double payment = countedPayment(voucher);
-        CashRow row;
+        CashRow &row = rows[i];
         available -= voucher.totale1;
         row.disponibilita = available;
         row.impPag = payment;
@@ -51,12 +69,12 @@ CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts>
         row.cassa = cash;
         committed += voucher.totale1;
         row.rendicontate = committed;
-        result.rows.append(row);
+        row.paidSoFar = paid;
+        row.paidAfterSoFar = paidAfter;
     }
-    result.totals.Disponibile = available;
-    result.totals.Impegnato = committed;
-    result.totals.PagatoTot = paid;
-    result.totals.Giacenza = cash;
-    result.totals.PagatoDopoApprovazione = paidAfter;
-    return result;
+    situation.totals.Disponibile = available;
+    situation.totals.Impegnato = committed;
+    situation.totals.PagatoTot = paid;
+    situation.totals.Giacenza = cash;
+    situation.totals.PagatoDopoApprovazione = paidAfter;
 }

@@ -22,6 +22,9 @@ struct CashRow
     double diffPagImp = 0.0; // committed less paid, as residuo
     double cassa = 0.0; // advance less the payments so far
     double rendicontate = 0.0; // commitments so far
+    // Not shown: what a walk resumed after this row starts from.
+    double paidSoFar = 0.0; // the payments that count, so far
+    double paidAfterSoFar = 0.0; // the payments made after registration, so far
 };
 
 // The totals of the last computation, read by every window that checks or stores them.
@@ -53,3 +56,8 @@ double countedPayment(double impPag, const QString &flag, const QString &flag2);
 // advance, since the reimbursement of the previous one replenished the fund. Amounts are summed
 // with all their decimals in the order of the walk; only their display is rounded.
 CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts> &vouchers);
+// The same walk resumed at `from`: the rows before it are kept, those from it on are walked
+// again from the figures of the row before, and the list follows the vouchers' count. Each
+// figure comes out bit for bit as a whole walk gives it, since the sums run in the same order.
+void rewalkCashSituation(double advance, const QVector<VoucherAmounts> &vouchers, int from,
+                         CashSituation &situation);

@@ -447,6 +447,18 @@ void DataSet::removeRow(int at)
         emit rowRemoved(at);
 }
 
+void DataSet::replaceRowValues(int first, QVector<QVector<QVariant>> values)
+{
+    if (values.isEmpty())
+        return;
+    for (int i = 0; i < values.size(); ++i) {
+        values[i].resize(fieldCount());
+        m_rows[first + i].values = std::move(values[i]);
+    }
+    if (!controlsDisabled())
+        emit rowsChanged(first, first + int(values.size()) - 1);
+}
+
 void DataSet::placeStoredRow(Row row, bool inserted)
 {
     if (inserted) {

@@ -143,6 +143,7 @@ signals:
     // changed in place, or one record came into or left the rows (an edit that moves a record
     // in the index order does both).
     void rowChanged(int row);
+    void rowsChanged(int first, int last); // stored records changed in place, first..last
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
@@ -187,6 +188,11 @@ protected:
     void checkBrowseMode(); // stores a pending edit
     Row &buffer() { return m_buffer; }
     const QVector<Row> &rows() const { return m_rows; }
+    // One record into or out of the rows, views told of that one.
+    void insertRow(int at, Row row);
+    void removeRow(int at);
+    // New values for the records first.. in place, views told once of the whole range.
+    void replaceRowValues(int first, QVector<QVector<QVariant>> values);
     static QVariant normalised(const FieldInfo &field, const QVariant &value);
 
 private:
@@ -204,8 +210,6 @@ private:
     mutable bool m_rowOfKeyValid = false;
     std::function<void(DataSet &)> m_afterInsert;
 
-    void insertRow(int at, Row row);
-    void removeRow(int at);
     int insertPosition(const Row &row) const;
 
     friend class Field;

@@ -80,6 +80,7 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
                            TableDefs::ditte(), QStringLiteral("Id_Ditta"), QStringLiteral("RagSoc"),
                            40);
 
+    m_cashKeeper = new CashSituationKeeper(ttBuoni, this);
     ttBuoni.setAfterInsert([this](DataSet &ds) { ttBuoniAfterInsert(ds); });
     ttRendiconto.setAfterInsert([this](DataSet &ds) { ttRendicontoAfterInsert(ds); });
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CashSituation.h"
+#include "data/CashSituationKeeper.h"
 #include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/GeneralStatement.h"
@@ -151,4 +152,5 @@ private:
 
     QString m_applicationDir;
     DataModuleHost &m_host;
+    CashSituationKeeper *m_cashKeeper; // follows ttBuoni, owned by the module
 };

@@ -10,55 +10,49 @@ void TDm::ComputeCashSituation()
     const double advance = ttEsercizi.isActive() && !ttEsercizi.isEmpty()
         ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
         : 0.0;
-
-    // Read by row rather than by moving the cursor: the voucher the user has selected, and the
-    // items that follow it, stay where they are. The fields are found once, not per voucher.
-    QVector<VoucherAmounts> vouchers;
-    if (ttBuoni.isActive()) {
-        const int totale1 = ttBuoni.field(QStringLiteral("Totale1")).index();
-        const int impPag = ttBuoni.field(QStringLiteral("Imp_Pag")).index();
-        const int flag = ttBuoni.field(QStringLiteral("flag")).index();
-        const int flag2 = ttBuoni.field(QStringLiteral("flag2")).index();
-        const int count = ttBuoni.recordCount();
-        vouchers.reserve(count);
-        for (int row = 0; row < count; ++row) {
-            VoucherAmounts v;
-            v.totale1 = ttBuoni.rowValue(row, totale1).toDouble();
-            v.impPag = ttBuoni.rowValue(row, impPag).toDouble();
-            v.flag = ttBuoni.rowValue(row, flag).toString();
-            v.flag2 = ttBuoni.rowValue(row, flag2).toString();
-            vouchers.append(std::move(v));
-        }
-    }
-    const CashSituation situation = computeCashSituation(advance, vouchers);
-
-    // The grid's table is filled in one step, each figure in its field.
-    mtSitEco.close();
-    mtSitEco.open();
-    const int columns[] = {
-        mtSitEco.field(QStringLiteral("Disponibilita")).index(),
-        mtSitEco.field(QStringLiteral("ImpPag")).index(),
-        mtSitEco.field(QStringLiteral("Residuo")).index(),
-        mtSitEco.field(QStringLiteral("TotImpegni")).index(),
-        mtSitEco.field(QStringLiteral("DiffPagImp")).index(),
-        mtSitEco.field(QStringLiteral("Cassa")).index(),
-        mtSitEco.field(QStringLiteral("Rendicontate")).index(),
-    };
-    QVector<QVector<QVariant>> records;
-    records.reserve(situation.rows.size());
-    for (const CashRow &row : situation.rows) {
-        QVector<QVariant> values(mtSitEco.fieldCount());
-        const double figures[] = {row.disponibilita, row.impPag, row.residuo,     row.totImpegni,
-                                  row.diffPagImp,    row.cassa,  row.rendicontate};
-        for (int c = 0; c < 7; ++c)
-            values[columns[c]] = QVariant(figures[c]);
-        records.append(std::move(values));
-    }
-    mtSitEco.setRecords(std::move(records));
-    cashTotals = situation.totals;
-    cashTotalsStatementId = ttRendiconto.isActive() && !ttRendiconto.isEmpty()
+    const qint64 statementId = ttRendiconto.isActive() && !ttRendiconto.isEmpty()
         ? ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger()
         : 0;
+    // The keeper follows the vouchers' rows as they are stored: only what a change touched is
+    // walked again, and only those rows of the grid's table are rewritten.
+    const CashSituationKeeper::Update update = m_cashKeeper->update(advance, statementId);
+    const CashSituation &situation = m_cashKeeper->situation();
+    const bool whole = update.whole || !mtSitEco.isActive()
+        || (update.firstChanged < 0 && mtSitEco.recordCount() != situation.rows.size());
+    const int from = whole ? 0 : update.firstChanged;
+    if (from >= 0) {
+        const int columns[] = {
+            mtSitEco.field(QStringLiteral("Disponibilita")).index(),
+            mtSitEco.field(QStringLiteral("ImpPag")).index(),
+            mtSitEco.field(QStringLiteral("Residuo")).index(),
+            mtSitEco.field(QStringLiteral("TotImpegni")).index(),
+            mtSitEco.field(QStringLiteral("DiffPagImp")).index(),
+            mtSitEco.field(QStringLiteral("Cassa")).index(),
+            mtSitEco.field(QStringLiteral("Rendicontate")).index(),
+        };
+        QVector<QVector<QVariant>> records;
+        records.reserve(situation.rows.size() - from);
+        for (int i = from; i < situation.rows.size(); ++i) {
+            const CashRow &row = situation.rows.at(i);
+            QVector<QVariant> values(mtSitEco.fieldCount());
+            const double figures[]
+                = {row.disponibilita, row.impPag, row.residuo,     row.totImpegni,
+                   row.diffPagImp,    row.cassa,  row.rendicontate};
+            for (int c = 0; c < 7; ++c)
+                values[columns[c]] = QVariant(figures[c]);
+            records.append(std::move(values));
+        }
+        if (whole) {
+            // The grid's table is filled in one step, each figure in its field.
+            mtSitEco.close();
+            mtSitEco.open();
+            mtSitEco.setRecords(std::move(records));
+        } else {
+            mtSitEco.replaceRecordsFrom(from, std::move(records));
+        }
+    }
+    cashTotals = situation.totals;
+    cashTotalsStatementId = statementId;
 }
 
 void TDm::RegisterStatement()

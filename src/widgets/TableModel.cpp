@@ -34,28 +34,34 @@ void TableModel::setDataSet(DataSet *dataSet)
     m_connections.clear();
     m_dataSet = dataSet;
     if (dataSet) {
-        m_connections << connect(dataSet, &DataSet::rowsReset, this, &TableModel::reread)
-                      << connect(dataSet, &DataSet::rowChanged, this, &TableModel::storedRowChanged)
-                      << connect(dataSet, &DataSet::rowAboutToBeInserted, this,
-                                 [this](int row) { beginInsertRows({}, row, row); })
-                      << connect(dataSet, &DataSet::rowInserted, this,
-                                 [this] {
-                                     ++m_rowCount;
-                                     endInsertRows();
-                                 })
-                      << connect(dataSet, &DataSet::rowAboutToBeRemoved, this,
-                                 [this](int row) { beginRemoveRows({}, row, row); })
-                      << connect(dataSet, &DataSet::rowRemoved, this,
-                                 [this] {
-                                     --m_rowCount;
-                                     endRemoveRows();
-                                 })
-                      << connect(dataSet, &DataSet::valuesChanged, this,
-                                 &TableModel::currentValuesChanged)
-                      << connect(dataSet, &DataSet::currentChanged, this,
-                                 [this] { emit currentRowChanged(currentRow()); })
-                      << connect(dataSet, &QObject::destroyed, this,
-                                 [this] { setDataSet(nullptr); });
+        m_connections
+            << connect(dataSet, &DataSet::rowsReset, this, &TableModel::reread)
+            << connect(dataSet, &DataSet::rowChanged, this, &TableModel::storedRowChanged)
+            << connect(
+                   dataSet, &DataSet::rowsChanged, this,
+                   [this](int first, int last) {
+                       if (m_columns.isEmpty() || first > last || first < 0 || last >= m_rowCount)
+                           return;
+                       emit dataChanged(index(first, 0), index(last, int(m_columns.size()) - 1));
+                   })
+            << connect(dataSet, &DataSet::rowAboutToBeInserted, this,
+                       [this](int row) { beginInsertRows({}, row, row); })
+            << connect(dataSet, &DataSet::rowInserted, this,
+                       [this] {
+                           ++m_rowCount;
+                           endInsertRows();
+                       })
+            << connect(dataSet, &DataSet::rowAboutToBeRemoved, this,
+                       [this](int row) { beginRemoveRows({}, row, row); })
+            << connect(dataSet, &DataSet::rowRemoved, this,
+                       [this] {
+                           --m_rowCount;
+                           endRemoveRows();
+                       })
+            << connect(dataSet, &DataSet::valuesChanged, this, &TableModel::currentValuesChanged)
+            << connect(dataSet, &DataSet::currentChanged, this,
+                       [this] { emit currentRowChanged(currentRow()); })
+            << connect(dataSet, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     resolveFields();
     m_rowCount = dataSet ? dataSet->recordCount() : 0;

@@ -8,6 +8,7 @@
 #include "data/Attachments.h"
 #include "data/CashSituation.h"
 #include "data/Codes.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
@@ -418,7 +419,7 @@ private slots:
         Table &vouchers = m_dm->ttBuoni;
         for (vouchers.first(); Codes::voucherPaid(vouchers) != paid; vouchers.next())
             QVERIFY(!vouchers.eof());
-        const Attachments::Voucher documents = TdlgAllegati::currentVoucher(*m_dm);
+        const Attachments::Voucher documents = Ledger(*m_dm).documentsOfCurrentVoucher();
         QString error;
         QCOMPARE(Attachments::add(documents, receipt, &error), QStringLiteral("ricevuta.pdf"));
 
@@ -457,7 +458,7 @@ private slots:
     void openRefusesWhatIsNotADocument()
     {
         threeVouchers();
-        const Attachments::Voucher voucher = TdlgAllegati::currentVoucher(*m_dm);
+        const Attachments::Voucher voucher = Ledger(*m_dm).documentsOfCurrentVoucher();
         const QDir folder(Attachments::folderOf(voucher));
         QVERIFY(QDir().mkpath(folder.path()));
         const QByteArray pdf = "%PDF-1.4 eseguibile";
@@ -544,7 +545,7 @@ private slots:
         });
         auto window = statementWindow();
         TfrmPagamento payment(*m_dm);
-        const Attachments::Voucher documents = TdlgAllegati::currentVoucher(*m_dm);
+        const Attachments::Voucher documents = Ledger(*m_dm).documentsOfCurrentVoucher();
         const auto storedVat = [&] {
             return sqlText(
                 m_dir->filePath("DATI/Ditte.DAT"),

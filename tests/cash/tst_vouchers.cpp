@@ -1,3 +1,4 @@
+#include "cash/TFrmBuoni.h"
 #include "cash/TfrmRendiconto.h"
 #include "cash/VoucherMath.h"
 #include "core/IniFile.h"
@@ -241,8 +242,8 @@ private slots:
     }
 
     // The documents attached in a new voucher's editor are the voucher's once it is saved; when
-    // it is cancelled or its saving fails they go, and the next new voucher, which gets the same
-    // ID_BUONO then, shows none of them.
+    // it is cancelled or its saving fails they go, and the next new voucher, which gets the
+    // ID_BUONO the lost one would have had, shows none of them.
     void newVoucherDocuments_data()
     {
         QTest::addColumn<QString>("ending");
@@ -276,10 +277,10 @@ private slots:
                                   nullptr, nullptr),
                      SQLITE_OK);
         }
-        qint64 id = 0;
+        // The ID_BUONO the first voucher of the ledger takes.
+        const qint64 id = 1;
         MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
         run("nuovo_buono", [&](QWidget *dlg) {
-            id = m_dm->ttBuoni.field("ID_BUONO").asInteger();
             auto done = ModalDriver::onNextModal([](QWidget *documents) {
                 ModalDriver::click(documents, "btnAggiungi");
                 QCOMPARE(
@@ -348,16 +349,16 @@ private slots:
         MessageBox::setNextAnswer(QMessageBox::Yes); // fill in the supplier's VAT number
         MessageBox::setNextAnswer(QMessageBox::Yes); // the invoice is older than the voucher
         MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the warnings
-        qint64 id = 0;
+        const qint64 id = 1; // the first voucher of the ledger
         run("nuovo_buono", [&](QWidget *dlg) {
-            id = m_dm->ttBuoni.field("ID_BUONO").asInteger();
             ModalDriver::fill(dlg, "edtData_B", QStringLiteral("15/03/2017"));
             ModalDriver::fill(dlg, "lkDitte", QStringLiteral("CARTOLERIA ROSSI SRL"));
             auto done = ModalDriver::onNextModal(item("CARTA", "89,50", "1", "rbFuoriCampo"));
             ModalDriver::click(dlg, "btnAggiungi");
             QVERIFY(*done);
             ModalDriver::click(dlg, "btnFatturaElettronica");
-            QCOMPARE(m_dm->ttBuoni.field("N_fattura").asString(), QStringLiteral("FPA 12/17"));
+            QCOMPARE(qobject_cast<TFrmBuoni *>(dlg)->voucher().text("N_fattura"),
+                     QStringLiteral("FPA 12/17"));
             QCOMPARE(vatNumber(), QString());
             if (saved)
                 voucher({})(dlg);
@@ -625,7 +626,9 @@ private slots:
             addItems(dlg,
                      {item("CARTA", "10,00", "3", "rbImponibile", "rbFattura", "22"),
                       item("BOLLI", "5,00", "2", "rbEsente")});
-            QVERIFY(m_dm->ttBuoni_Items.locate("Prodotto", "CARTA"));
+            QVERIFY(ModalDriver::find<DataGrid>(dlg, "grdItems")
+                        ->dataSet()
+                        ->locate("Prodotto", "CARTA"));
             MessageBox::setNextAnswer(QMessageBox::No);
             ModalDriver::click(dlg, "btnElimina");
             QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtTotale1")->text(),

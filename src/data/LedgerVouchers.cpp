@@ -1,0 +1,403 @@
+// The ledger's acts on vouchers: issue and change with their items, payment, annulment, and the
+// documents that go with them.
+#include "core/Date.h"
+#include "data/Codes.h"
+#include "data/DbError.h"
+#include "data/DocumentMoves.h"
+#include "data/Ledger.h"
+#include "data/TDm.h"
+#include "data/TableDefs.h"
+
+#include <QHash>
+
+namespace {
+const QString kVoucherId = QStringLiteral("ID_BUONO");
+
+// A voucher that changed under a window (another act removed it meanwhile) is not written at
+// a guess.
+Error voucherGone()
+{
+    return Error(QStringLiteral("Il buono non è più in archivio: riaprire il rendiconto."));
+}
+} // namespace
+
+Voucher Ledger::draftVoucher()
+{
+    Voucher voucher;
+    const qint64 yearId = m_dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger();
+    voucher.setInteger(QStringLiteral("N_Buono"), m_dm.NextVoucherNumber(yearId));
+    voucher.setDate(QStringLiteral("Data_B"), Date::today());
+    voucher.setText(QStringLiteral("flag"), QStringLiteral("F"));
+    voucher.setInteger(QStringLiteral("id_rendiconto"),
+                       m_dm.ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger());
+    return voucher;
+}
+
+Voucher Ledger::currentVoucher() const
+{
+    return Voucher(RowRecord::fromCurrent(TableDefs::buoni(), m_dm.ttBuoni));
+}
+
+QList<VoucherItem> Ledger::itemsOf(qint64 voucherId) const
+{
+    // The items' cursor follows the vouchers' one: read from it when it shows this voucher's.
+    Table &vouchers = m_dm.ttBuoni;
+    Table &items = m_dm.ttBuoni_Items;
+    QList<VoucherItem> result;
+    if (!vouchers.isActive() || vouchers.isEmpty()
+        || vouchers.field(kVoucherId).asInteger() != voucherId)
+        gotoVoucher(voucherId);
+    for (int row = 0; row < items.recordCount(); ++row)
+        result.append(VoucherItem(RowRecord::fromRow(TableDefs::buoniItems(), items, row)));
+    return result;
+}
+
+Attachments::Voucher Ledger::documentsOfCurrentVoucher() const
+{
+    return Attachments::Voucher {m_dm.dataDirectory(),
+                                 m_dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger(),
+                                 m_dm.ttBuoni.field(kVoucherId).asInteger()};
+}
+
+QString Ledger::currentVoucherCaption() const
+{
+    return QStringLiteral("Buono n. %1")
+        .arg(m_dm.ttBuoni.field(QStringLiteral("N_Buono")).asInteger());
+}
+
+Attachments::Access Ledger::documentsAccess() const
+{
+    return Attachments::accessFor(Codes::voucherPaid(m_dm.ttBuoni),
+                                  Codes::statementRegistered(m_dm.ttRendiconto));
+}
+
+Attachments::Voucher Ledger::placeForNewDocuments() const
+{
+    return DocumentMoves::pendingPlace(m_dm.dataDirectory(),
+                                       m_dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
+}
+
+void Ledger::gotoVoucher(qint64 id) const
+{
+    Table &vouchers = m_dm.ttBuoni;
+    if (vouchers.isActive() && !vouchers.isEmpty() && vouchers.field(kVoucherId).asInteger() == id)
+        return;
+    if (!vouchers.isActive() || !vouchers.locate(kVoucherId, id))
+        throw voucherGone();
+}
+
+void Ledger::storeSupplierFields(const InvoicePapers &invoice)
+{
+    Table &suppliers = m_dm.ttDitte;
+    if (invoice.supplierFields.isEmpty() || !suppliers.isActive()
+        || !suppliers.locate(QStringLiteral("Id_Ditta"), invoice.supplierId))
+        return;
+    suppliers.edit();
+    for (const auto &[field, value] : invoice.supplierFields)
+        suppliers.field(field).setAsString(value);
+    suppliers.post();
+}
+
+void Ledger::storeItems(qint64 voucherId, const QList<VoucherItem> &items)
+{
+    // The items' cursor shows the voucher's stored items while the voucher is current.
+    gotoVoucher(voucherId);
+    Table &stored = m_dm.ttBuoni_Items;
+    QHash<qint64, int> kept; // ID_ITEM -> position in `items`
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).id() > 0)
+            kept.insert(items.at(i).id(), i);
+
+    // Removed first, then changed in place, then added in the user's order: the new items take
+    // their keys in the order they were entered.
+    for (int row = stored.recordCount() - 1; row >= 0; --row) {
+        stored.moveTo(row);
+        if (!kept.contains(stored.field(QStringLiteral("ID_ITEM")).asInteger()))
+            stored.remove();
+    }
+    for (const VoucherItem &item : items) {
+        if (item.id() <= 0)
+            continue;
+        if (!stored.locate(QStringLiteral("ID_ITEM"), item.id()))
+            throw voucherGone();
+        VoucherItem wanted = item;
+        wanted.setInteger(kVoucherId, voucherId);
+        if (VoucherItem(RowRecord::fromCurrent(TableDefs::buoniItems(), stored)) == wanted)
+            continue;
+        stored.edit();
+        wanted.writeTo(stored);
+        stored.post();
+    }
+    for (const VoucherItem &item : items) {
+        if (item.id() > 0)
+            continue;
+        VoucherItem wanted = item;
+        wanted.setInteger(kVoucherId, voucherId);
+        stored.append();
+        wanted.writeTo(stored);
+        stored.post();
+    }
+}
+
+void Ledger::storePaidTotal()
+{
+    // The statement's "Pagato" follows every change of a payment, registered or not.
+    Table &statements = m_dm.ttRendiconto;
+    if (!statements.isActive() || statements.isEmpty())
+        return;
+    m_dm.ComputeCashSituation();
+    statements.edit();
+    statements.field(QStringLiteral("Pagato")).setAsFloat(m_dm.cashTotals.PagatoTot);
+    statements.post();
+}
+
+Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherItem> &items,
+                                           const Attachments::Voucher &pendingDocuments,
+                                           bool opensNextStatement,
+                                           const std::optional<InvoicePapers> &invoice)
+{
+    VoucherStored result;
+    Table &vouchers = m_dm.ttBuoni;
+    Table &statements = m_dm.ttRendiconto;
+    std::optional<DocumentMoves::Move> documents;
+    {
+        Transaction transaction(m_dm.DataBase);
+        try {
+            // The number is the year's next one now, inside the transaction: the draft's may
+            // have been taken meanwhile.
+            vouchers.append();
+            voucher.setInteger(QStringLiteral("N_Buono"),
+                               vouchers.field(QStringLiteral("N_Buono")).asInteger());
+            voucher.setInteger(QStringLiteral("id_rendiconto"),
+                               statements.field(QStringLiteral("ID_RENDICONTO")).asInteger());
+            voucher.writeTo(vouchers);
+            vouchers.post();
+            result.voucherId = vouchers.field(kVoucherId).asInteger();
+            storeItems(result.voucherId, items);
+            if (invoice)
+                storeSupplierFields(*invoice);
+            if (opensNextStatement) {
+                // The voucher leaves this statement (id_rendiconto -1) before the registration,
+                // which must neither count it nor write a reimbursement for it.
+                gotoVoucher(result.voucherId);
+                vouchers.edit();
+                vouchers.field(QStringLiteral("id_rendiconto")).setAsInteger(-1);
+                vouchers.post();
+                vouchers.refresh();
+                // The registration stores the statement's totals as they stand now.
+                m_dm.ComputeCashSituation();
+                m_dm.RegisterStatement();
+                statements.append(); // numbered and left open by the data module
+                statements.post();
+                m_dm.AssignVoucherToStatement(
+                    result.voucherId,
+                    statements.field(QStringLiteral("ID_RENDICONTO")).asInteger());
+                vouchers.refresh();
+                result.openedStatementNumber
+                    = int(statements.field(QStringLiteral("N_Rendiconto")).asInteger());
+                result.openedStatement = statements.bookmark();
+            }
+        } catch (...) {
+            if (vouchers.isEditing())
+                vouchers.cancel();
+            if (m_dm.ttBuoni_Items.isEditing())
+                m_dm.ttBuoni_Items.cancel();
+            throw;
+        }
+        if (invoice
+            && Attachments::addInvoice(pendingDocuments, invoice->content, invoice->fileName,
+                                       &result.invoiceNotKept)
+                   .isEmpty()
+            && result.invoiceNotKept.isEmpty())
+            result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+        Attachments::Voucher stored = pendingDocuments;
+        stored.pendingKey.clear();
+        stored.id = result.voucherId;
+        // Written down before the commit and made after it: a run cut short in between is
+        // finished at the next start, and a commit that fails takes the record with it.
+        documents.emplace(DocumentMoves::Move::join(pendingDocuments, stored));
+        transaction.commit();
+    }
+    // Should the move fail, they wait for the next start, which finds the voucher stored.
+    documents->complete(&result.documentsLeft);
+    return result;
+}
+
+Ledger::VoucherStored Ledger::changeVoucher(const Voucher &voucher, const QList<VoucherItem> &items,
+                                            const std::optional<InvoicePapers> &invoice)
+{
+    VoucherStored result;
+    result.voucherId = voucher.id();
+    Table &vouchers = m_dm.ttBuoni;
+    Attachments::Voucher documents;
+    {
+        Transaction transaction(m_dm.DataBase);
+        try {
+            gotoVoucher(voucher.id());
+            documents = documentsOfCurrentVoucher();
+            if (Codes::voucherPaid(vouchers))
+                throw Error(QStringLiteral("Questa operazione non è consentita su un Buono "
+                                           "Pagato."));
+            storeItems(voucher.id(), items);
+            if (invoice)
+                storeSupplierFields(*invoice);
+            gotoVoucher(voucher.id());
+            vouchers.edit();
+            voucher.writeTo(vouchers);
+            vouchers.post();
+        } catch (...) {
+            if (vouchers.isEditing())
+                vouchers.cancel();
+            if (m_dm.ttBuoni_Items.isEditing())
+                m_dm.ttBuoni_Items.cancel();
+            throw;
+        }
+        transaction.commit();
+    }
+    if (invoice
+        && Attachments::addInvoice(documents, invoice->content, invoice->fileName,
+                                   &result.invoiceNotKept)
+               .isEmpty()
+        && result.invoiceNotKept.isEmpty())
+        result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+    return result;
+}
+
+Ledger::Payment Ledger::proposedPayment() const
+{
+    Table &vouchers = m_dm.ttBuoni;
+    Payment payment;
+    payment.paid = Codes::voucherPaid(vouchers);
+    payment.supplyAbandoned
+        = vouchers.field(QStringLiteral("flagnull")).asString() == QLatin1String("1");
+    payment.invoiceNumber = vouchers.field(QStringLiteral("N_fattura")).asString();
+    payment.paidOn = vouchers.field(QStringLiteral("Data_pag")).asDate();
+    if (!payment.paidOn.isSet())
+        payment.paidOn = Date::today();
+    return payment;
+}
+
+QString Ledger::paymentRefusal(const Payment &payment) const
+{
+    if (Codes::voucherPaid(m_dm.ttBuoni) && !payment.paid
+        && Codes::statementRegistered(m_dm.ttRendiconto))
+        return QStringLiteral("Impossibile eseguire questa operazione su \n"
+                              "un Rendiconto già registrato");
+    return QString();
+}
+
+Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &payment,
+                                            const std::optional<InvoicePapers> &invoice)
+{
+    VoucherStored result;
+    result.voucherId = voucherId;
+    Table &vouchers = m_dm.ttBuoni;
+    Attachments::Voucher documents;
+    {
+        // The voucher and the statement's paid total are stored together: a paid voucher that
+        // the statement does not count would make its figures disagree.
+        Transaction transaction(m_dm.DataBase);
+        try {
+            gotoVoucher(voucherId);
+            documents = documentsOfCurrentVoucher();
+            if (const QString refusal = paymentRefusal(payment); !refusal.isEmpty())
+                throw Error(refusal);
+            // Compared as states, so that a voucher whose flag was empty or odd counts as not
+            // paid.
+            const bool wasPaid = Codes::voucherPaid(vouchers);
+            const bool registered = Codes::statementRegistered(m_dm.ttRendiconto);
+            if (invoice)
+                storeSupplierFields(*invoice);
+            gotoVoucher(voucherId);
+            vouchers.edit();
+            vouchers.field(QStringLiteral("Imp_Pag"))
+                .setAsFloat(vouchers.field(QStringLiteral("Totale1")).asFloat());
+            vouchers.field(QStringLiteral("flag"))
+                .setAsString(payment.paid ? QStringLiteral("E") : QStringLiteral("F"));
+            vouchers.field(QStringLiteral("flagnull"))
+                .setAsString(payment.supplyAbandoned && !payment.paid ? QStringLiteral("1")
+                                                                      : QStringLiteral("0"));
+            vouchers.field(QStringLiteral("N_fattura")).setAsString(payment.invoiceNumber);
+            vouchers.field(QStringLiteral("Data_pag")).setAsDate(payment.paidOn);
+            if (!payment.paid) {
+                vouchers.field(QStringLiteral("Imp_Pag")).setAsFloat(0.0);
+                vouchers.field(QStringLiteral("Data_pag")).setAsDate(Date());
+            } else if (!wasPaid && registered) {
+                vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
+            }
+            vouchers.post();
+            storePaidTotal();
+        } catch (...) {
+            if (vouchers.isEditing())
+                vouchers.cancel();
+            if (m_dm.ttRendiconto.isEditing())
+                m_dm.ttRendiconto.cancel();
+            throw;
+        }
+        transaction.commit();
+    }
+    if (invoice
+        && Attachments::addInvoice(documents, invoice->content, invoice->fileName,
+                                   &result.invoiceNotKept)
+               .isEmpty()
+        && result.invoiceNotKept.isEmpty())
+        result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+    return result;
+}
+
+QString Ledger::annulVoucher(const QString &reason)
+{
+    Table &vouchers = m_dm.ttBuoni;
+    Table &history = m_dm.ttStorico;
+    Table &statements = m_dm.ttRendiconto;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        throw voucherGone();
+    if (Codes::voucherPaid(vouchers))
+        throw Error(QStringLiteral("Questa operazione non è consentita su un Buono per cui è "
+                                   "stato eseguito il Pagamento."));
+    const qint64 voucherId = vouchers.field(kVoucherId).asInteger();
+    const qint64 number = vouchers.field(QStringLiteral("N_Buono")).asInteger();
+    const double total = vouchers.field(QStringLiteral("Totale1")).asFloat();
+    const Attachments::Voucher annulled = documentsOfCurrentVoucher();
+    QString documentsLeft;
+    std::optional<DocumentMoves::Move> documents;
+    {
+        // The writes that make one annulment: a voucher both annulled and still alive, or gone
+        // without its trace in the history, would be a ledger that does not add up.
+        Transaction transaction(m_dm.DataBase);
+        try {
+            history.append();
+            history.field(QStringLiteral("Descrizione")).setAsString(reason);
+            history.field(QStringLiteral("NBuono")).setAsInteger(number);
+            history.field(QStringLiteral("Importo")).setAsFloat(total);
+            history.post();
+            m_dm.DeleteVoucherDependants(voucherId);
+            // A statement's commitments are stored when it is registered, summed from the
+            // vouchers it has then: only a registered statement's figure counts this voucher.
+            // An open statement (a reopened one too) has its figure summed anew at
+            // registration; lowering it now would take the voucher from a sum that may not
+            // hold it, down to below zero.
+            if (Codes::statementRegistered(statements)) {
+                statements.edit();
+                Field committed = statements.field(QStringLiteral("Impegni"));
+                committed.setAsFloat(committed.asFloat() - total);
+                statements.post();
+            }
+            gotoVoucher(voucherId);
+            vouchers.remove();
+        } catch (...) {
+            if (history.isEditing())
+                history.cancel();
+            if (statements.isEditing())
+                statements.cancel();
+            throw;
+        }
+        // The annulled voucher's documents stay, aside with its trace in the history. The move
+        // is written down before the commit and made after it: a run cut short in between is
+        // finished at the next start.
+        documents.emplace(DocumentMoves::Move::annulment(annulled));
+        transaction.commit();
+    }
+    documents->complete(&documentsLeft);
+    return documentsLeft;
+}
