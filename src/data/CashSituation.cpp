@@ -26,14 +26,24 @@ double countedPayment(const VoucherAmounts &voucher)
     return countedPayment(voucher.impPag, voucher.flag, voucher.flag2);
 }
 
+CashInput cashInputOf(const VoucherAmounts &voucher)
+{
+    return {voucher.totale1, countedPayment(voucher), voucher.impPag,
+            paidAfterRegistration(voucher)};
+}
+
 CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts> &vouchers)
 {
+    QVector<CashInput> inputs;
+    inputs.reserve(vouchers.size());
+    for (const VoucherAmounts &voucher : vouchers)
+        inputs.append(cashInputOf(voucher));
     CashSituation result;
-    rewalkCashSituation(advance, vouchers, 0, result);
+    rewalkCashSituation(advance, inputs, 0, result);
     return result;
 }
 
-void rewalkCashSituation(double advance, const QVector<VoucherAmounts> &vouchers, int from,
+void rewalkCashSituation(double advance, const QVector<CashInput> &vouchers, int from,
                          CashSituation &situation)
 {
     QVector<CashRow> &rows = situation.rows;
@@ -53,10 +63,10 @@ void rewalkCashSituation(double advance, const QVector<VoucherAmounts> &vouchers
         paidAfter = before.paidAfterSoFar;
     }
     for (int i = from; i < vouchers.size(); ++i) {
-        const VoucherAmounts &voucher = vouchers.at(i);
-        if (paidAfterRegistration(voucher))
+        const CashInput &voucher = vouchers.at(i);
+        if (voucher.paidAfter)
             paidAfter += voucher.impPag;
-        const double payment = countedPayment(voucher);
+        const double payment = voucher.counted;
         CashRow &row = rows[i];
         available -= voucher.totale1;
         row.disponibilita = available;

@@ -56,8 +56,20 @@ double countedPayment(double impPag, const QString &flag, const QString &flag2);
 // advance, since the reimbursement of the previous one replenished the fund. Amounts are summed
 // with all their decimals in the order of the walk; only their display is rounded.
 CashSituation computeCashSituation(double advance, const QVector<VoucherAmounts> &vouchers);
+
+// What the walk needs of one voucher, its codes already read: a walk over these is plain
+// arithmetic, quick enough to run again over a long statement at every save.
+struct CashInput
+{
+    double totale1 = 0.0;
+    double counted = 0.0; // countedPayment()
+    double impPag = 0.0;
+    bool paidAfter = false; // paidAfterRegistration()
+};
+CashInput cashInputOf(const VoucherAmounts &voucher);
+
 // The same walk resumed at `from`: the rows before it are kept, those from it on are walked
 // again from the figures of the row before, and the list follows the vouchers' count. Each
 // figure comes out bit for bit as a whole walk gives it, since the sums run in the same order.
-void rewalkCashSituation(double advance, const QVector<VoucherAmounts> &vouchers, int from,
+void rewalkCashSituation(double advance, const QVector<CashInput> &vouchers, int from,
                          CashSituation &situation);

@@ -37,14 +37,14 @@ bool CashSituationKeeper::resolveFields()
     return m_totale1 >= 0 && m_impPag >= 0 && m_flag >= 0 && m_flag2 >= 0;
 }
 
-VoucherAmounts CashSituationKeeper::amountsOf(int row) const
+CashInput CashSituationKeeper::amountsOf(int row) const
 {
     VoucherAmounts v;
     v.totale1 = m_vouchers.rowValue(row, m_totale1).toDouble();
     v.impPag = m_vouchers.rowValue(row, m_impPag).toDouble();
     v.flag = m_vouchers.rowValue(row, m_flag).toString();
     v.flag2 = m_vouchers.rowValue(row, m_flag2).toString();
-    return v;
+    return cashInputOf(v);
 }
 
 void CashSituationKeeper::changedFrom(int row)

@@ -26,13 +26,13 @@ public:
     const CashSituation &situation() const { return m_situation; }
 
 private:
-    VoucherAmounts amountsOf(int row) const;
+    CashInput amountsOf(int row) const;
     void invalidate() { m_valid = false; }
     void changedFrom(int row);
     bool resolveFields();
 
     DataSet &m_vouchers;
-    QVector<VoucherAmounts> m_amounts; // one per row of the data set, in its order
+    QVector<CashInput> m_amounts; // one per row of the data set, in its order
     CashSituation m_situation;
     bool m_valid = false;
     int m_dirtyFrom = -1; // -1: nothing changed since the last update

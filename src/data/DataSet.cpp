@@ -341,7 +341,7 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, LocateOpti
     const FieldInfo &info = m_fields.at(index);
     const QVariant wanted = normalised(info, value);
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (valueMatches(info, m_rows.at(row).values.at(index), wanted, options)) {
+        if (valueMatches(info, storedValue(row, index), wanted, options)) {
             moveTo(row);
             return true;
         }
@@ -447,18 +447,6 @@ void DataSet::removeRow(int at)
         emit rowRemoved(at);
 }
 
-void DataSet::replaceRowValues(int first, QVector<QVector<QVariant>> values)
-{
-    if (values.isEmpty())
-        return;
-    for (int i = 0; i < values.size(); ++i) {
-        values[i].resize(fieldCount());
-        m_rows[first + i].values = std::move(values[i]);
-    }
-    if (!controlsDisabled())
-        emit rowsChanged(first, first + int(values.size()) - 1);
-}
-
 void DataSet::placeStoredRow(Row row, bool inserted)
 {
     if (inserted) {
@@ -542,7 +530,7 @@ QVariant DataSet::rowValue(int row, int field) const
         return m_buffer.values.value(field);
     if (row < 0 || row >= m_rows.size())
         return QVariant();
-    return m_rows.at(row).values.value(field);
+    return storedValue(row, field);
 }
 
 QVariant DataSet::currentValue(int field) const
@@ -551,7 +539,7 @@ QVariant DataSet::currentValue(int field) const
         return m_buffer.values.value(field);
     if (m_rows.isEmpty() || !isActive())
         return QVariant();
-    return m_rows.at(m_current).values.value(field);
+    return storedValue(m_current, field);
 }
 
 void DataSet::setCurrentValue(int field, const QVariant &value)

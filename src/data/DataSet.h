@@ -158,6 +158,12 @@ protected:
         QVector<QVariant> values;
     };
 
+    // The value of a stored row's field; a data set whose rows are computed elsewhere gives
+    // them from there.
+    virtual QVariant storedValue(int row, int field) const
+    {
+        return m_rows.at(row).values.value(field);
+    }
     // What the concrete data sets do with stored rows.
     virtual void storeRow(Row &row, bool inserting) = 0; // may set row.key; throws on failure
     virtual void deleteRow(const Row &row) = 0;
@@ -191,8 +197,6 @@ protected:
     // One record into or out of the rows, views told of that one.
     void insertRow(int at, Row row);
     void removeRow(int at);
-    // New values for the records first.. in place, views told once of the whole range.
-    void replaceRowValues(int first, QVector<QVector<QVariant>> values);
     static QVariant normalised(const FieldInfo &field, const QVariant &value);
 
 private:

@@ -45,22 +45,3 @@ void MemoryTable::storeRow(Row &row, bool inserting)
     if (inserting)
         row.key = m_nextKey++;
 }
-
-void MemoryTable::replaceRecordsFrom(int first, QVector<QVector<QVariant>> records)
-{
-    cancel();
-    const bool wasEmpty = isEmpty();
-    const int kept = qMin(recordCount() - first, int(records.size()));
-    const int total = first + int(records.size());
-    while (recordCount() > total)
-        removeRow(recordCount() - 1);
-    QVector<QVector<QVariant>> inPlace(std::make_move_iterator(records.begin()),
-                                       std::make_move_iterator(records.begin() + kept));
-    replaceRowValues(first, std::move(inPlace));
-    for (int i = kept; i < records.size(); ++i) {
-        records[i].resize(fieldCount());
-        insertRow(first + i, Row {m_nextKey++, std::move(records[i])});
-    }
-    if (wasEmpty != isEmpty() || recNo() >= recordCount())
-        first == 0 && !isEmpty() ? this->first() : last();
-}

@@ -84,10 +84,6 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
     ttBuoni.setAfterInsert([this](DataSet &ds) { ttBuoniAfterInsert(ds); });
     ttRendiconto.setAfterInsert([this](DataSet &ds) { ttRendicontoAfterInsert(ds); });
 
-    for (const char *name : {"Disponibilita", "ImpPag", "Residuo", "TotImpegni", "DiffPagImp",
-                             "Cassa", "Rendicontate"})
-        mtSitEco.addField(QString::fromLatin1(name), FieldType::Float);
-
     qPayAfter.setSql({QStringLiteral("SELECT  N_BUONO, TOTALE1, DATA_PAG FROM ARCHIVIO_BUONI"),
                       QStringLiteral("WHERE (id_rendiconto = :ID_RENDICONTO)  AND (FLAG2 = 'D')")});
     qPayAfter.setMasterSource(&ttRendiconto);

@@ -2,6 +2,7 @@
 
 #include "data/CashSituation.h"
 #include "data/CashSituationKeeper.h"
+#include "data/CashSituationTable.h"
 #include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/GeneralStatement.h"
@@ -129,7 +130,7 @@ public:
     Table ttRimborsi;
     Table ttDitte;
     Table ttStorico;
-    MemoryTable mtSitEco;
+    CashSituationTable mtSitEco;
     Query qr;
     Query qPayAfter;
 

@@ -17,40 +17,13 @@ void TDm::ComputeCashSituation()
     // walked again, and only those rows of the grid's table are rewritten.
     const CashSituationKeeper::Update update = m_cashKeeper->update(advance, statementId);
     const CashSituation &situation = m_cashKeeper->situation();
-    const bool whole = update.whole || !mtSitEco.isActive()
-        || (update.firstChanged < 0 && mtSitEco.recordCount() != situation.rows.size());
-    const int from = whole ? 0 : update.firstChanged;
-    if (from >= 0) {
-        const int columns[] = {
-            mtSitEco.field(QStringLiteral("Disponibilita")).index(),
-            mtSitEco.field(QStringLiteral("ImpPag")).index(),
-            mtSitEco.field(QStringLiteral("Residuo")).index(),
-            mtSitEco.field(QStringLiteral("TotImpegni")).index(),
-            mtSitEco.field(QStringLiteral("DiffPagImp")).index(),
-            mtSitEco.field(QStringLiteral("Cassa")).index(),
-            mtSitEco.field(QStringLiteral("Rendicontate")).index(),
-        };
-        QVector<QVector<QVariant>> records;
-        records.reserve(situation.rows.size() - from);
-        for (int i = from; i < situation.rows.size(); ++i) {
-            const CashRow &row = situation.rows.at(i);
-            QVector<QVariant> values(mtSitEco.fieldCount());
-            const double figures[]
-                = {row.disponibilita, row.impPag, row.residuo,     row.totImpegni,
-                   row.diffPagImp,    row.cassa,  row.rendicontate};
-            for (int c = 0; c < 7; ++c)
-                values[columns[c]] = QVariant(figures[c]);
-            records.append(std::move(values));
-        }
-        if (whole) {
-            // The grid's table is filled in one step, each figure in its field.
-            mtSitEco.close();
-            mtSitEco.open();
-            mtSitEco.setRecords(std::move(records));
-        } else {
-            mtSitEco.replaceRecordsFrom(from, std::move(records));
-        }
-    }
+    // The grid's table reads its figures from the situation: rows that changed are announced,
+    // never copied.
+    if (update.whole || !mtSitEco.isActive()
+        || (update.firstChanged < 0 && mtSitEco.recordCount() != situation.rows.size()))
+        mtSitEco.showAll(situation);
+    else if (update.firstChanged >= 0)
+        mtSitEco.showFrom(situation, update.firstChanged);
     cashTotals = situation.totals;
     cashTotalsStatementId = statementId;
 }

@@ -152,6 +152,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_view, &GridView::geometriesChanged, this, &DataGrid::updateFixedGeometry);
+    connect(m_viewModel, &GridViewModel::manyRowsChanged, this, [this] {
+        m_view->viewport()->update();
+        m_fixed->viewport()->update();
+    });
     m_view->viewport()->installEventFilter(this);
     for (GridHeader *header : {m_header, m_fixedHeader})
         header->viewport()->installEventFilter(this);

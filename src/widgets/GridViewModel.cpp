@@ -245,6 +245,13 @@ void GridViewModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIn
     }
     // Values change in place; the order is made again when the data set reads its rows again
     // (after the record is stored), so a row does not jump away while it is being edited.
+    // A long run of rows (the running figures of a cash register after an early voucher
+    // changed) is not announced row by row: each announcement costs the view a walk of the
+    // rows, and only the visible ones need painting again.
+    if (lastRow - topLeft.row() >= kManyRows) {
+        emit manyRowsChanged();
+        return;
+    }
     for (int r = topLeft.row(); r <= lastRow; ++r) {
         const QModelIndex first = indexOfSourceRow(r, topLeft.column());
         const QModelIndex last = indexOfSourceRow(r, bottomRight.column());

@@ -22,6 +22,9 @@ public:
 
     explicit GridViewModel(TableModel *source, QObject *parent = nullptr);
 
+    // From this many rows on, values changed in place are told as manyRowsChanged().
+    static constexpr int kManyRows = 64;
+
     TableModel *sourceModel() const { return m_source; }
 
     // Column -1 gives back the data set's own order.
@@ -56,6 +59,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+
+signals:
+    // Values of many rows changed in place, their order and count unchanged: the views paint
+    // what they show again.
+    void manyRowsChanged();
 
 private:
     struct Group
