@@ -1,7 +1,7 @@
 #include "suppliers/TdlgDitte.h"
 
 #include "data/DataSet.h"
-#include "suppliers/SupplierCheck.h"
+#include "data/SupplierCheck.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
 
