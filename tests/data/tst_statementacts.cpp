@@ -4,6 +4,7 @@
 
 #include "data/Database.h"
 #include "data/Ledger.h"
+#include "data/StoringRecordBuffer.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 #include "support/LedgerBuilder.h"
@@ -438,6 +439,34 @@ private slots:
                 "Operazione non possibile.");
     }
     void recordMandate() { runCase(); }
+
+    // The reimbursement grid's copies: a record changed in them reaches the ledger when it is
+    // posted; one the engine refuses stays in edit, as a table's failed store left it, and is
+    // stored once the engine takes it.
+    void aMandateTypedInTheGrid()
+    {
+        showStatement(*m_dm, 1);
+        StoringRecordBuffer typed(TableDefs::rimborsi(), [this](const RowRecord &edited) {
+            return Ledger(*m_dm).recordMandate(Reimbursement(edited));
+        });
+        QList<RowRecord> records;
+        for (int row = 0; row < m_dm->ttRimborsi.recordCount(); ++row)
+            records << RowRecord::fromRow(TableDefs::rimborsi(), m_dm->ttRimborsi, row);
+        typed.load(records);
+        typed.edit();
+        typed.field("N_RIMBORSO").setAsInteger(15);
+        m_dm->DataBase.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON RIMBORSI "
+                                           "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"));
+        QVERIFY_THROWS_EXCEPTION(Error, typed.post());
+        QVERIFY(typed.isEditing());
+        const QString stored = "SELECT ifnull(N_RIMBORSO, 'none') FROM RIMBORSI ORDER BY rowid";
+        QCOMPARE(rows(stored), QStringList({"none", "none"}));
+        m_dm->DataBase.exec(QStringLiteral("DROP TRIGGER refuse"));
+        typed.post();
+        QCOMPARE(rows(stored), QStringList({"15", "none"}));
+        QCOMPARE(typed.field("N_RIMBORSO").asInteger(), 15);
+        QCOMPARE(m_dm->ttRimborsi.field("N_RIMBORSO").asInteger(), 15);
+    }
 
     void setInvoiceNumber_data()
     {
