@@ -525,16 +525,14 @@ void TFrmBuoni::btnNuovaDittaClick()
 {
     if (!m_suppliers)
         return;
-    Table &suppliers = m_dm.ttDitte;
-    // The supplier is the user's own record, not part of the voucher: it stays when the
-    // voucher is cancelled.
-    const bool stored = CommandGuard::editInDialog(
-        this, suppliers, [&] { suppliers.append(); },
-        [&] { return m_suppliers->execOnRecord() == QDialog::Accepted; },
-        [&] { suppliers.postKept(); });
-    if (!stored)
+    // The supplier is the user's own record, not part of the voucher: the ledger keeps it when
+    // the voucher is cancelled.
+    if (m_suppliers->execOnNew() != QDialog::Accepted)
         return;
-    const qint64 id = suppliers.field(QStringLiteral("Id_Ditta")).asInteger();
+    qint64 id = 0;
+    if (!CommandGuard::run(this,
+                           [&] { id = Ledger(m_dm).addSupplier(m_suppliers->supplier()).id(); }))
+        return;
     loadSuppliers();
     lkDitte->setCurrentIndex(lkDitte->findData(id));
 }

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 TdlgDiscarico::TdlgDiscarico(Table &statements, QWidget *parent)
-    : QDialog(parent), m_statements(statements)
+    : QDialog(parent), m_statements(statements), m_record(statements.def())
 {
     setObjectName(QStringLiteral("dlgDiscarico"));
     setWindowTitle(QStringLiteral("ESTREMI DEL PROVVEDIMENTO DI DISCARICO"));
@@ -41,10 +41,12 @@ TdlgDiscarico::TdlgDiscarico(Table &statements, QWidget *parent)
 
 int TdlgDiscarico::exec()
 {
+    m_record.loadOne(RowRecord::fromCurrent(m_statements.def(), m_statements));
+    m_record.edit();
     const QString numberField = QStringLiteral("N_Determinazione");
-    edtDeterminazione->setMaxLength(m_statements.field(numberField).info().size);
-    edtDeterminazione->setText(m_statements.field(numberField).asString());
-    FieldBinding::loadDate(edtData, m_statements.field(QStringLiteral("Data_Determ")));
+    edtDeterminazione->setMaxLength(m_record.field(numberField).info().size);
+    edtDeterminazione->setText(m_record.field(numberField).asString());
+    FieldBinding::loadDate(edtData, m_record.field(QStringLiteral("Data_Determ")));
     edtDeterminazione->setFocus();
     return QDialog::exec();
 }
@@ -64,8 +66,8 @@ void TdlgDiscarico::OKBtnClick()
     // Text that is not a date would store no date while the user believes one recorded.
     if (!FieldBinding::datesReadable(this, {edtData}))
         return;
-    m_statements.field(QStringLiteral("N_Determinazione")).setAsString(edtDeterminazione->text());
-    FieldBinding::storeDate(edtData, m_statements.field(QStringLiteral("Data_Determ")));
+    m_record.field(QStringLiteral("N_Determinazione")).setAsString(edtDeterminazione->text());
+    FieldBinding::storeDate(edtData, m_record.field(QStringLiteral("Data_Determ")));
 
     const QString missing = missingData(edtDeterminazione->text(), edtData->date().isSet());
     if (missing.isEmpty()) {

@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TdlgFattura::TdlgFattura(Table &vouchers, QWidget *parent) : QDialog(parent), m_vouchers(vouchers)
+TdlgFattura::TdlgFattura(Table &vouchers, QWidget *parent)
+    : QDialog(parent), m_vouchers(vouchers), m_record(vouchers.def())
 {
     setObjectName(QStringLiteral("dlgFattura"));
     setWindowTitle(QStringLiteral("Inserisci"));
@@ -33,10 +34,12 @@ TdlgFattura::TdlgFattura(Table &vouchers, QWidget *parent) : QDialog(parent), m_
 
 int TdlgFattura::exec()
 {
+    m_record.loadOne(RowRecord::fromCurrent(m_vouchers.def(), m_vouchers));
+    m_record.edit();
     const QString field = QStringLiteral("N_fattura");
     // The field's width: a longer number would be refused only when stored.
-    edtFattura->setMaxLength(m_vouchers.field(field).info().size);
-    edtFattura->setText(m_vouchers.field(field).asString());
+    edtFattura->setMaxLength(m_record.field(field).info().size);
+    edtFattura->setText(m_record.field(field).asString());
     edtFattura->selectAll();
     edtFattura->setFocus();
     return QDialog::exec();
@@ -44,6 +47,6 @@ int TdlgFattura::exec()
 
 void TdlgFattura::OKBtnClick()
 {
-    m_vouchers.field(QStringLiteral("N_fattura")).setAsString(edtFattura->text());
+    m_record.field(QStringLiteral("N_fattura")).setAsString(edtFattura->text());
     accept();
 }

@@ -2,12 +2,13 @@
 
 #include "cash/TdlgDiscarico.h"
 #include "data/Codes.h"
-#include "data/Table.h"
-#include "widgets/CommandGuard.h"
+#include "data/Ledger.h"
+#include "data/TDm.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridExport.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/LayoutMemory.h"
+#include "widgets/LedgerAct.h"
 #include "widgets/MessageBox.h"
 #include "widgets/WindowParts.h"
 
@@ -20,7 +21,11 @@
 
 TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::function<void()> print,
                            QWidget *parent)
-    : QWidget(parent), m_statements(statements), m_discarico(discarico), m_print(std::move(print))
+    : QWidget(parent),
+      m_dm(TDm::owning(statements)),
+      m_statements(statements),
+      m_discarico(discarico),
+      m_print(std::move(print))
 {
     setObjectName(QStringLiteral("frmRegistro"));
     setWindowTitle(QStringLiteral("REGISTRO"));
@@ -87,9 +92,8 @@ void TfrmRegistro::grdRegistroDblClick()
                                            "rendiconto non registrato"));
         return;
     }
-    CommandGuard::editInDialog(
-        this, m_statements, [&] { m_statements.edit(); },
-        [&] { return m_discarico.exec() == QDialog::Accepted; });
+    if (m_discarico.exec() == QDialog::Accepted)
+        LedgerAct::run(this, [&] { Ledger(m_dm).changeDischargeAct(m_discarico.statement()); });
 }
 
 void TfrmRegistro::setPrint(std::function<void()> print)

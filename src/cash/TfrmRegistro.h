@@ -5,11 +5,13 @@
 
 class DataGrid;
 class QToolButton;
+class TDm;
 class Table;
 class TdlgDiscarico;
 
 // "REGISTRO": the statements of the open fiscal year with their totals and discharge acts. The
-// discharge act of a registered statement is entered or corrected here.
+// discharge act of a registered statement is entered or corrected here, by the ledger of the
+// data module whose statement table the window shows.
 class TfrmRegistro : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     void setPrint(std::function<void()> print);
 
 private:
+    TDm &m_dm;
     Table &m_statements;
     TdlgDiscarico &m_discarico;
     std::function<void()> m_print;

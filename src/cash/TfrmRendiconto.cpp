@@ -6,6 +6,7 @@
 #include "core/Money.h"
 #include "data/Codes.h"
 #include "data/Ledger.h"
+#include "data/StoringRecordBuffer.h"
 #include "data/TDm.h"
 #include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
@@ -13,6 +14,7 @@
 #include "widgets/GridExport.h"
 #include "widgets/HelpRequest.h"
 #include "widgets/LayoutMemory.h"
+#include "widgets/LedgerAct.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/StatusMessage.h"
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -53,18 +56,7 @@ QLabel *statusPanel(QStatusBar *bar, const char *name)
 
 void AggiornaPagatoRendiconto(TDm &dm)
 {
-    Table &statements = dm.ttRendiconto;
-    if (!statements.isActive() || statements.isEmpty())
-        return;
-    try {
-        statements.edit();
-        statements.field(QStringLiteral("Pagato")).setAsFloat(dm.cashTotals.PagatoTot);
-        statements.post();
-    } catch (...) {
-        if (statements.isEditing())
-            statements.cancel();
-        throw;
-    }
+    Ledger(dm).updateStatementPaid();
 }
 
 TfrmRendiconto::TfrmRendiconto(TDm &dm, TdlgDiscarico &discarico, TdlgFattura &fattura,
@@ -119,14 +111,57 @@ void TfrmRendiconto::storePendingReimbursement()
 {
     // A reimbursement changed in the grid is stored when the user leaves it: also when leaving
     // the page or the window.
-    Table &reimbursements = m_dm.ttRimborsi;
-    if (reimbursements.isEditing())
+    if (m_reimbursements->isEditing())
         CommandGuard::run(
-            this, [&] { reimbursements.post(); },
+            this, [&] { m_reimbursements->post(); },
             [&] {
-                if (reimbursements.isEditing())
-                    reimbursements.cancel();
+                if (m_reimbursements->isEditing())
+                    m_reimbursements->cancel();
             });
+}
+
+RowRecord TfrmRendiconto::storeReimbursement(const RowRecord &edited)
+{
+    const QScopedValueRollback storing(m_storingReimbursement, true);
+    return Ledger(m_dm).recordMandate(Reimbursement(edited));
+}
+
+void TfrmRendiconto::reimbursementsChanged()
+{
+    if (m_storingReimbursement)
+        return;
+    // The statement's reimbursements changed under the grid (registered, a voucher annulled,
+    // another statement shown). A change being typed is stored first, as moving the table always
+    // stored it, unless its reimbursement is no longer shown: leaving the statement always
+    // dropped it.
+    if (m_reimbursements->isEditing()) {
+        const Reimbursement pending(m_reimbursements->current());
+        Table &shown = m_dm.ttRimborsi;
+        const int key = shown.fieldIndex(QStringLiteral("ID_RIMBORSO"));
+        bool stillShown = false;
+        for (int row = 0; row < shown.recordCount() && !stillShown; ++row)
+            stillShown = shown.rowValue(row, key).toLongLong() == pending.id();
+        if (stillShown)
+            storePendingReimbursement();
+        else
+            m_reimbursements->cancel();
+    }
+    loadReimbursements();
+}
+
+void TfrmRendiconto::loadReimbursements()
+{
+    // The grid shows the rows of the statement's reimbursement table, on its current record.
+    Table &shown = m_dm.ttRimborsi;
+    QList<RowRecord> records;
+    if (shown.isActive()) {
+        records.reserve(shown.recordCount());
+        for (int row = 0; row < shown.recordCount(); ++row)
+            records.append(RowRecord::fromRow(shown.def(), shown, row));
+    }
+    m_reimbursements->load(records);
+    if (shown.isActive() && shown.recNo() > 0)
+        m_reimbursements->moveTo(shown.recNo());
 }
 
 QWidget *TfrmRendiconto::createVoucherPage()
@@ -332,7 +367,17 @@ QWidget *TfrmRendiconto::createReimbursementPage()
     tsRimborsi->setObjectName(QStringLiteral("tsRimborsi"));
     auto *title = WindowParts::titleLabel(QStringLiteral("MANDATI DI RIMBORSO"), tsRimborsi);
     title->setObjectName(QStringLiteral("lblRimborsi"));
-    grdRimborsi = new DataGrid(&m_dm.ttRimborsi, tsRimborsi);
+    // The grid edits copies of the records; each one changed goes to the ledger when the user
+    // leaves it.
+    m_reimbursements = new StoringRecordBuffer(
+        m_dm.ttRimborsi.def(),
+        [this](const RowRecord &edited) { return storeReimbursement(edited); }, this);
+    loadReimbursements();
+    Table *shown = &m_dm.ttRimborsi;
+    connect(shown, &DataSet::rowsReset, this, &TfrmRendiconto::reimbursementsChanged);
+    for (auto signal : {&DataSet::rowInserted, &DataSet::rowRemoved, &DataSet::rowChanged})
+        connect(shown, signal, this, &TfrmRendiconto::reimbursementsChanged);
+    grdRimborsi = new DataGrid(m_reimbursements, tsRimborsi);
     grdRimborsi->setObjectName(QStringLiteral("grdRimborsi"));
     const int number = grdRimborsi->addColumn(QStringLiteral("N_RIMBORSO"), QStringLiteral("N."));
     const int date = grdRimborsi->addColumn(QStringLiteral("DATA"), QStringLiteral("Data"));
@@ -462,20 +507,10 @@ bool TfrmRendiconto::Registra1Click()
         != QMessageBox::Yes)
         return false;
 
-    Table &statements = m_dm.ttRendiconto;
-    const bool registered = CommandGuard::editInDialog(
-        this, statements, [&] { statements.edit(); },
-        [&] { return m_discarico.exec() == QDialog::Accepted; },
-        [&] {
-            // The discharge act, the totals and the reimbursements are stored together or
-            // not at all: a statement half registered would be closed without its
-            // reimbursements.
-            Transaction transaction(m_dm.DataBase);
-            statements.post();
-            m_dm.RegisterStatement();
-            transaction.commit();
-        });
-    if (!registered)
+    // The discharge act, the totals and the reimbursements are stored together by the ledger.
+    if (m_discarico.exec() != QDialog::Accepted)
+        return false;
+    if (!LedgerAct::run(this, [&] { Ledger(m_dm).registerStatement(m_discarico.statement()); }))
         return false;
     applyStatementState();
     return true;
@@ -486,9 +521,8 @@ void TfrmRendiconto::btninsertClick()
     Table &vouchers = m_dm.ttBuoni;
     if (!vouchers.isActive() || vouchers.isEmpty())
         return;
-    CommandGuard::editInDialog(
-        this, vouchers, [&] { vouchers.edit(); },
-        [&] { return m_fattura.exec() == QDialog::Accepted; });
+    if (m_fattura.exec() == QDialog::Accepted)
+        LedgerAct::run(this, [&] { Ledger(m_dm).setInvoiceNumber(m_fattura.voucher()); });
 }
 
 void TfrmRendiconto::btnallegatiClick()

@@ -9,6 +9,8 @@ class QLabel;
 class QTabWidget;
 class QToolButton;
 class QAction;
+class RowRecord;
+class StoringRecordBuffer;
 class TDm;
 class TdlgDiscarico;
 class TdlgAllegati;
@@ -29,8 +31,8 @@ struct StatementHooks
     Handler printStatement;
 };
 
-// Stores the paid total of the last cash computation in the current statement, registered or
-// not: the statement's "Pagato" follows every change of a payment.
+// Stores the paid total of the cash situation in the current statement, registered or not: the
+// statement's "Pagato" follows every change of a payment (Ledger::updateStatementPaid).
 // An engine error is thrown to the caller, with the statement left as it was.
 void AggiornaPagatoRendiconto(TDm &dm);
 
@@ -79,6 +81,9 @@ private:
     void runHook(const StatementHooks::Handler &handler);
     void openVoucherIfAllowed();
     void storePendingReimbursement();
+    RowRecord storeReimbursement(const RowRecord &edited);
+    void reimbursementsChanged();
+    void loadReimbursements();
     qint64 statementNumber();
     // What an exported list of the window is named after: the page, the statement, the year.
     QString exportTitle(const char *page);
@@ -88,6 +93,8 @@ private:
     TdlgFattura &m_fattura;
     TdlgAllegati *m_allegati = nullptr;
     StatementHooks m_hooks;
+    StoringRecordBuffer *m_reimbursements = nullptr;
+    bool m_storingReimbursement = false;
 
     QLabel *lblNumero;
     MoneyEdit *edtDisponibilita;

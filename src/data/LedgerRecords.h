@@ -99,4 +99,55 @@ public:
 
     qint64 id() const { return integer(QStringLiteral("ID_RENDICONTO")); }
     qint64 number() const { return integer(QStringLiteral("N_Rendiconto")); }
+    qint64 yearId() const { return integer(QStringLiteral("ID_Esercizio")); }
+    // Registrato exactly "1"; anything else is an open statement (Codes).
+    bool registered() const;
+};
+
+// The reimbursement of a registered statement's voucher (RIMBORSI), completed with its mandate.
+class Reimbursement : public RowRecord
+{
+public:
+    Reimbursement();
+    explicit Reimbursement(RowRecord record) : RowRecord(std::move(record)) { }
+
+    qint64 id() const { return integer(QStringLiteral("ID_RIMBORSO")); }
+    qint64 statementId() const { return integer(QStringLiteral("ID_RENDICONTO")); }
+    qint64 voucherId() const { return integer(QStringLiteral("ID_BUONO")); }
+    // The fields of the mandate the office records; the rest comes from the registration.
+    static const QStringList &mandateFields();
+};
+
+// A supplier of the registry (Ditte).
+class Supplier : public RowRecord
+{
+public:
+    Supplier();
+    explicit Supplier(RowRecord record) : RowRecord(std::move(record)) { }
+
+    qint64 id() const { return integer(QStringLiteral("Id_Ditta")); } // 0 for a new supplier
+    QString name() const { return text(QStringLiteral("RagSoc")); }
+};
+
+// The receipt orders of the year's end: the advance given back, which closes the year, and the
+// sums committed and never used, which leave it as it is.
+enum class Restitution { Advance, UnusedSums };
+
+// A fiscal year (Esercizi).
+class FiscalYear : public RowRecord
+{
+public:
+    FiscalYear();
+    explicit FiscalYear(RowRecord record) : RowRecord(std::move(record)) { }
+
+    qint64 id() const { return integer(QStringLiteral("ID_ESERCIZIO")); } // 0 for a new year
+    qint64 year() const { return integer(QStringLiteral("ANNO")); }
+    // Closed once the advance has been given back: a receipt number of 1 or more, or a date.
+    bool closed() const;
+    // The year's data that its detail dialog edits: not the year, fixed when the record is
+    // created, nor the receipt orders of its end.
+    static const QStringList &dataFields();
+    // The number and date fields of a restitution's receipt order.
+    static QString restitutionNumberField(Restitution which);
+    static QString restitutionDateField(Restitution which);
 };

@@ -139,18 +139,6 @@ void Ledger::storeItems(qint64 voucherId, const QList<VoucherItem> &items)
     }
 }
 
-void Ledger::storePaidTotal()
-{
-    // The statement's "Pagato" follows every change of a payment, registered or not.
-    Table &statements = m_dm.ttRendiconto;
-    if (!statements.isActive() || statements.isEmpty())
-        return;
-    m_dm.ComputeCashSituation();
-    statements.edit();
-    statements.field(QStringLiteral("Pagato")).setAsFloat(m_dm.cashTotals.PagatoTot);
-    statements.post();
-}
-
 Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherItem> &items,
                                            const Attachments::Voucher &pendingDocuments,
                                            bool opensNextStatement,
@@ -186,12 +174,8 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
                 vouchers.refresh();
                 // The registration stores the statement's totals as they stand now.
                 m_dm.ComputeCashSituation();
-                m_dm.RegisterStatement();
-                statements.append(); // numbered and left open by the data module
-                statements.post();
-                m_dm.AssignVoucherToStatement(
-                    result.voucherId,
-                    statements.field(QStringLiteral("ID_RENDICONTO")).asInteger());
+                const CashStatement opened = closeStatementAndOpenNext();
+                m_dm.AssignVoucherToStatement(result.voucherId, opened.id());
                 vouchers.refresh();
                 result.openedStatementNumber
                     = int(statements.field(QStringLiteral("N_Rendiconto")).asInteger());
@@ -326,7 +310,7 @@ Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &pay
                 vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
             }
             vouchers.post();
-            storePaidTotal();
+            updateStatementPaid();
         } catch (...) {
             if (vouchers.isEditing())
                 vouchers.cancel();

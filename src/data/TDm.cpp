@@ -3,6 +3,7 @@
 #include "core/Date.h"
 #include "data/DataModuleHost.h"
 #include "data/DocumentMoves.h"
+#include "data/Ledger.h"
 #include "data/TableDefs.h"
 
 namespace {
@@ -24,6 +25,13 @@ qint64 singleInteger(Query &query)
     const qint64 value = query.isEmpty() ? 0 : query.field(0).asInteger();
     query.close();
     return value;
+}
+
+// The data modules alive, for owning(): one in the program, one per test.
+QList<TDm *> &liveModules()
+{
+    static QList<TDm *> modules;
+    return modules;
 }
 } // namespace
 
@@ -88,12 +96,23 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
                       QStringLiteral("WHERE (id_rendiconto = :ID_RENDICONTO)  AND (FLAG2 = 'D')")});
     qPayAfter.setMasterSource(&ttRendiconto);
 
+    liveModules().append(this);
     DataModuleCreate();
 }
 
 TDm::~TDm()
 {
+    liveModules().removeAll(this);
     DataModuleDestroy();
+}
+
+TDm &TDm::owning(const DataSet &table)
+{
+    for (TDm *dm : std::as_const(liveModules()))
+        for (const Table *own : dm->tables())
+            if (own == &table)
+                return *dm;
+    throw DataSetError(QStringLiteral("%1: tabella di nessun modulo dati").arg(table.objectName()));
 }
 
 QString TDm::dataDirectory() const
@@ -225,10 +244,11 @@ void TDm::ttBuoniAfterInsert(DataSet &dataSet)
 
 void TDm::ttRendicontoAfterInsert(DataSet &dataSet)
 {
-    dataSet.field(QStringLiteral("N_Rendiconto"))
-        .setAsInteger(
-            NextStatementNumber(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger()));
-    dataSet.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("0"));
+    // However a statement is appended, it is numbered and left open as the ledger opens one.
+    const CashStatement next
+        = Ledger(*this).newStatement(ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
+    for (const QString &field : {QStringLiteral("N_Rendiconto"), QStringLiteral("Registrato")})
+        dataSet.field(field).setValue(next.value(field));
 }
 
 void TDm::AssignVoucherToStatement(qint64 voucherId, qint64 statementId)

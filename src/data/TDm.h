@@ -27,6 +27,10 @@ public:
     TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent = nullptr);
     ~TDm() override;
 
+    // The data module one of whose tables is `table`: a window handed a table reaches the
+    // office's acts (Ledger) through it. Throws DataSetError for a data set of no data module.
+    static TDm &owning(const DataSet &table);
+
     void DataModuleCreate();
     void DataModuleDestroy();
     void OpenTables();
@@ -76,16 +80,18 @@ public:
     // table's cursor stays on the year the user has open.
     bool FiscalYearExists(int anno);
     // The open year: closed once the advance has been returned (a receipt number of 1 or more,
-    // or a receipt date); reopened by clearing both.
+    // or a receipt date, FiscalYear::closed); reopened by clearing both
+    // (Ledger::reopenFiscalYear), which tells the user the outcome.
     bool FiscalYearClosed();
     bool ReopenFiscalYear();
 
     // The cash situation of the current statement: rebuilds mtSitEco (one row per voucher) and
     // overwrites cashTotals. The voucher table's cursor is left where it was.
     void ComputeCashSituation();
-    // Registers the current statement: stores the totals of its cash situation and writes one
-    // reimbursement per voucher, all in one transaction (the caller's, when one is running).
-    // Throws the engine's error; the tables are then as they were.
+    // Registers the current statement as it stands (Ledger::registerStatement, its own
+    // discharge act): stores the totals of its cash situation and writes one reimbursement per
+    // voucher, all in one transaction (the caller's, when one is running). Throws the engine's
+    // error or the refusal of a registered statement; the tables are then as they were.
     void RegisterStatement();
     // The figures of the general statement of the open fiscal year (its registered statements
     // only). A reimbursement left in edit is stored first.
@@ -107,7 +113,8 @@ public:
     std::optional<bool> VoucherStored(qint64 voucherId);
     // The name of a supplier of the registry; nothing when it holds no such supplier.
     std::optional<QString> SupplierName(qint64 supplierId);
-    // Turns the current statement back to open; tells the user the outcome.
+    // Turns the current statement back to open (Ledger::reopenStatement); tells the user the
+    // outcome.
     bool ReopenStatement();
 
     // The last computation's totals, and the statement they describe (0: none yet).

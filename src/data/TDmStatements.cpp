@@ -1,8 +1,7 @@
 // The data module's operations on statements: the cash situation of the current statement, its
-// registration and its reopening.
-#include "core/Progress.h"
-#include "data/Codes.h"
+// registration and its reopening (acts of the ledger).
 #include "data/DataModuleHost.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 
 void TDm::ComputeCashSituation()
@@ -32,66 +31,9 @@ void TDm::RegisterStatement()
 {
     if (!ttRendiconto.isActive() || ttRendiconto.isEmpty())
         return;
-    Transaction transaction(DataBase);
-
-    // The stored totals must be those of this statement: when the last computation was made
-    // for another one (a report that walked the year), it is made again here.
-    const qint64 statementId = ttRendiconto.field(QStringLiteral("ID_RENDICONTO")).asInteger();
-    if (cashTotalsStatementId != statementId)
-        ComputeCashSituation();
-
-    if (!ttRendiconto.isEditing())
-        ttRendiconto.edit();
-    ttRendiconto.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("1"));
-    ttRendiconto.field(QStringLiteral("Dispon")).setAsFloat(cashTotals.Disponibile);
-    ttRendiconto.field(QStringLiteral("Impegni")).setAsFloat(cashTotals.Impegnato);
-    ttRendiconto.field(QStringLiteral("Pagato")).setAsFloat(cashTotals.PagatoTot);
-    ttRendiconto.field(QStringLiteral("Cassa")).setAsFloat(cashTotals.Giacenza);
-    ttRendiconto.post();
-
-    SuspendedDisplay vouchers(ttBuoni);
-    SuspendedDisplay reimbursements(ttRimborsi);
-    const int voucherId = ttBuoni.field(QStringLiteral("ID_BUONO")).index();
-    const int voucherNumber = ttBuoni.field(QStringLiteral("N_Buono")).index();
-    const int voucherTotal = ttBuoni.field(QStringLiteral("Totale1")).index();
-    Field refundVoucher = ttRimborsi.field(QStringLiteral("ID_BUONO"));
-    Field refundCollected = ttRimborsi.field(QStringLiteral("INCASSATO"));
-    Field refundSubject = ttRimborsi.field(QStringLiteral("OGGETTO"));
-    Field refundAmount = ttRimborsi.field(QStringLiteral("IMPORTO"));
-
-    // The reimbursements the statement already has, by voucher: one lookup each instead of a
-    // walk of the list per voucher. The first one of a voucher is the one that counts.
-    QHash<qint64, Bookmark> existing;
-    for (int row = 0; row < ttRimborsi.recordCount(); ++row) {
-        const qint64 id = ttRimborsi.rowValue(row, refundVoucher.index()).toLongLong();
-        if (!existing.contains(id))
-            existing.insert(id, ttRimborsi.bookmarkAt(row));
-    }
-
-    ProgressScope progress(QStringLiteral("Registrazione del rendiconto in corso..."));
-    for (int row = 0; row < ttBuoni.recordCount(); ++row) {
-        progress.step(row, ttBuoni.recordCount());
-        const qint64 id = ttBuoni.rowValue(row, voucherId).toLongLong();
-        // A statement registered again after a reopening keeps the reimbursements of its
-        // first registration: one per voucher, never two. A reimbursement already collected
-        // stays as the treasury recorded it; one still to collect follows the voucher.
-        const auto found = existing.constFind(id);
-        if (found != existing.constEnd() && ttRimborsi.gotoBookmark(found.value())) {
-            if (refundCollected.asString() == QLatin1String("1"))
-                continue;
-            ttRimborsi.edit();
-        } else {
-            ttRimborsi.append();
-            refundVoucher.setAsInteger(id);
-            refundCollected.setAsString(QStringLiteral("0"));
-        }
-        refundSubject.setAsString(
-            QStringLiteral("Buono N.")
-            + QString::number(ttBuoni.rowValue(row, voucherNumber).toLongLong()));
-        refundAmount.setAsFloat(ttBuoni.rowValue(row, voucherTotal).toDouble());
-        ttRimborsi.post();
-    }
-    transaction.commit();
+    // The statement is its own act: it keeps whatever discharge act it already has.
+    Ledger(*this).registerStatement(
+        CashStatement(RowRecord::fromCurrent(ttRendiconto.def(), ttRendiconto)));
 }
 
 void TDm::DeleteVoucherDependants(qint64 voucherId)
@@ -275,28 +217,14 @@ ManagementGrid TDm::ComputeManagementGrid()
 
 bool TDm::ReopenStatement()
 {
-    if (FiscalYearClosed()) {
-        m_host.showMessage(QStringLiteral("Operazione non possibile. L'Esercizio finanziario "
-                                          "selezionato è chiuso. Aprire prima l'Esercizio "
-                                          "Finanziario."));
-        return false;
-    }
-    if (!ttRendiconto.isActive() || ttRendiconto.isEmpty()) {
-        m_host.showMessage(QStringLiteral("Operazione non possibile."));
-        return false;
-    }
-    if (!Codes::statementRegistered(ttRendiconto)) {
-        m_host.showMessage(
-            QStringLiteral("Operazione non possibile. Il rendiconto selezionato è già aperto."));
-        return false;
-    }
     try {
-        ttRendiconto.edit();
-        ttRendiconto.field(QStringLiteral("Registrato")).setAsString(QStringLiteral("0"));
-        ttRendiconto.post();
+        Ledger(*this).reopenStatement(
+            CashStatement(RowRecord::fromCurrent(ttRendiconto.def(), ttRendiconto)));
+    } catch (const Ledger::Refusal &refusal) {
+        m_host.showMessage(refusal.message());
+        return false;
     } catch (const Error &error) {
         // Nothing was stored: the statement stays registered, and the user is told why.
-        ttRendiconto.cancel();
         m_host.showEngineError(error.message());
         return false;
     }

@@ -1,35 +1,26 @@
 // The data module's operations on the open fiscal year.
 #include "data/DataModuleHost.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 
 bool TDm::FiscalYearClosed()
 {
     if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
         return false;
-    return ttEsercizi.field(QStringLiteral("REVERSALE_REST")).asInteger() >= 1
-        || ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).asDate().isSet();
+    return FiscalYear(RowRecord::fromCurrent(ttEsercizi.def(), ttEsercizi)).closed();
 }
 
 bool TDm::ReopenFiscalYear()
 {
-    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty()) {
-        m_host.showMessage(QStringLiteral("Operazione non possibile."));
-        return false;
-    }
-    if (!FiscalYearClosed()) {
-        m_host.showMessage(QStringLiteral(
-            "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."));
-        return false;
-    }
     try {
-        ttEsercizi.edit();
-        ttEsercizi.field(QStringLiteral("REVERSALE_REST")).setAsInteger(0);
-        ttEsercizi.field(QStringLiteral("DATA_REVERSALE_REST")).clear();
-        ttEsercizi.post();
-    } catch (const DbError &error) {
+        Ledger(*this).reopenFiscalYear(
+            FiscalYear(RowRecord::fromCurrent(ttEsercizi.def(), ttEsercizi)));
+    } catch (const Ledger::Refusal &refusal) {
+        m_host.showMessage(refusal.message());
+        return false;
+    } catch (const Error &error) {
         // Nothing was stored: the year stays closed, and the user is told why.
-        ttEsercizi.cancel();
-        reportEngineError(error);
+        m_host.showEngineError(error.message());
         return false;
     }
     m_host.showMessage(QStringLiteral("Operazione eseguita con successo."));

@@ -1,7 +1,8 @@
 #include "suppliers/TdlgDitte.h"
 
 #include "data/DataSet.h"
-#include "suppliers/SupplierCheck.h"
+#include "data/SupplierCheck.h"
+#include "data/TableDefs.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBox.h"
 
@@ -16,7 +17,8 @@ namespace {
 const QString kCaption = QStringLiteral("Fornitori");
 }
 
-TdlgDitte::TdlgDitte(DataSet &suppliers, QWidget *parent) : QDialog(parent), m_suppliers(suppliers)
+TdlgDitte::TdlgDitte(DataSet &suppliers, QWidget *parent)
+    : QDialog(parent), m_suppliers(suppliers), m_record(TableDefs::ditte())
 {
     setObjectName(QStringLiteral("dlgDitte"));
     setWindowTitle(QStringLiteral("Anagrafica ditta"));
@@ -80,26 +82,28 @@ QLineEdit *TdlgDitte::addField(const char *name, const char *field)
     return edit;
 }
 
-void TdlgDitte::loadRecord()
+int TdlgDitte::execOnCurrent()
 {
-    m_bindings.load(m_suppliers);
+    return execOn(Supplier(RowRecord::fromCurrent(m_record.def(), m_suppliers)));
 }
 
-void TdlgDitte::storeRecord()
+int TdlgDitte::execOnNew()
 {
-    m_bindings.store(m_suppliers);
+    return execOn(Supplier());
 }
 
-int TdlgDitte::execOnRecord()
+int TdlgDitte::execOn(const Supplier &supplier)
 {
-    loadRecord();
+    m_record.loadOne(supplier);
+    m_record.edit();
+    m_bindings.load(m_record);
     m_bindings.first()->setFocus();
     return exec();
 }
 
 void TdlgDitte::btnSalvaClick()
 {
-    storeRecord();
+    m_bindings.store(m_record);
     const SupplierCheck check
         = checkSupplier([this](const QString &field) { return m_bindings.textOf(field); });
     if (!check.error.isEmpty()) {

@@ -1,15 +1,16 @@
 #include "suppliers/TfrmDitte.h"
 
 #include "data/DataSet.h"
-#include "data/DbError.h"
+#include "data/Ledger.h"
+#include "data/TDm.h"
 #include "reports/ReportVariables.h"
 #include "reports/preview/ReportShow.h"
 #include "suppliers/TdlgDitte.h"
 #include "suppliers/Tdlgfind.h"
-#include "widgets/CommandGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridExport.h"
 #include "widgets/LayoutMemory.h"
+#include "widgets/LedgerAct.h"
 #include "widgets/MessageBox.h"
 #include "widgets/WindowParts.h"
 
@@ -24,6 +25,7 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
                      ReportVariables &variables, const QString &applicationDir,
                      std::function<QString()> entityName, QWidget *parent)
     : QWidget(parent),
+      m_dm(TDm::owning(suppliers)),
       m_suppliers(suppliers),
       m_detail(detail),
       m_find(find),
@@ -98,22 +100,18 @@ TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
 
 TfrmDitte::~TfrmDitte() = default;
 
-void TfrmDitte::editRecord(const std::function<void()> &startEditing)
-{
-    CommandGuard::editInDialog(this, m_suppliers, startEditing,
-                               [this] { return m_detail.execOnRecord() == QDialog::Accepted; });
-}
-
 void TfrmDitte::btnNuovoClick()
 {
-    editRecord([this] { m_suppliers.append(); });
+    if (m_detail.execOnNew() == QDialog::Accepted)
+        LedgerAct::run(this, [this] { Ledger(m_dm).addSupplier(m_detail.supplier()); });
 }
 
 void TfrmDitte::btnModificaClick()
 {
     if (m_suppliers.isEmpty())
         return;
-    editRecord([this] { m_suppliers.edit(); });
+    if (m_detail.execOnCurrent() == QDialog::Accepted)
+        LedgerAct::run(this, [this] { Ledger(m_dm).changeSupplier(m_detail.supplier()); });
 }
 
 void TfrmDitte::btnEliminaClick()

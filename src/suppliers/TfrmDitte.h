@@ -10,12 +10,14 @@ class DataSet;
 class QLabel;
 class QToolButton;
 class ReportVariables;
+class TDm;
 class TdlgDitte;
 class Tdlgfind;
 
 // "Anagrafica Fornitori": the list of the suppliers in the main window's work area, with the
-// commands to add, change, find and print them. Suppliers are never deleted: vouchers of past
-// years name them, and the printed vouchers must keep naming the same firm.
+// commands to add, change, find and print them; new and changed suppliers are stored by the
+// ledger of the data module whose supplier table the list shows. Suppliers are never deleted:
+// vouchers of past years name them, and the printed vouchers must keep naming the same firm.
 class TfrmDitte : public QWidget
 {
     Q_OBJECT
@@ -37,11 +39,7 @@ public:
     ReportObject &report() { return m_report; }
 
 private:
-    // Runs the detail dialog on the record `startEditing` puts in edit or insert state: OK
-    // stores it, anything else drops the changes. An engine error is shown, and the changes
-    // are dropped too.
-    void editRecord(const std::function<void()> &startEditing);
-
+    TDm &m_dm;
     DataSet &m_suppliers;
     TdlgDitte &m_detail;
     Tdlgfind &m_find;

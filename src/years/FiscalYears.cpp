@@ -1,8 +1,9 @@
 #include "years/FiscalYears.h"
 
 #include "data/Codes.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
-#include "widgets/CommandGuard.h"
+#include "widgets/LedgerAct.h"
 #include "widgets/MessageBox.h"
 #include "years/RestitutionDialogs.h"
 #include "years/TdlgEsercizio.h"
@@ -33,34 +34,21 @@ qint64 FiscalYears::currentYearId() const
 void FiscalYears::returnToYear(qint64 yearId)
 {
     Table &years = m_dm.ttEsercizi;
-    years.cancel();
     if (yearId > 0 && years.isActive())
         years.locate(QStringLiteral("ID_ESERCIZIO"), yearId);
 }
 
 void FiscalYears::NewYear()
 {
-    Table &years = m_dm.ttEsercizi;
     const qint64 previous = currentYearId();
     if (m_dlgImpostAnno->exec() != QDialog::Accepted)
         return;
-    const bool stored = CommandGuard::editInDialog(
-        m_parent, years,
-        [&] {
-            years.append();
-            years.field(QStringLiteral("ANNO")).setAsInteger(m_dlgImpostAnno->anno());
-        },
-        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; },
-        [&] {
-            // A year without its first statement would have nowhere to put a voucher: both
-            // are stored, or neither.
-            Transaction transaction(m_dm.DataBase);
-            years.post();
-            m_dm.ttRendiconto.append();
-            m_dm.ttRendiconto.post();
-            transaction.commit();
-        });
-    if (!stored) {
+    FiscalYear year;
+    year.setInteger(QStringLiteral("ANNO"), m_dlgImpostAnno->anno());
+    if (m_dlgEsercizio->execOn(year) != QDialog::Accepted)
+        return;
+    // The year and its first statement, both or neither; the new year is then the open one.
+    if (!LedgerAct::run(m_parent, [&] { Ledger(m_dm).openFiscalYear(m_dlgEsercizio->year()); })) {
         returnToYear(previous);
         return;
     }
@@ -84,9 +72,7 @@ void FiscalYears::ChooseYear()
         return;
     }
     // The chosen year is opened whether or not its details are changed.
-    CommandGuard::editInDialog(
-        m_parent, years, [&] { years.edit(); },
-        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
+    editYear();
     m_shell.buildIndex();
     m_shell.setOpenYear(currentYearId());
     m_shell.openRegister();
@@ -97,9 +83,14 @@ bool FiscalYears::EditOpenYear()
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return false;
-    return CommandGuard::editInDialog(
-        m_parent, years, [&] { years.edit(); },
-        [&] { return m_dlgEsercizio->exec() == QDialog::Accepted; });
+    return editYear();
+}
+
+bool FiscalYears::editYear()
+{
+    if (m_dlgEsercizio->exec() != QDialog::Accepted)
+        return false;
+    return LedgerAct::run(m_parent, [&] { Ledger(m_dm).changeFiscalYear(m_dlgEsercizio->year()); });
 }
 
 bool FiscalYears::refuseWhileStatementOpen()
@@ -128,8 +119,10 @@ void FiscalYears::restitution(RestitutionDialog &dialog)
     Table &years = m_dm.ttEsercizi;
     if (!years.isActive() || years.isEmpty())
         return;
-    const bool stored = CommandGuard::editInDialog(
-        m_parent, years, [&] { years.edit(); }, [&] { return dialog.exec() == QDialog::Accepted; });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool stored = LedgerAct::run(
+        m_parent, [&] { Ledger(m_dm).recordRestitution(dialog.restitution(), dialog.year()); });
     if (stored && m_shell.yearEndChanged)
         m_shell.yearEndChanged();
 }

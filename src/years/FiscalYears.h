@@ -54,7 +54,10 @@ public:
 private:
     qint64 currentYearId() const;
     void returnToYear(qint64 yearId);
-    // Stores the year in edit; an engine error is shown, the edit dropped, and false returned.
+    // The detail dialog on the current year; true when the changed data were stored.
+    bool editYear();
+    // Tells why the year's end must wait for the first statement still open, which becomes the
+    // current one for the user to register; false when every statement is registered.
     bool refuseWhileStatementOpen();
     void restitution(RestitutionDialog &dialog);
 

@@ -11,12 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RestitutionDialog::RestitutionDialog(Table &years, const char *numberField, const char *dateField,
-                                     const Texts &texts, QWidget *parent)
-    : QDialog(parent),
-      m_years(years),
-      m_numberField(QString::fromLatin1(numberField)),
-      m_dateField(QString::fromLatin1(dateField))
+RestitutionDialog::RestitutionDialog(Table &years, Restitution which, const Texts &texts,
+                                     QWidget *parent)
+    : QDialog(parent), m_years(years), m_which(which), m_record(years.def())
 {
     setWindowTitle(texts.caption);
     dNumero = new WholeNumberEdit(this);
@@ -44,8 +41,10 @@ RestitutionDialog::RestitutionDialog(Table &years, const char *numberField, cons
 
 int RestitutionDialog::exec()
 {
-    dNumero->load(m_years.field(m_numberField));
-    FieldBinding::loadDate(dData, m_years.field(m_dateField));
+    m_record.loadOne(RowRecord::fromCurrent(m_years.def(), m_years));
+    m_record.edit();
+    dNumero->load(m_record.field(FiscalYear::restitutionNumberField(m_which)));
+    FieldBinding::loadDate(dData, m_record.field(FiscalYear::restitutionDateField(m_which)));
     dNumero->setFocus();
     return QDialog::exec();
 }
@@ -54,13 +53,13 @@ void RestitutionDialog::btnSalvaClick()
 {
     if (!FieldBinding::datesReadable(this, {dData}))
         return;
-    dNumero->store(m_years.field(m_numberField));
-    FieldBinding::storeDate(dData, m_years.field(m_dateField));
+    dNumero->store(m_record.field(FiscalYear::restitutionNumberField(m_which)));
+    FieldBinding::storeDate(dData, m_record.field(FiscalYear::restitutionDateField(m_which)));
     accept();
 }
 
 TdlgRestituz::TdlgRestituz(Table &years, QWidget *parent)
-    : RestitutionDialog(years, "REVERSALE_REST", "DATA_REVERSALE_REST",
+    : RestitutionDialog(years, Restitution::Advance,
                         {QStringLiteral("Restituzione Anticipazione"),
                          QStringLiteral("Numero Reversale"),
                          QStringLiteral("Data del Mandato di Restituzione"),
@@ -71,7 +70,7 @@ TdlgRestituz::TdlgRestituz(Table &years, QWidget *parent)
 }
 
 TDlginutilizzate::TDlginutilizzate(Table &years, QWidget *parent)
-    : RestitutionDialog(years, "REVERSALE_INUTI", "DATA_REVERSALE_INUTI",
+    : RestitutionDialog(years, Restitution::UnusedSums,
                         {QStringLiteral("Restituzione somme impegnate e non utilizzate"),
                          QStringLiteral("Reversale N."), QStringLiteral("Data"),
                          QStringLiteral("&Salva"), QStringLiteral("&Annulla")},

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "data/LedgerRecords.h"
+#include "data/RecordBuffer.h"
+
 #include <QDialog>
 
 class DateEdit;
 class Table;
 class WholeNumberEdit;
 
-// A receipt order of the year's end: its number and its date, in two fields of the current
-// record of the year table, which the caller has put into edit state and stores on the OK
-// result. Any number, zero or nothing is accepted, so a restitution can also be cleared.
+// A receipt order of the year's end: its number and its date, typed over a copy of the year
+// table's current record. Any number, zero or nothing is accepted, so a restitution can also be
+// cleared. Storing it is the caller's, who hands year() to the ledger after the OK result.
 class RestitutionDialog : public QDialog
 {
     Q_OBJECT
@@ -22,17 +25,21 @@ public:
         QString cancel;
     };
 
-    RestitutionDialog(Table &years, const char *numberField, const char *dateField,
-                      const Texts &texts, QWidget *parent = nullptr);
+    RestitutionDialog(Table &years, Restitution which, const Texts &texts,
+                      QWidget *parent = nullptr);
 
-    // Fills the editors with what the record holds, then runs the dialog.
+    // Copies the current year, fills the editors with what it holds, then runs the dialog.
     int exec() override;
     void btnSalvaClick();
 
+    Restitution restitution() const { return m_which; }
+    // The year with the receipt order as the user left it.
+    FiscalYear year() const { return FiscalYear(m_record.current()); }
+
 private:
     Table &m_years;
-    QString m_numberField;
-    QString m_dateField;
+    Restitution m_which;
+    RecordBuffer m_record;
     WholeNumberEdit *dNumero;
     DateEdit *dData;
 };

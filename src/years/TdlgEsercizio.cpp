@@ -24,7 +24,8 @@ template<typename T> T *named(T *widget, const char *name)
 }
 } // namespace
 
-TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent) : QDialog(parent), m_years(years)
+TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent)
+    : QDialog(parent), m_years(years), m_record(years.def())
 {
     setObjectName(QStringLiteral("dlgEsercizio"));
     setWindowTitle(QStringLiteral("Dettaglio Esercizio Finanziario"));
@@ -66,6 +67,13 @@ TdlgEsercizio::TdlgEsercizio(Table &years, QWidget *parent) : QDialog(parent), m
 
 int TdlgEsercizio::exec()
 {
+    return execOn(FiscalYear(RowRecord::fromCurrent(m_years.def(), m_years)));
+}
+
+int TdlgEsercizio::execOn(const FiscalYear &year)
+{
+    m_record.loadOne(year);
+    m_record.edit();
     load();
     dOggetto->setFocus();
     return QDialog::exec();
@@ -73,25 +81,25 @@ int TdlgEsercizio::exec()
 
 void TdlgEsercizio::load()
 {
-    dAnno->load(m_years.field(QStringLiteral("ANNO")));
-    dOggetto->setText(m_years.field(QStringLiteral("OGGETTO")).asString());
-    dNumMandato->load(m_years.field(QStringLiteral("NUM_MANDATO")));
-    FieldBinding::loadDate(dDataMandato, m_years.field(QStringLiteral("DATA_MANDATO")));
-    dImporto->setValue(m_years.field(QStringLiteral("ANTICIPAZIONE")).asFloat());
-    dLimite->setValue(m_years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
+    dAnno->load(m_record.field(QStringLiteral("ANNO")));
+    dOggetto->setText(m_record.field(QStringLiteral("OGGETTO")).asString());
+    dNumMandato->load(m_record.field(QStringLiteral("NUM_MANDATO")));
+    FieldBinding::loadDate(dDataMandato, m_record.field(QStringLiteral("DATA_MANDATO")));
+    dImporto->setValue(m_record.field(QStringLiteral("ANTICIPAZIONE")).asFloat());
+    dLimite->setValue(m_record.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
 }
 
 void TdlgEsercizio::store()
 {
     const QString oggetto = dOggetto->text();
     if (oggetto.isEmpty())
-        m_years.field(QStringLiteral("OGGETTO")).clear();
+        m_record.field(QStringLiteral("OGGETTO")).clear();
     else
-        m_years.field(QStringLiteral("OGGETTO")).setAsString(oggetto);
-    dNumMandato->store(m_years.field(QStringLiteral("NUM_MANDATO")));
-    FieldBinding::storeDate(dDataMandato, m_years.field(QStringLiteral("DATA_MANDATO")));
-    m_years.field(QStringLiteral("ANTICIPAZIONE")).setAsFloat(dImporto->value());
-    m_years.field(QStringLiteral("LIMITE_MAX_SP")).setAsFloat(dLimite->value());
+        m_record.field(QStringLiteral("OGGETTO")).setAsString(oggetto);
+    dNumMandato->store(m_record.field(QStringLiteral("NUM_MANDATO")));
+    FieldBinding::storeDate(dDataMandato, m_record.field(QStringLiteral("DATA_MANDATO")));
+    m_record.field(QStringLiteral("ANTICIPAZIONE")).setAsFloat(dImporto->value());
+    m_record.field(QStringLiteral("LIMITE_MAX_SP")).setAsFloat(dLimite->value());
 }
 
 QStringList TdlgEsercizio::warnings(qint64 anno, qint64 numMandato, bool hasDataMandato,
@@ -116,17 +124,17 @@ void TdlgEsercizio::OKBtnClick()
     if (!FieldBinding::datesReadable(this, {dDataMandato}))
         return;
     store();
-    const qint64 anno = m_years.field(QStringLiteral("ANNO")).asInteger();
+    const qint64 anno = m_record.field(QStringLiteral("ANNO")).asInteger();
     if (anno == 0) {
         MessageBox::error(this, kCaption,
                           QStringLiteral("Campo Esercizio Finanziario obbligatorio"));
         return;
     }
     const QStringList found
-        = warnings(anno, m_years.field(QStringLiteral("NUM_MANDATO")).asInteger(),
-                   m_years.field(QStringLiteral("DATA_MANDATO")).asDate().isSet(),
-                   m_years.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
-                   m_years.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
+        = warnings(anno, m_record.field(QStringLiteral("NUM_MANDATO")).asInteger(),
+                   m_record.field(QStringLiteral("DATA_MANDATO")).asDate().isSet(),
+                   m_record.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                   m_record.field(QStringLiteral("LIMITE_MAX_SP")).asFloat());
     if (!found.isEmpty()) {
         const QString text
             = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n\n")
@@ -140,7 +148,6 @@ void TdlgEsercizio::OKBtnClick()
 
 void TdlgEsercizio::CancelBtnClick()
 {
-    m_years.cancel();
     QDialog::reject();
 }
 

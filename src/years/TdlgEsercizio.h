@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/LedgerRecords.h"
+#include "data/RecordBuffer.h"
+
 #include <QDialog>
 
 class DateEdit;
@@ -8,17 +11,21 @@ class QLineEdit;
 class Table;
 class WholeNumberEdit;
 
-// "Dettaglio Esercizio Finanziario": the current record of the year table, which the caller
-// has put into edit or append state. The dialog checks and writes the record's fields; storing
-// the record is the caller's, after the OK result.
+// "Dettaglio Esercizio Finanziario": a year's data, typed over a copy of its record. The dialog
+// checks what is typed and writes it into the copy; storing it is the caller's, who hands year()
+// to the ledger after the OK result.
 class TdlgEsercizio : public QDialog
 {
     Q_OBJECT
 public:
     explicit TdlgEsercizio(Table &years, QWidget *parent = nullptr);
 
-    // Fills the editors from the record, then runs the dialog.
+    // Runs the dialog on a copy of the year table's current record.
     int exec() override;
+    // Runs the dialog on `year`, a year not stored yet.
+    int execOn(const FiscalYear &year);
+    // The year as the user left it.
+    FiscalYear year() const { return FiscalYear(m_record.current()); }
     // Esc and the close box cancel as "&Annulla" does.
     void reject() override;
 
@@ -34,6 +41,7 @@ private:
     void store();
 
     Table &m_years;
+    RecordBuffer m_record;
     WholeNumberEdit *dAnno;
     QLineEdit *dOggetto;
     WholeNumberEdit *dNumMandato;

@@ -1,4 +1,4 @@
-#include "suppliers/SupplierCheck.h"
+#include "data/SupplierCheck.h"
 
 #include "core/TaxCode.h"
 
