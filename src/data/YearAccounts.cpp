@@ -2,6 +2,10 @@
 
 #include "core/Money.h"
 #include "data/CashSituation.h"
+#include "data/Database.h"
+
+#include <QVarLengthArray>
+#include <cstring>
 
 double YearStatement::total() const
 {
@@ -9,6 +13,95 @@ double YearStatement::total() const
     for (const YearVoucher &v : vouchers)
         sum += v.totale1;
     return sum;
+}
+
+namespace {
+// The year in one statement: the statements in their table's order, each followed by its
+// vouchers in theirs (a statement without vouchers comes once, with NULLs). The engine walks
+// both indexes in that order, so nothing is sorted.
+const QString kYearRows = QStringLiteral(
+    "SELECT r.rowid, r.Data_Determ, r.N_Determinazione, r.N_Rendiconto, r.Registrato,"
+    " b.rowid, b.Data_Rendiconto, b.Totale1, b.Imp_Pag, b.flag, b.flag2, b.N_Buono"
+    " FROM Rendiconto r LEFT JOIN ARCHIVIO_BUONI b ON b.id_rendiconto = r.ID_RENDICONTO"
+    " WHERE r.ID_Esercizio = ?1 ORDER BY r.ID_Esercizio, r.rowid, b.rowid");
+const QString kYearRowsWithSuppliers = QStringLiteral(
+    "SELECT r.rowid, r.Data_Determ, r.N_Determinazione, r.N_Rendiconto, r.Registrato,"
+    " b.rowid, b.Data_Rendiconto, b.Totale1, b.Imp_Pag, b.flag, b.flag2, b.N_Buono,"
+    " b.Id_Ditte, b.flagnull = '1'"
+    " FROM Rendiconto r LEFT JOIN ARCHIVIO_BUONI b ON b.id_rendiconto = r.ID_RENDICONTO"
+    " WHERE r.ID_Esercizio = ?1 ORDER BY r.ID_Esercizio, r.rowid, b.rowid");
+
+// The one-letter codes take a handful of values in a whole year: each text becomes a QString
+// once and is shared by every row that holds it, rather than one string made per voucher.
+class CodeTexts
+{
+public:
+    QString read(const Statement &row, int column)
+    {
+        const std::optional<QByteArrayView> utf8 = row.columnUtf8(column);
+        if (!utf8)
+            return row.columnString(column);
+        if (utf8->isNull())
+            return QString();
+        // A longer text is no code (a hand-edited file may hold anything there): it is made
+        // every time.
+        if (utf8->size() > qsizetype(sizeof(quint32)))
+            return QString::fromUtf8(*utf8);
+        quint32 key = 0;
+        std::memcpy(&key, utf8->data(), size_t(utf8->size()));
+        for (const Known &known : m_known)
+            if (known.key == key && known.size == utf8->size())
+                return known.text;
+        QString text = QString::fromUtf8(*utf8);
+        if (m_known.size() < kKnown)
+            m_known.append(Known {key, utf8->size(), text});
+        return text;
+    }
+
+private:
+    struct Known
+    {
+        quint32 key; // the bytes, zeros after them
+        qsizetype size;
+        QString text;
+    };
+    static constexpr qsizetype kKnown = 8;
+    QVarLengthArray<Known, kKnown> m_known;
+};
+
+Date dateAt(const Statement &row, int column)
+{
+    if (const std::optional<QByteArrayView> utf8 = row.columnUtf8(column))
+        return Date::fromIsoUtf8(*utf8);
+    return Date::fromIso(row.columnString(column));
+}
+} // namespace
+
+QVector<YearStatement> readYearStatements(Database &db, qint64 yearId, bool withSuppliers)
+{
+    QVector<YearStatement> statements;
+    Statement row = db.prepare(withSuppliers ? kYearRowsWithSuppliers : kYearRows);
+    row.bind(1, yearId);
+    CodeTexts codes;
+    qint64 statementRow = 0;
+    while (row.step()) {
+        const qint64 rowid = row.columnInt64(0);
+        if (statements.isEmpty() || rowid != statementRow) {
+            statementRow = rowid;
+            statements.append(YearStatement {
+                dateAt(row, 1), {}, row.columnString(2), row.columnInt64(3), codes.read(row, 4)});
+        }
+        if (row.columnIsNull(5))
+            continue; // the statement has no voucher
+        YearVoucher voucher {dateAt(row, 6),     row.columnDouble(7), row.columnDouble(8),
+                             codes.read(row, 9), codes.read(row, 10), row.columnInt64(11)};
+        if (withSuppliers) {
+            voucher.idDitte = row.columnInt64(12);
+            voucher.notCarriedOut = row.columnInt64(13) != 0;
+        }
+        statements.last().vouchers.append(std::move(voucher));
+    }
+    return statements;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <array>
 
+class Database;
+
 // What the year's accounts (the quarterly cash verification, the management statement, the year
 // at a glance) read of a voucher and of a statement.
 struct YearVoucher
@@ -32,6 +34,11 @@ struct YearStatement
 
     double total() const; // what its vouchers committed, summed in their order
 };
+
+// The statements of a fiscal year (by its key) in the statement table's order, each with its
+// vouchers in theirs, read in one pass. withSuppliers also reads each voucher's supplier and
+// whether its supply was carried out, which only the year at a glance needs. Throws DbError.
+QVector<YearStatement> readYearStatements(Database &db, qint64 yearId, bool withSuppliers);
 
 // One quarter of the minutes.
 struct QuarterRow
