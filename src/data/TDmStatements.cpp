@@ -250,18 +250,21 @@ QVector<YearStatement> TDm::ReadYearStatements(bool withSuppliers)
 
 std::array<QuarterRow, 4> TDm::ComputeQuarterFigures()
 {
-    const double advance = ttEsercizi.isActive() && !ttEsercizi.isEmpty()
-        ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
-        : 0.0;
-    return computeQuarterFigures(advance, ReadYearStatements());
+    QuarterSums sums;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return sums.rows(0.0);
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), false, sums);
+    return sums.rows(ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat());
 }
 
 ManagementGrid TDm::ComputeManagementGrid()
 {
-    const bool year = ttEsercizi.isActive() && !ttEsercizi.isEmpty();
-    const double advance = year ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat() : 0.0;
-    const Date mandate = year ? ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate() : Date();
-    return computeManagementGrid(advance, mandate, ReadYearStatements());
+    ManagementSums sums;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return sums.grid(0.0, Date());
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), false, sums);
+    return sums.grid(ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                     ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate());
 }
 
 bool TDm::ReopenStatement()
