@@ -463,63 +463,6 @@ void findByInvoice(benchmark::State &state, TDm &dm, qint64 yearId, const Search
 }
 
 // ---------------------------------------------------------------------------------------------
-// The year's accounts
-
-void generalFigures(benchmark::State &state, TDm &dm)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dm.ComputeGeneralFigures().a);
-}
-
-void quarterFigures(benchmark::State &state, TDm &dm)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dm.ComputeQuarterFigures()[3].sommeGiacenti);
-}
-
-void managementGrid(benchmark::State &state, TDm &dm)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dm.ComputeManagementGrid().pagamenti);
-}
-
-// One bare pass over the year's vouchers, reading what the accounts read of each.
-void bareYearPass(benchmark::State &state, TDm &dm, qint64 yearId)
-{
-    sqlite3_stmt *pass = nullptr;
-    sqlite3_prepare_v2(
-        dm.DataBase.handle(),
-        "SELECT r.Registrato, r.Data_Determ, b.Data_Rendiconto, b.Totale1, b.Imp_Pag, b.flag,"
-        " b.flag2, b.flagnull, b.N_Buono FROM Rendiconto r JOIN ARCHIVIO_BUONI b"
-        " ON b.id_rendiconto = r.ID_RENDICONTO WHERE r.ID_Esercizio = ?1"
-        " ORDER BY r.ID_Esercizio, r.rowid, b.rowid",
-        -1, &pass, nullptr);
-    int rows = 0;
-    for (auto _ : state) {
-        double sum = 0;
-        qint64 numbers = 0;
-        rows = 0;
-        sqlite3_bind_int64(pass, 1, yearId);
-        while (sqlite3_step(pass) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 2));
-            sum += sqlite3_column_double(pass, 3) - sqlite3_column_double(pass, 4);
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 5));
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 6));
-            benchmark::DoNotOptimize(sqlite3_column_text(pass, 7));
-            numbers += sqlite3_column_int64(pass, 8);
-            ++rows;
-        }
-        sqlite3_reset(pass);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(numbers);
-    }
-    sqlite3_finalize(pass);
-    state.counters["rows"] = double(rows);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Ratios
 
 } // namespace
@@ -619,19 +562,6 @@ int main(int argc, char **argv)
             bareCashWalk(s, *ten.dm);
         })->Unit(benchmark::kMicrosecond);
 
-        benchmark::RegisterBenchmark("YearAccounts/general", [&](benchmark::State &s) {
-            generalFigures(s, largeDir.dm);
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("YearAccounts/quarters", [&](benchmark::State &s) {
-            quarterFigures(s, largeDir.dm);
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("YearAccounts/management", [&](benchmark::State &s) {
-            managementGrid(s, largeDir.dm);
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("YearAccounts/bare-pass", [&](benchmark::State &s) {
-            bareYearPass(s, largeDir.dm, year);
-        })->Unit(benchmark::kMicrosecond);
-
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
@@ -650,12 +580,6 @@ int main(int argc, char **argv)
                             "CashSituation/bare-walk", 2);
         reporter.printRatio("SavePayment 1k/10", "SavePayment/1k", "SavePayment/10", 3);
         reporter.printRatio("FindByNumber 100k/1k", "FindByNumber/100k", "FindByNumber/1k", 2);
-        reporter.printRatio("GeneralStatement tables/bare-pass", "YearAccounts/general",
-                            "YearAccounts/bare-pass", 2);
-        reporter.printRatio("QuarterFigures tables/bare-pass", "YearAccounts/quarters",
-                            "YearAccounts/bare-pass", 2);
-        reporter.printRatio("ManagementGrid tables/bare-pass", "YearAccounts/management",
-                            "YearAccounts/bare-pass", 2);
         reporter.printRatio("FindByInvoice 100k/1k", "FindByInvoice/100k", "FindByInvoice/1k", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_datastore: %s\n", error.what());

@@ -1,7 +1,9 @@
 // What "Esporta in Excel..." costs on the longest list an office has: the register of the
 // largest year of the large generated data directory (its 5,000 vouchers under their statements),
-// written as a workbook through libxlsxwriter, against the same rows written as CSV with plain
-// file writes. The ratio of the two, measured in the same run, is the figure (see README.md).
+// written as a workbook through the program, against the same cells written with the same formats
+// by a bare loop over libxlsxwriter: the library is what takes the time, so it is the measure.
+// The ratio of the two, measured in the same run, is the figure (see README.md). The same rows as
+// CSV are measured too, for comparison.
 
 #include "core/Date.h"
 #include "data/Database.h"
@@ -18,10 +20,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -142,6 +151,233 @@ void exportTo(benchmark::State &state, const ExportTable &table, const QString &
     state.counters["KiB"] = double(QFileInfo(path).size()) / 1024.0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The baseline: the same workbook with libxlsxwriter alone
+
+// A cell as the library takes it, made beforehand from the table: the plainest input a loop over
+// the library's calls can have.
+struct PlainCell
+{
+    enum class Type : quint8 { Empty, Number, Money, Date, Text, InertText } type = Type::Empty;
+    double number = 0.0;
+    lxw_datetime date {};
+    std::string text;
+};
+
+struct PlainBand
+{
+    std::string caption;
+    lxw_col_t first;
+    lxw_col_t last;
+};
+
+// Everything the workbook holds, with the column widths the program works out from the cells.
+struct PlainSheet
+{
+    std::string title;
+    std::string sheetName;
+    std::vector<PlainBand> bands;
+    std::vector<std::string> captions;
+    double captionHeight = 0.0; // 0: the default row
+    std::vector<std::vector<PlainCell>> rows;
+    std::vector<double> widths;
+    int frozenColumns = 0;
+};
+
+// The widths as the program measures a column: its caption (bold, a tenth wider), its longest
+// value as shown, a little room on either side, between 6 and 60 characters.
+int moneyWidth(double value)
+{
+    const double whole = std::floor(std::fabs(value));
+    const int digits = whole < 1.0 ? 1 : int(std::floor(std::log10(whole))) + 1;
+    return digits + (digits - 1) / 3 + 3 + (value < 0 ? 1 : 0);
+}
+
+PlainSheet plainSheetOf(const ExportTable &table)
+{
+    PlainSheet sheet;
+    sheet.title = table.title.toStdString();
+    sheet.sheetName = table.title.toStdString(); // "Registro" needs no mending
+    const int columns = int(table.columns.size());
+    for (const ExportTable::Band &band : table.bands)
+        sheet.bands.push_back({band.caption.toStdString(), lxw_col_t(band.firstColumn),
+                               lxw_col_t(band.firstColumn + band.columnCount - 1)});
+    int lines = 1;
+    for (const ExportTable::Column &column : table.columns) {
+        sheet.captions.push_back(column.caption.toStdString());
+        qsizetype longest = 0;
+        for (const QString &line : column.caption.split(QLatin1Char('\n')))
+            longest = std::max(longest, line.trimmed().size());
+        lines = std::max(lines, int(column.caption.count(QLatin1Char('\n'))) + 1);
+        sheet.widths.push_back(std::ceil(double(longest) * 1.1));
+    }
+    if (lines > 1)
+        sheet.captionHeight = 15.0 * lines;
+    for (const QVariantList &values : table.rows) {
+        std::vector<PlainCell> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const QVariant &value = values.at(c);
+            if (value.isNull())
+                continue;
+            PlainCell &cell = row[size_t(c)];
+            double &width = sheet.widths[size_t(c)];
+            switch (table.columns.at(c).kind) {
+            case ExportTable::Kind::Money:
+                cell.type = PlainCell::Type::Money;
+                cell.number = value.toDouble();
+                width = std::max(width, double(moneyWidth(cell.number)));
+                break;
+            case ExportTable::Kind::Number:
+                cell.type = PlainCell::Type::Number;
+                cell.number = value.toDouble();
+                width = std::max(width,
+                                 double(value.typeId() == QMetaType::Double
+                                            ? QByteArray::number(value.toDouble(), 'g', 10).size()
+                                            : QByteArray::number(value.toLongLong()).size()));
+                break;
+            case ExportTable::Kind::Date: {
+                const QDate date = value.toDate();
+                if (!date.isValid())
+                    break;
+                cell.type = PlainCell::Type::Date;
+                cell.date = {date.year(), date.month(), date.day(), 0, 0, 0.0};
+                width = std::max(width, 10.0);
+                break;
+            }
+            case ExportTable::Kind::Text: {
+                const QString text = value.toString();
+                if (text.isEmpty())
+                    break;
+                cell.type
+                    = looksLikeFormula(text) ? PlainCell::Type::InertText : PlainCell::Type::Text;
+                cell.text = text.toStdString();
+                width = std::max(width, double(text.size()));
+                break;
+            }
+            }
+        }
+        sheet.rows.push_back(std::move(row));
+    }
+    for (double &width : sheet.widths)
+        width = std::clamp(width + 2.0, 6.0, 60.0);
+    sheet.frozenColumns = table.frozenColumns;
+    return sheet;
+}
+
+// One loop over the library's calls, in the program's order, straight to the file.
+void writeBareWorkbook(const PlainSheet &sheet, const char *path)
+{
+    lxw_workbook *workbook = workbook_new(path);
+    lxw_doc_properties properties {};
+    properties.title = const_cast<char *>(sheet.title.c_str());
+    workbook_set_properties(workbook, &properties);
+    lxw_worksheet *ws = workbook_add_worksheet(workbook, sheet.sheetName.c_str());
+
+    lxw_format *band = workbook_add_format(workbook);
+    format_set_bold(band);
+    format_set_align(band, LXW_ALIGN_CENTER);
+    format_set_align(band, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(band, LXW_BORDER_THIN);
+    format_set_bg_color(band, 0xD9D9D9);
+    lxw_format *caption = workbook_add_format(workbook);
+    format_set_bold(caption);
+    format_set_text_wrap(caption);
+    format_set_align(caption, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(caption, LXW_BORDER_THIN);
+    format_set_bg_color(caption, 0xF2F2F2);
+    lxw_format *money = workbook_add_format(workbook);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format *date = workbook_add_format(workbook);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format *text = workbook_add_format(workbook);
+    format_set_num_format_index(text, 49);
+
+    const lxw_row_t headerRows = sheet.bands.empty() ? 1 : 2;
+    for (const PlainBand &b : sheet.bands) {
+        if (b.last > b.first)
+            worksheet_merge_range(ws, 0, b.first, 0, b.last, b.caption.c_str(), band);
+        else
+            worksheet_write_string(ws, 0, b.first, b.caption.c_str(), band);
+    }
+    const lxw_row_t captionRow = headerRows - 1;
+    for (size_t c = 0; c < sheet.captions.size(); ++c)
+        worksheet_write_string(ws, captionRow, lxw_col_t(c), sheet.captions[c].c_str(), caption);
+    if (sheet.captionHeight > 0)
+        worksheet_set_row(ws, captionRow, sheet.captionHeight, nullptr);
+
+    lxw_row_t r = headerRows;
+    for (const std::vector<PlainCell> &row : sheet.rows) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            const PlainCell &cell = row[c];
+            switch (cell.type) {
+            case PlainCell::Type::Empty:
+                break;
+            case PlainCell::Type::Number:
+                worksheet_write_number(ws, r, lxw_col_t(c), cell.number, nullptr);
+                break;
+            case PlainCell::Type::Money:
+                worksheet_write_number(ws, r, lxw_col_t(c), cell.number, money);
+                break;
+            case PlainCell::Type::Date:
+                worksheet_write_datetime(ws, r, lxw_col_t(c),
+                                         const_cast<lxw_datetime *>(&cell.date), date);
+                break;
+            case PlainCell::Type::Text:
+                worksheet_write_string(ws, r, lxw_col_t(c), cell.text.c_str(), nullptr);
+                break;
+            case PlainCell::Type::InertText:
+                worksheet_write_string(ws, r, lxw_col_t(c), cell.text.c_str(), text);
+                break;
+            }
+        }
+        ++r;
+    }
+    for (size_t c = 0; c < sheet.widths.size(); ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheet.widths[c], nullptr);
+    worksheet_freeze_panes(ws, headerRows, lxw_col_t(sheet.frozenColumns));
+    worksheet_autofilter(ws, captionRow, 0, lxw_row_t(headerRows - 1 + sheet.rows.size()),
+                         lxw_col_t(sheet.captions.size() - 1));
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        throw std::runtime_error("the bare workbook was not written");
+}
+
+// The parts of a workbook: an .xlsx is a ZIP of XML files.
+std::map<std::string, QByteArray> partsOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    const QByteArray bytes = file.readAll();
+    std::map<std::string, QByteArray> parts;
+    struct archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_memory(a, bytes.constData(), size_t(bytes.size())) == ARCHIVE_OK) {
+        struct archive_entry *entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+            QByteArray data;
+            char buffer[16384];
+            la_ssize_t got;
+            while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+                data.append(buffer, qsizetype(got));
+            parts[archive_entry_pathname(entry)] = data;
+        }
+    }
+    archive_read_free(a);
+    return parts;
+}
+
+// The comparison only means something if both write the same workbook: every part the same to
+// the byte, but the document's properties, which carry the time of writing.
+void checkSameWorkbook(const QString &program, const QString &bare)
+{
+    std::map<std::string, QByteArray> mine = partsOf(program);
+    std::map<std::string, QByteArray> theirs = partsOf(bare);
+    mine.erase("docProps/core.xml");
+    theirs.erase("docProps/core.xml");
+    if (mine.size() < 5 || mine != theirs)
+        throw std::runtime_error("the bare loop does not write the program's workbook");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,10 +426,27 @@ int main(int argc, char **argv)
                      static_cast<long long>(table.columns.size()));
 
         QTemporaryDir out;
+        const PlainSheet plain = plainSheetOf(table);
+        const QString barePath = out.filePath("bare.xlsx");
+        TableExport::writeFile(table, out.filePath("registro.xlsx"), TableExport::Format::Xlsx);
+        writeBareWorkbook(plain, QFile::encodeName(barePath).constData());
+        checkSameWorkbook(out.filePath("registro.xlsx"), barePath);
+        std::fprintf(stderr, "the bare loop writes the program's workbook\n");
+
         benchmark::RegisterBenchmark("Export/xlsx",
                                      [&](benchmark::State &s) {
                                          exportTo(s, table, out.filePath("registro.xlsx"),
                                                   TableExport::Format::Xlsx);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Export/bare-xlsxwriter",
+                                     [&](benchmark::State &s) {
+                                         const QByteArray path = QFile::encodeName(barePath);
+                                         for (auto _ : s)
+                                             writeBareWorkbook(plain, path.constData());
+                                         s.counters["KiB"]
+                                             = double(QFileInfo(barePath).size()) / 1024.0;
                                      })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -227,7 +480,8 @@ int main(int argc, char **argv)
         RatioReporter reporter(RatioReporter::Clock::Wall);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
-        reporter.printRatio("Export xlsx/plain-csv", "Export/xlsx", "Export/plain-csv", 2.0);
+        reporter.printRatio("Export xlsx/bare-xlsxwriter", "Export/xlsx", "Export/bare-xlsxwriter",
+                            1.1);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_export: %s\n", error.what());
         return 1;

@@ -16,6 +16,8 @@ public:
     static Date fromText(const QString &text);
     // Parses the stored form "yyyy-MM-dd"; NULL or unreadable is day zero.
     static Date fromIso(const QString &iso);
+    // The same from the UTF-8 bytes the engine keeps, without making a QString first.
+    static Date fromIsoUtf8(QByteArrayView iso);
     static Date today();
 
     static QDate dayZero() { return QDate(1899, 12, 30); }
@@ -23,9 +25,9 @@ public:
     qint64 serial() const { return m_serial; }
     bool isSet() const { return m_serial > 0; }
     QDate toQDate() const { return dayZero().addDays(m_serial); }
-    int year() const { return toQDate().year(); }
-    int month() const { return toQDate().month(); }
-    int day() const { return toQDate().day(); }
+    int year() const;
+    int month() const;
+    int day() const;
 
     // "dd/MM/yyyy"; day zero gives "30/12/1899".
     QString toText() const;

@@ -155,6 +155,79 @@ QVariant Statement::column(int column) const
     }
 }
 
+// The typed reads take the column's value once and look at it directly, where each
+// sqlite3_column_*() call would go through the statement's error and lock bookkeeping again: in a
+// loop over a year's vouchers that bookkeeping costs as much as reading the values. The
+// connection is opened without a mutex (SQLITE_OPEN_NOMUTEX), so the engine makes no difference
+// between the protected and unprotected values the sqlite3_value_*() functions take.
+namespace {
+sqlite3_value *valueOf(sqlite3_stmt *stmt, int column)
+{
+    Q_ASSERT(sqlite3_db_mutex(sqlite3_db_handle(stmt)) == nullptr);
+    return sqlite3_column_value(stmt, column);
+}
+} // namespace
+
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_value_type(valueOf(m_stmt, column)) == SQLITE_NULL;
+}
+
+double Statement::columnDouble(int column) const
+{
+    sqlite3_value *value = valueOf(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER: // as QVariant converts a qint64
+    case SQLITE_NULL:
+        return sqlite3_value_double(value);
+    default: // a text or bytes read as a number the way the rest of the program reads them
+        return this->column(column).toDouble();
+    }
+}
+
+qint64 Statement::columnInt64(int column) const
+{
+    sqlite3_value *value = valueOf(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+    case SQLITE_NULL:
+        return sqlite3_value_int64(value);
+    default: // QVariant rounds a double where the engine would cut it
+        return this->column(column).toLongLong();
+    }
+}
+
+QString Statement::columnString(int column) const
+{
+    sqlite3_value *value = valueOf(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QString::fromUtf8(text, sqlite3_value_bytes(value));
+    }
+    case SQLITE_NULL:
+        return QString();
+    default: // a number written as QVariant writes it, not as the engine would
+        return this->column(column).toString();
+    }
+}
+
+std::optional<QByteArrayView> Statement::columnUtf8(int column) const
+{
+    sqlite3_value *value = valueOf(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QByteArrayView(text, sqlite3_value_bytes(value));
+    }
+    case SQLITE_NULL:
+        return QByteArrayView();
+    default:
+        return std::nullopt;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Database
 

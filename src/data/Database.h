@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,6 +35,17 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // NULL -> invalid QVariant
+    // Typed reads of the current row for loops over many rows: no QVariant is made and a text
+    // is looked at where the engine keeps it. Each gives what column() and QVariant's own
+    // conversion give, also for a value stored with another type than the one asked (a file
+    // written by another program), which goes through column().
+    bool columnIsNull(int column) const;
+    double columnDouble(int column) const; // NULL -> 0
+    qint64 columnInt64(int column) const; // NULL -> 0
+    QString columnString(int column) const; // NULL -> a null string
+    // A value stored as text, in UTF-8 as the engine holds it, valid until the next step; a null
+    // view for NULL; nothing for a number or bytes (columnString() converts those).
+    std::optional<QByteArrayView> columnUtf8(int column) const;
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:

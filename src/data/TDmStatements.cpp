@@ -151,68 +151,29 @@ GeneralFigures TDm::ComputeGeneralFigures()
 
 QVector<YearStatement> TDm::ReadYearStatements(bool withSuppliers)
 {
-    QVector<YearStatement> statements;
     if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
-        return statements;
-    const qint64 year = ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger();
-    // The statements in the statement table's order, each with its vouchers in theirs.
-    QVector<qint64> ids;
-    {
-        Statement s = DataBase.prepare(
-            QStringLiteral("SELECT ID_RENDICONTO, Data_Determ, N_Determinazione, N_Rendiconto,"
-                           " Registrato FROM Rendiconto"
-                           " WHERE ID_Esercizio = ?1 ORDER BY ID_Esercizio, rowid"));
-        s.bind(1, year);
-        while (s.step()) {
-            ids << s.column(0).toLongLong();
-            statements.append(YearStatement {Date::fromIso(s.column(1).toString()),
-                                             {},
-                                             s.column(2).toString(),
-                                             s.column(3).toLongLong(),
-                                             s.column(4).toString()});
-        }
-    }
-    const QString sql = withSuppliers
-        ? QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono,"
-                         " Id_Ditte, flagnull = '1' FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
-                         " ORDER BY id_rendiconto, rowid")
-        : QStringLiteral("SELECT Data_Rendiconto, Totale1, Imp_Pag, flag, flag2, N_Buono"
-                         " FROM ARCHIVIO_BUONI WHERE id_rendiconto = ?1"
-                         " ORDER BY id_rendiconto, rowid");
-    for (int i = 0; i < ids.size(); ++i) {
-        Statement v = DataBase.prepare(sql);
-        v.bind(1, ids.at(i));
-        while (v.step()) {
-            YearVoucher voucher {Date::fromIso(v.column(0).toString()),
-                                 v.column(1).toDouble(),
-                                 v.column(2).toDouble(),
-                                 v.column(3).toString(),
-                                 v.column(4).toString(),
-                                 v.column(5).toLongLong()};
-            if (withSuppliers) {
-                voucher.idDitte = v.column(6).toLongLong();
-                voucher.notCarriedOut = v.column(7).toBool();
-            }
-            statements[i].vouchers.append(std::move(voucher));
-        }
-    }
-    return statements;
+        return {};
+    return readYearStatements(
+        DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), withSuppliers);
 }
 
 std::array<QuarterRow, 4> TDm::ComputeQuarterFigures()
 {
-    const double advance = ttEsercizi.isActive() && !ttEsercizi.isEmpty()
-        ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat()
-        : 0.0;
-    return computeQuarterFigures(advance, ReadYearStatements());
+    QuarterSums sums;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return sums.rows(0.0);
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), false, sums);
+    return sums.rows(ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat());
 }
 
 ManagementGrid TDm::ComputeManagementGrid()
 {
-    const bool year = ttEsercizi.isActive() && !ttEsercizi.isEmpty();
-    const double advance = year ? ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat() : 0.0;
-    const Date mandate = year ? ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate() : Date();
-    return computeManagementGrid(advance, mandate, ReadYearStatements());
+    ManagementSums sums;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return sums.grid(0.0, Date());
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), false, sums);
+    return sums.grid(ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                     ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate());
 }
 
 bool TDm::ReopenStatement()

@@ -46,13 +46,13 @@ YearGlance TDm::ComputeYearGlance()
     // One snapshot for every read: the figures agree with each other even while another program
     // writes, and the table files are locked once rather than at every query.
     Transaction snapshot(DataBase);
-    const QVector<YearStatement> statements = ReadYearStatements(true);
+    YearGlanceSums sums(ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat());
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), true, sums);
     QVector<SupplierSpending> suppliers
-        = topSuppliers(statements, 5, [this](qint64 id) { return SupplierName(id); });
+        = rankSuppliers(sums.spent(), 5, [this](qint64 id) { return SupplierName(id); });
     snapshot.commit();
-    return buildYearGlance(int(ttEsercizi.field(QStringLiteral("ANNO")).asInteger()),
-                           ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
-                           FiscalYearClosed(), statements, std::move(suppliers));
+    return sums.glance(int(ttEsercizi.field(QStringLiteral("ANNO")).asInteger()),
+                       FiscalYearClosed(), std::move(suppliers));
 }
 
 std::optional<QString> TDm::SupplierName(qint64 supplierId)

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <array>
 
+class Database;
+
 // What the year's accounts (the quarterly cash verification, the management statement, the year
 // at a glance) read of a voucher and of a statement.
 struct YearVoucher
@@ -33,6 +35,49 @@ struct YearStatement
     double total() const; // what its vouchers committed, summed in their order
 };
 
+// A voucher as the year's sums take it: a YearVoucher held in memory or a row of the table file
+// seen where the engine keeps it, without being copied into one. The codes are texts the walk
+// keeps for the time of the call.
+struct VoucherRow
+{
+    Date dataRendiconto;
+    double totale1;
+    double impPag;
+    const QString &flag;
+    const QString &flag2;
+    qint64 nBuono;
+    qint64 idDitte;
+    bool notCarriedOut;
+
+    static VoucherRow of(const YearVoucher &v)
+    {
+        return {v.dataRendiconto, v.totale1, v.impPag,  v.flag,
+                v.flag2,          v.nBuono,  v.idDitte, v.notCarriedOut};
+    }
+};
+
+// What goes through a year: its statements in the statement table's order, each followed by its
+// vouchers in theirs. Every sum of the year's accounts is one, so the figures are worked out the
+// same way, in the same order, from the table files and from statements held in memory.
+class YearWalk
+{
+public:
+    virtual ~YearWalk() = default;
+    // A statement; its vouchers come after it (statement.vouchers is empty when the walk reads
+    // the table files).
+    virtual void statement(const YearStatement &statement) = 0;
+    virtual void voucher(const VoucherRow &voucher) = 0;
+};
+
+// Walks a fiscal year (by its key) in one pass over the table files' rows. withSuppliers also
+// reads each voucher's supplier and whether its supply was carried out, which only the year at
+// a glance needs (0 and false without). Throws DbError.
+void walkYear(Database &db, qint64 yearId, bool withSuppliers, YearWalk &walk);
+// Walks statements held in memory.
+void walkYear(const QVector<YearStatement> &statements, YearWalk &walk);
+// The statements of a fiscal year, each with its vouchers, held in memory.
+QVector<YearStatement> readYearStatements(Database &db, qint64 yearId, bool withSuppliers);
+
 // One quarter of the minutes.
 struct QuarterRow
 {
@@ -48,6 +93,27 @@ struct QuarterRow
 // advance, grows by each statement's total in the quarter of its discharge act (the last
 // statement excepted: its reimbursement comes after the year) and falls by the payments made
 // before registration; it is carried from each quarter into the next. Nothing is rounded.
+class QuarterSums : public YearWalk
+{
+public:
+    void statement(const YearStatement &statement) override;
+    void voucher(const VoucherRow &voucher) override;
+    std::array<QuarterRow, 4> rows(double advance) const;
+
+private:
+    struct Discharge
+    {
+        int quarter; // of the discharge act; -1: none yet
+        double total;
+    };
+    QVector<Discharge> m_statements;
+    double m_committed[4] = {};
+    double m_paid[4] = {};
+    // The payments of each quarter in the order they come out of the cash, which is known only
+    // once every statement's total has come in.
+    std::array<QVector<double>, 4> m_payments;
+};
+
 std::array<QuarterRow, 4> computeQuarterFigures(double advance,
                                                 const QVector<YearStatement> &statements);
 
@@ -64,7 +130,15 @@ struct MonthVouchers
 // The twelve months (index 0: January). A voucher without its date is in December, as day
 // zero's month says. Each month sums its vouchers in the order of the statements and of their
 // vouchers; nothing is rounded.
-std::array<MonthVouchers, 12> vouchersByMonth(const QVector<YearStatement> &statements);
+class MonthSums
+{
+public:
+    void add(const VoucherRow &voucher);
+    const std::array<MonthVouchers, 12> &months() const { return m_months; }
+
+private:
+    std::array<MonthVouchers, 12> m_months;
+};
 
 // The management statement: 13 rows (the months, then the totals) by 7 columns of ready texts.
 struct ManagementGrid
@@ -77,5 +151,23 @@ struct ManagementGrid
 // Receipts (the advance in the month of its mandate, each statement's total in the month of
 // its discharge act, the last statement excepted), the vouchers of each month by the month of
 // their statement date, and the discharge acts of each month. Nothing is rounded.
+class ManagementSums : public YearWalk
+{
+public:
+    void statement(const YearStatement &statement) override;
+    void voucher(const VoucherRow &voucher) override;
+    ManagementGrid grid(double advance, Date dataMandato) const;
+
+private:
+    struct Discharge
+    {
+        Date date;
+        QString number;
+        double total;
+    };
+    QVector<Discharge> m_statements;
+    MonthSums m_months;
+};
+
 ManagementGrid computeManagementGrid(double advance, Date dataMandato,
                                      const QVector<YearStatement> &statements);

@@ -6,62 +6,74 @@
 #include <QHash>
 #include <algorithm>
 
-YearGlance buildYearGlance(int anno, double advance, bool closed,
-                           const QVector<YearStatement> &statements,
-                           QVector<SupplierSpending> suppliers)
+YearGlanceSums::YearGlanceSums(double advance) : m_advance(advance)
 {
-    YearGlance glance;
+    // Without statements the whole advance is held.
+    m_glance.giacenza = computeCashSituation(advance, {}).totals.Giacenza;
+}
+
+void YearGlanceSums::statement(const YearStatement &statement)
+{
+    endStatement();
+    m_inStatement = true;
+    m_statement = statement.nRendiconto;
+    m_registered = Codes::statementRegistered(statement.registrato);
+    m_amounts.clear();
+}
+
+void YearGlanceSums::voucher(const VoucherRow &v)
+{
+    m_amounts.append(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
+    m_months.add(v);
+    // Summed here from the vouchers the year's accounts read anyway: grouping them again in SQL
+    // would read every voucher of the year a second time and sort them all.
+    if (v.idDitte > 0 && !v.notCarriedOut)
+        m_spent[v.idDitte] += v.totale1;
+}
+
+void YearGlanceSums::endStatement()
+{
+    if (!m_inStatement)
+        return;
+    m_inStatement = false;
+    const CashTotals totals = computeCashSituation(m_advance, m_amounts).totals;
+    m_glance.impegnato += totals.Impegnato;
+    m_glance.pagato += totals.PagatoTot;
+    m_glance.pagatoDopoApprovazione += totals.PagatoDopoApprovazione;
+    // The figure the statement window shows, with the same caption: the open statement's, else
+    // the last one's (until the next statement opens, the reimbursement of the last one has not
+    // made the fund whole again).
+    if (!m_openFound) {
+        m_glance.giacenza = totals.Giacenza;
+        m_glance.cashStatement = m_statement;
+    }
+    if (!m_openFound && !m_registered) {
+        m_openFound = true;
+        m_glance.openStatement = m_statement;
+        m_glance.disponibile = totals.Disponibile;
+    }
+}
+
+YearGlance YearGlanceSums::glance(int anno, bool closed, QVector<SupplierSpending> suppliers)
+{
+    endStatement();
+    YearGlance glance = m_glance;
     glance.anno = anno;
     glance.closed = closed;
-    glance.anticipazione = advance;
+    glance.anticipazione = m_advance;
     glance.topSuppliers = std::move(suppliers);
-
-    QVector<VoucherAmounts> amounts;
-    bool openFound = false;
-    // Without statements the whole advance is held.
-    glance.giacenza = computeCashSituation(advance, {}).totals.Giacenza;
-    for (const YearStatement &statement : statements) {
-        amounts.clear();
-        amounts.reserve(statement.vouchers.size());
-        for (const YearVoucher &v : statement.vouchers)
-            amounts.append(VoucherAmounts {v.totale1, v.impPag, v.flag, v.flag2});
-        const CashTotals totals = computeCashSituation(advance, amounts).totals;
-        glance.impegnato += totals.Impegnato;
-        glance.pagato += totals.PagatoTot;
-        glance.pagatoDopoApprovazione += totals.PagatoDopoApprovazione;
-        // The figure the statement window shows, with the same caption: the open statement's,
-        // else the last one's (until the next statement opens, the reimbursement of the last
-        // one has not made the fund whole again).
-        if (!openFound) {
-            glance.giacenza = totals.Giacenza;
-            glance.cashStatement = statement.nRendiconto;
-        }
-        if (!openFound && !Codes::statementRegistered(statement.registrato)) {
-            openFound = true;
-            glance.openStatement = statement.nRendiconto;
-            glance.disponibile = totals.Disponibile;
-        }
-    }
     // Once the advance has been given back nothing is held (the general statement's "Saldo
     // Anticipazione Economato").
     if (closed)
         glance.giacenza = 0.0;
-    glance.months = vouchersByMonth(statements);
+    glance.months = m_months.months();
     return glance;
 }
 
 QVector<SupplierSpending>
-topSuppliers(const QVector<YearStatement> &statements, int count,
-             const std::function<std::optional<QString>(qint64 supplierId)> &nameOf)
+rankSuppliers(const QHash<qint64, double> &spent, int count,
+              const std::function<std::optional<QString>(qint64 supplierId)> &nameOf)
 {
-    // Summed here from the vouchers the year's accounts read anyway: grouping them again in SQL
-    // would read every voucher of the year a second time and sort them all.
-    QHash<qint64, double> spent;
-    for (const YearStatement &statement : statements)
-        for (const YearVoucher &v : statement.vouchers)
-            if (v.idDitte > 0 && !v.notCarriedOut)
-                spent[v.idDitte] += v.totale1;
-
     struct Candidate
     {
         qint64 id;

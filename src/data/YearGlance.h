@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/CashSituation.h"
 #include "data/YearAccounts.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -38,18 +40,40 @@ struct YearGlance
     bool hasYear() const { return anno != 0; }
 };
 
-// The open statement is the first one not registered, the one the office must register before
-// it starts another. Each statement's cash situation starts from the whole advance, as the
-// statement window computes it.
-YearGlance buildYearGlance(int anno, double advance, bool closed,
-                           const QVector<YearStatement> &statements,
-                           QVector<SupplierSpending> suppliers);
+// The year at a glance summed while walking the year. The open statement is the first one not
+// registered, the one the office must register before it starts another. Each statement's cash
+// situation starts from the whole advance, as the statement window computes it.
+class YearGlanceSums : public YearWalk
+{
+public:
+    explicit YearGlanceSums(double advance);
+    void statement(const YearStatement &statement) override;
+    void voucher(const VoucherRow &voucher) override;
+    // What the vouchers committed with each supplier: a voucher without a supplier or whose
+    // supply was not carried out does not count.
+    const QHash<qint64, double> &spent() const { return m_spent; }
+    // The figures, once the walk is over.
+    YearGlance glance(int anno, bool closed, QVector<SupplierSpending> suppliers);
+
+private:
+    void endStatement();
+
+    YearGlance m_glance;
+    double m_advance;
+    QVector<VoucherAmounts> m_amounts; // of the statement being walked
+    qint64 m_statement = 0;
+    bool m_registered = false;
+    bool m_inStatement = false;
+    bool m_openFound = false;
+    MonthSums m_months;
+    QHash<qint64, double> m_spent;
+};
 
 // The suppliers the vouchers committed most with, at most `count`, the highest first; amounts
-// equal to the cent go by name, case aside, then by the supplier's key. A voucher without a
-// supplier or whose supply was not carried out does not count. nameOf gives a supplier's name,
-// or nothing when the registry no longer holds it: such a supplier is left out. It is asked only
-// of the suppliers that can make the list.
+// equal to the cent go by name, case aside, then by the supplier's key. spent is what
+// YearGlanceSums sums for each supplier. nameOf gives a supplier's name, or nothing when the
+// registry no longer holds it: such a supplier is left out. It is asked only of the suppliers
+// that can make the list.
 QVector<SupplierSpending>
-topSuppliers(const QVector<YearStatement> &statements, int count,
-             const std::function<std::optional<QString>(qint64 supplierId)> &nameOf);
+rankSuppliers(const QHash<qint64, double> &spent, int count,
+              const std::function<std::optional<QString>(qint64 supplierId)> &nameOf);

@@ -43,7 +43,7 @@ struct ExportTable
 // name or a note can be anything, and "=HYPERLINK(...)" in a cell is a link the office did not
 // write; both writers keep such a text inert. Numbers, amounts and dates are cells of their own
 // kinds and never pass here, so "-12,30" stays a negative amount.
-inline bool looksLikeFormula(const QString &text)
+inline bool looksLikeFormula(QStringView text)
 {
     if (text.isEmpty())
         return false;

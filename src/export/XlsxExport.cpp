@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -74,8 +76,41 @@ int numberLength(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Double)
         return int(QByteArray::number(value.toDouble(), 'g', 10).size());
-    return int(QByteArray::number(value.toLongLong()).size());
+    // A whole number's digits and sign, counted rather than written out for every cell.
+    const qint64 n = value.toLongLong();
+    quint64 rest = n < 0 ? 0 - quint64(n) : quint64(n);
+    int length = n < 0 ? 2 : 1;
+    while (rest >= 10) {
+        rest /= 10;
+        ++length;
+    }
+    return length;
 }
+
+// A text cell's UTF-8, NUL-terminated for the library, in a buffer reused from cell to cell:
+// the library copies what it keeps, so no string needs to be made for each cell. A text with a
+// lone surrogate goes through toUtf8(), which writes it as "?" where the encoder would write
+// U+FFFD.
+class Utf8Buffer
+{
+public:
+    const char *of(QStringView text)
+    {
+        if (!text.isValidUtf16()) {
+            m_other = text.toUtf8();
+            return m_other.constData();
+        }
+        m_bytes.resize(m_encoder.requiredSpace(text.size()) + 1);
+        char *end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        *end = '\0';
+        return m_bytes.constData();
+    }
+
+private:
+    QStringEncoder m_encoder {QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QVarLengthArray<char, 1024> m_bytes;
+    QByteArray m_other;
+};
 
 int captionLength(const QString &caption)
 {
@@ -206,6 +241,7 @@ void write(const ExportTable &table, const QString &path, const QString &shownPa
         check(worksheet_set_row(sheet, captionRow, kLineHeight * captionLines, nullptr));
 
     lxw_row_t row = lxw_row_t(headerRows);
+    Utf8Buffer utf8;
     for (const QVariantList &values : table.rows) {
         for (int c = 0; c < columns && c < values.size(); ++c) {
             const QVariant &value = values.at(c);
@@ -234,10 +270,11 @@ void write(const ExportTable &table, const QString &path, const QString &shownPa
                 break;
             }
             case Kind::Text: {
-                const QString text = value.toString().left(kMaxText);
+                const QString whole = value.toString();
+                const QStringView text = QStringView(whole).left(kMaxText);
                 if (text.isEmpty())
                     break;
-                check(worksheet_write_string(sheet, row, column, text.toUtf8().constData(),
+                check(worksheet_write_string(sheet, row, column, utf8.of(text),
                                              looksLikeFormula(text) ? textFormat : nullptr));
                 width = qMax(width, double(text.size()));
                 break;

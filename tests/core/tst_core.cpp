@@ -56,6 +56,51 @@ private slots:
         QVERIFY(Date::fromIso(d.toIso()) == d);
     }
 
+    // The stored form is read by hand and the day's parts worked out by arithmetic: both must
+    // say what QDate says, across leap days, century years and before day zero.
+    void calendarArithmeticAgreesWithQDate()
+    {
+        for (QDate day(1582, 1, 1); day <= QDate(2500, 12, 31); day = day.addDays(1)) {
+            const Date date = Date::fromQDate(day);
+            if (date.year() != day.year() || date.month() != day.month() || date.day() != day.day())
+                QFAIL(qPrintable(QStringLiteral("parts of %1").arg(day.toString(Qt::ISODate))));
+            const QByteArray iso = day.toString(Qt::ISODate).toLatin1();
+            if (Date::fromIso(QString::fromLatin1(iso)) != date || Date::fromIsoUtf8(iso) != date)
+                QFAIL(qPrintable(QStringLiteral("reading %1").arg(day.toString(Qt::ISODate))));
+        }
+        for (const QDate day : {QDate(1, 1, 1), QDate(-1, 12, 31), QDate(-4713, 1, 2)}) {
+            const Date date = Date::fromQDate(day);
+            QCOMPARE(date.year(), day.year());
+            QCOMPARE(date.month(), day.month());
+            QCOMPARE(date.day(), day.day());
+        }
+    }
+
+    void storedFormsRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("2017-03-15") << "15/03/2017";
+        QTest::newRow("with a time") << QByteArray("2017-03-15T10:20:00") << "15/03/2017";
+        QTest::newRow("leap day") << QByteArray("2000-02-29") << "29/02/2000";
+        QTest::newRow("no leap day in 1900") << QByteArray("1900-02-29") << "30/12/1899";
+        QTest::newRow("no such month") << QByteArray("2017-13-01") << "30/12/1899";
+        QTest::newRow("day 0") << QByteArray("2017-03-00") << "30/12/1899";
+        QTest::newRow("year 0") << QByteArray("0000-01-01") << "30/12/1899";
+        QTest::newRow("short") << QByteArray("2017-3-15") << "30/12/1899";
+        QTest::newRow("letters") << QByteArray("2017-0x-15") << "30/12/1899";
+        QTest::newRow("accented") << QByteArray("2017-03-1\xc3\xa8") << "30/12/1899";
+        QTest::newRow("empty") << QByteArray("") << "30/12/1899";
+        QTest::newRow("null") << QByteArray() << "30/12/1899";
+    }
+    void storedFormsRead()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(Date::fromIso(QString::fromUtf8(stored)).toText(), shown);
+        QCOMPARE(Date::fromIsoUtf8(stored).toText(), shown);
+    }
+
     void todayComesFromTheClock()
     {
         QCOMPARE(Date::today().toText(), QStringLiteral("15/03/2017"));

@@ -336,6 +336,41 @@ private slots:
         QVERIFY(m_host.errors.isEmpty());
     }
 
+    // The typed reads give what column() and QVariant give, whatever a file written by another
+    // program stores: the engine's own conversions of a text or a double differ from Qt's.
+    void typedReadsConvertAsColumnDoes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("null") << "NULL";
+        QTest::newRow("integer") << "12";
+        QTest::newRow("real") << "12.5";
+        QTest::newRow("real rounded up by QVariant") << "2.6";
+        QTest::newRow("negative real") << "-2.5";
+        QTest::newRow("numeric text") << "'12.5'";
+        QTest::newRow("text with a number before") << "'12abc'";
+        QTest::newRow("decimal comma") << "'1,5'";
+        QTest::newRow("blank text") << "''";
+        QTest::newRow("accented text") << "'perché'";
+        QTest::newRow("bytes") << "x'3132'";
+    }
+    void typedReadsConvertAsColumnDoes()
+    {
+        QFETCH(QString, value);
+        TDm &dm = start();
+        Statement s = dm.DataBase.prepare(QStringLiteral("SELECT %1").arg(value));
+        QVERIFY(s.step());
+        const QVariant v = s.column(0);
+        QCOMPARE(s.columnIsNull(0), v.isNull());
+        QCOMPARE(s.columnDouble(0), v.toDouble());
+        QCOMPARE(s.columnInt64(0), v.toLongLong());
+        QCOMPARE(s.columnString(0), v.toString());
+        QCOMPARE(s.columnString(0).isNull(), v.toString().isNull());
+        const std::optional<QByteArrayView> utf8 = s.columnUtf8(0);
+        QCOMPARE(bool(utf8), v.isNull() || v.typeId() == QMetaType::QString);
+        if (utf8)
+            QCOMPARE(QString::fromUtf8(*utf8), v.toString());
+    }
+
     void upgradeAddsTheCommitmentDateOnce()
     {
         // A data folder of the earlier version: vouchers without Data_Rendiconto.

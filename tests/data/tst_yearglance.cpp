@@ -176,6 +176,35 @@ private slots:
         QCOMPARE(paid, glance.pagato);
     }
 
+    // A statement just opened has no voucher yet, but it is the year's last statement and the
+    // open one: the one before it is reimbursed within the year.
+    void statementWithoutVouchers()
+    {
+        TDm dm(m_dir->path(), m_host);
+        writeYear(dm);
+        dm.ttRendiconto.edit();
+        dm.ttRendiconto.field("Registrato").setAsString("1");
+        dm.ttRendiconto.field("Data_Determ").setAsDate(Date::fromText("20/04/2017"));
+        dm.ttRendiconto.post();
+        addStatement(dm);
+
+        const YearGlance glance = dm.ComputeYearGlance();
+        QCOMPARE(glance.openStatement, 3);
+        QCOMPARE(glance.cashStatement, 3);
+        QCOMPARE(glance.giacenza, 1000.0);
+        QCOMPARE(glance.disponibile, 1000.0);
+        QCOMPARE(formatMoney(glance.impegnato), QStringLiteral("500,10"));
+
+        // The second statement's 320,00 come back in April: March's cash of 750,00 grows to
+        // 1070,00 in the second quarter.
+        const std::array<QuarterRow, 4> quarters = dm.ComputeQuarterFigures();
+        QCOMPARE(quarters[0].sommeGiacenti, 750.0);
+        QCOMPARE(quarters[1].sommeGiacenti, 1070.0);
+        const ManagementGrid grid = dm.ComputeManagementGrid();
+        QCOMPARE(grid.cell[3][2], formatMoney(320.0));
+        QCOMPARE(grid.riscossioni, 1320.0);
+    }
+
     void withoutAYearNothing()
     {
         TDm dm(m_dir->path(), m_host);
