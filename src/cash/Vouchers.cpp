@@ -40,10 +40,15 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
         editor.PrevTotale1 = 0.0;
         editor.IsNewVoucher = true;
         editor.NewDocuments = pending;
-        if (editor.editVoucher(ledger.draftVoucher(), {}) != QDialog::Accepted)
+        const Voucher draft = ledger.draftVoucher();
+        if (editor.editVoucher(draft, {}) != QDialog::Accepted)
             return;
-        stored = ledger.issueVoucher(editor.voucher(), editor.items(), pending,
-                                     editor.NewStatementRequested,
+        // The proposed number is only a proposal: the voucher takes the year's next number when
+        // it is stored, unless the user typed another one.
+        Voucher voucher = editor.voucher();
+        if (voucher.number() == draft.number())
+            voucher.clear(QStringLiteral("N_Buono"));
+        stored = ledger.issueVoucher(voucher, editor.items(), pending, editor.NewStatementRequested,
                                      InvoiceImport::papersOf(editor.AcceptedInvoice));
     });
     if (!stored)

@@ -65,8 +65,8 @@ public:
     // Where the documents of a voucher not stored yet wait (see DocumentMoves).
     Attachments::Voucher placeForNewDocuments() const;
 
-    // Stores a new voucher of the current statement with its items, under the next number of
-    // the year (taken now, not when it was drafted), with the documents attached meanwhile in
+    // Stores a new voucher of the current statement with its items, under its number or, when
+    // it has none, the next number of the year taken now, with the documents attached meanwhile in
     // `pendingDocuments`. With `opensNextStatement` the voucher that did not fit closes the
     // statement, which is registered, and goes into the next one, opened for it.
     VoucherStored issueVoucher(Voucher voucher, const QList<VoucherItem> &items,

@@ -151,11 +151,13 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
     {
         Transaction transaction(m_dm.DataBase);
         try {
-            // The number is the year's next one now, inside the transaction: the draft's may
-            // have been taken meanwhile.
+            // A voucher without a number takes the year's next one now, inside the
+            // transaction, where no other run of the program can take it meanwhile; a number
+            // the user typed is kept, as the editor promises.
             vouchers.append();
-            voucher.setInteger(QStringLiteral("N_Buono"),
-                               vouchers.field(QStringLiteral("N_Buono")).asInteger());
+            if (voucher.isNull(QStringLiteral("N_Buono")))
+                voucher.setInteger(QStringLiteral("N_Buono"),
+                                   vouchers.field(QStringLiteral("N_Buono")).asInteger());
             voucher.setInteger(QStringLiteral("id_rendiconto"),
                                statements.field(QStringLiteral("ID_RENDICONTO")).asInteger());
             voucher.writeTo(vouchers);

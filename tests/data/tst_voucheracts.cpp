@@ -136,13 +136,16 @@ private slots:
         QCOMPARE(draft.number(), 3);
         QCOMPARE(draft.paymentCode(), QStringLiteral("F"));
         QCOMPARE(draft.date("Data_B"), Date::today());
-        // Someone else's voucher takes the drafted number meanwhile: the act takes the next.
+        // Someone else's voucher takes the drafted number meanwhile: a voucher left without a
+        // number takes the next one when it is stored.
         addVoucher(*m_dm, 10.0);
         if (how == "engine")
             refuse(*m_dm, "BEFORE INSERT ON buoni_items");
         const Attachments::Voucher pending = ledger.placeForNewDocuments();
+        Voucher unnumbered = withTotal(draft, 61.0);
+        unnumbered.clear(QStringLiteral("N_Buono"));
         const auto act = [&] {
-            return ledger.issueVoucher(withTotal(draft, 61.0),
+            return ledger.issueVoucher(unnumbered,
                                        {item("TONER", 40.0, 22.0), item("CAVI", 10.0, 4.0)},
                                        pending, how == "next");
         };
@@ -179,6 +182,21 @@ private slots:
         }
         QCOMPARE(m_dm->ttBuoni.field("ID_BUONO").asInteger(), stored.voucherId);
         checkCashSituation();
+    }
+
+    // The number the user typed in the editor is the one stored.
+    void aTypedNumberIsKept()
+    {
+        start();
+        Ledger ledger(*m_dm);
+        Voucher voucher = withTotal(ledger.draftVoucher(), 5.0);
+        voucher.setInteger(QStringLiteral("N_Buono"), 40);
+        const qint64 id
+            = ledger.issueVoucher(voucher, {}, ledger.placeForNewDocuments(), false).voucherId;
+        QCOMPARE(
+            value(QStringLiteral("SELECT N_Buono FROM ARCHIVIO_BUONI WHERE ID_BUONO = %1").arg(id))
+                .toInt(),
+            40);
     }
 
     // Items with a key are changed in place, those without are added, those left out removed;
