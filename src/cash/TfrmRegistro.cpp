@@ -19,11 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmRegistro::TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::function<void()> print,
+TfrmRegistro::TfrmRegistro(TDm &dm, TdlgDiscarico &discarico, std::function<void()> print,
                            QWidget *parent)
     : QWidget(parent),
-      m_dm(TDm::owning(statements)),
-      m_statements(statements),
+      m_dm(dm),
+      m_statements(dm.ttRendiconto),
       m_discarico(discarico),
       m_print(std::move(print))
 {

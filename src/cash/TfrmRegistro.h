@@ -17,7 +17,7 @@ class TfrmRegistro : public QWidget
     Q_OBJECT
 public:
     // `print` runs the register's printout; without it "Stampa" stays disabled.
-    TfrmRegistro(Table &statements, TdlgDiscarico &discarico, std::function<void()> print,
+    TfrmRegistro(TDm &dm, TdlgDiscarico &discarico, std::function<void()> print,
                  QWidget *parent = nullptr);
     ~TfrmRegistro() override;
 

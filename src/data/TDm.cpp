@@ -27,12 +27,6 @@ qint64 singleInteger(Query &query)
     return value;
 }
 
-// The data modules alive, for owning(): one in the program, one per test.
-QList<TDm *> &liveModules()
-{
-    static QList<TDm *> modules;
-    return modules;
-}
 } // namespace
 
 TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
@@ -96,23 +90,12 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
                       QStringLiteral("WHERE (id_rendiconto = :ID_RENDICONTO)  AND (FLAG2 = 'D')")});
     qPayAfter.setMasterSource(&ttRendiconto);
 
-    liveModules().append(this);
     DataModuleCreate();
 }
 
 TDm::~TDm()
 {
-    liveModules().removeAll(this);
     DataModuleDestroy();
-}
-
-TDm &TDm::owning(const DataSet &table)
-{
-    for (TDm *dm : std::as_const(liveModules()))
-        for (const Table *own : dm->tables())
-            if (own == &table)
-                return *dm;
-    throw DataSetError(QStringLiteral("%1: tabella di nessun modulo dati").arg(table.objectName()));
 }
 
 QString TDm::dataDirectory() const

@@ -27,10 +27,6 @@ public:
     TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent = nullptr);
     ~TDm() override;
 
-    // The data module one of whose tables is `table`: a window handed a table reaches the
-    // office's acts (Ledger) through it. Throws DataSetError for a data set of no data module.
-    static TDm &owning(const DataSet &table);
-
     void DataModuleCreate();
     void DataModuleDestroy();
     void OpenTables();

@@ -40,7 +40,7 @@ void TfrmMain::wireStatementCommands()
     auto *dlgStorno = new Tdlgstorno(*m_dm, this);
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
-        auto *window = new TfrmRegistro(m_dm->ttRendiconto, *m_dlgDiscarico, {}, parent);
+        auto *window = new TfrmRegistro(*m_dm, *m_dlgDiscarico, {}, parent);
         window->setPrint([this, window] {
             CommandGuard::run(window, [&] {
                 Documents::PrintRegister(

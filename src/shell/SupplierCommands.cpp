@@ -21,7 +21,7 @@ void TfrmMain::wireSupplierCommands()
 
     setNodeWindow(IndexTree::Suppliers, [this](QWidget *parent) -> QWidget * {
         return new TfrmDitte(
-            m_dm->ttDitte, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
+            *m_dm, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
             [this] { return m_state.config.entityName; }, parent);
     });
     wireCommand("mnuFornitori", [this] {

@@ -21,12 +21,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmDitte::TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find,
-                     ReportVariables &variables, const QString &applicationDir,
-                     std::function<QString()> entityName, QWidget *parent)
+TfrmDitte::TfrmDitte(TDm &dm, TdlgDitte &detail, Tdlgfind &find, ReportVariables &variables,
+                     const QString &applicationDir, std::function<QString()> entityName,
+                     QWidget *parent)
     : QWidget(parent),
-      m_dm(TDm::owning(suppliers)),
-      m_suppliers(suppliers),
+      m_dm(dm),
+      m_suppliers(dm.ttDitte),
       m_detail(detail),
       m_find(find),
       m_variables(variables),

@@ -23,7 +23,7 @@ class TfrmDitte : public QWidget
     Q_OBJECT
 public:
     // `entityName` is read at each printing, so a name changed in "Dati Ente" prints at once.
-    TfrmDitte(DataSet &suppliers, TdlgDitte &detail, Tdlgfind &find, ReportVariables &variables,
+    TfrmDitte(TDm &dm, TdlgDitte &detail, Tdlgfind &find, ReportVariables &variables,
               const QString &applicationDir, std::function<QString()> entityName,
               QWidget *parent = nullptr);
     ~TfrmDitte() override;

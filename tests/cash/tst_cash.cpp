@@ -823,7 +823,7 @@ private slots:
         m_dm->ttRendiconto.field("Registrato").setAsString("1");
         m_dm->ttRendiconto.post();
         addStatement(*m_dm);
-        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, {});
+        TfrmRegistro window(*m_dm, *m_discarico, {});
         window.show();
         QVERIFY(!window.findChild<QToolButton *>("btnStampa")->isEnabled());
         TableModel *model = window.grid()->tableModel();

@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, groupColumn);
         QFETCH(QByteArray, rows);
 
-        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, {});
+        TfrmRegistro window(*m_dm, *m_discarico, {});
         window.show();
         window.grid()->sortByColumn(sortColumn, Qt::SortOrder(order));
         window.grid()->groupBy(groupColumn);
@@ -162,7 +162,7 @@ private slots:
         existing.write(old);
         existing.close();
 
-        TfrmRegistro window(m_dm->ttRendiconto, *m_discarico, {});
+        TfrmRegistro window(*m_dm, *m_discarico, {});
         window.show();
         m_answer = answer.isEmpty() ? QString() : outPath(answer);
         if (reply)

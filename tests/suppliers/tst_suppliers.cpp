@@ -85,9 +85,9 @@ private slots:
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
         m_detail = std::make_unique<TdlgDitte>(suppliers());
         m_find = std::make_unique<Tdlgfind>();
-        m_window = std::make_unique<TfrmDitte>(suppliers(), *m_detail, *m_find, m_variables,
-                                               m_dir->path(),
-                                               [] { return QStringLiteral("Comune di Prova"); });
+        m_window
+            = std::make_unique<TfrmDitte>(*m_dm, *m_detail, *m_find, m_variables, m_dir->path(),
+                                          [] { return QStringLiteral("Comune di Prova"); });
         m_window->resize(1000, 600);
         m_window->show();
         MessageBox::startScripting();
