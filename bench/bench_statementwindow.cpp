@@ -4,7 +4,6 @@
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRendiconto.h"
-#include "data/DataModuleHost.h"
 #include "data/Ledger.h"
 #include "data/TDm.h"
 #include "support/LargeDataDir.h"
@@ -22,18 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct BenchHost : DataModuleHost
-{
-    QStringList errors;
-    void showEngineError(const QString &message) override { errors << message; }
-    void showMessage(const QString &text) override { errors << text; }
-    bool acceptEmptyTable(const QString &) override { return false; }
-    void beginWait() override { }
-    void beginRepair(const QString &) override { }
-    void repairProgress(const QString &, int) override { }
-    void endRepair() override { }
-};
 
 // A year whose only statement is open and holds `vouchers` vouchers, copied so that the
 // benchmark may write, and the statement window open on it at the size of an office's screen.

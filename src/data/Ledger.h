@@ -173,6 +173,9 @@ public:
 
 private:
     void storeSupplierFields(const InvoicePapers &invoice);
+    // The invoice among the documents at `place`; why it could not be kept goes into `result`.
+    static void keepInvoice(const Attachments::Voucher &place,
+                            const std::optional<InvoicePapers> &invoice, VoucherStored &result);
     // Points the vouchers' cursor at `id`; the Error when the voucher is no longer there.
     void gotoVoucher(qint64 id) const;
     void storeItems(qint64 voucherId, const QList<VoucherItem> &items);

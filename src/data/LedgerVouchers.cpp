@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/DocumentMoves.h"
 #include "data/Ledger.h"
+#include "data/LedgerTables.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 
@@ -79,11 +80,19 @@ Attachments::Voucher Ledger::placeForNewDocuments() const
 
 void Ledger::gotoVoucher(qint64 id) const
 {
-    Table &vouchers = m_dm.ttBuoni;
-    if (vouchers.isActive() && !vouchers.isEmpty() && vouchers.field(kVoucherId).asInteger() == id)
-        return;
-    if (!vouchers.isActive() || !vouchers.locate(kVoucherId, id))
+    if (!LedgerTables::show(m_dm.ttBuoni, id))
         throw voucherGone();
+}
+
+void Ledger::keepInvoice(const Attachments::Voucher &place,
+                         const std::optional<InvoicePapers> &invoice, VoucherStored &result)
+{
+    if (invoice
+        && Attachments::addInvoice(place, invoice->content, invoice->fileName,
+                                   &result.invoiceNotKept)
+               .isEmpty()
+        && result.invoiceNotKept.isEmpty())
+        result.invoiceNotKept = QStringLiteral("Documento non conservato.");
 }
 
 void Ledger::storeSupplierFields(const InvoicePapers &invoice)
@@ -124,18 +133,14 @@ void Ledger::storeItems(qint64 voucherId, const QList<VoucherItem> &items)
         wanted.setInteger(kVoucherId, voucherId);
         if (VoucherItem(RowRecord::fromCurrent(TableDefs::buoniItems(), stored)) == wanted)
             continue;
-        stored.edit();
-        wanted.writeTo(stored);
-        stored.post();
+        LedgerTables::store(stored, wanted);
     }
     for (const VoucherItem &item : items) {
         if (item.id() > 0)
             continue;
         VoucherItem wanted = item;
         wanted.setInteger(kVoucherId, voucherId);
-        stored.append();
-        wanted.writeTo(stored);
-        stored.post();
+        LedgerTables::insert(stored, wanted);
     }
 }
 
@@ -190,12 +195,7 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
                 m_dm.ttBuoni_Items.cancel();
             throw;
         }
-        if (invoice
-            && Attachments::addInvoice(pendingDocuments, invoice->content, invoice->fileName,
-                                       &result.invoiceNotKept)
-                   .isEmpty()
-            && result.invoiceNotKept.isEmpty())
-            result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+        keepInvoice(pendingDocuments, invoice, result);
         Attachments::Voucher stored = pendingDocuments;
         stored.pendingKey.clear();
         stored.id = result.voucherId;
@@ -218,34 +218,19 @@ Ledger::VoucherStored Ledger::changeVoucher(const Voucher &voucher, const QList<
     Attachments::Voucher documents;
     {
         Transaction transaction(m_dm.DataBase);
-        try {
-            gotoVoucher(voucher.id());
-            documents = documentsOfCurrentVoucher();
-            if (Codes::voucherPaid(vouchers))
-                throw Error(QStringLiteral("Questa operazione non è consentita su un Buono "
-                                           "Pagato."));
-            storeItems(voucher.id(), items);
-            if (invoice)
-                storeSupplierFields(*invoice);
-            gotoVoucher(voucher.id());
-            vouchers.edit();
-            voucher.writeTo(vouchers);
-            vouchers.post();
-        } catch (...) {
-            if (vouchers.isEditing())
-                vouchers.cancel();
-            if (m_dm.ttBuoni_Items.isEditing())
-                m_dm.ttBuoni_Items.cancel();
-            throw;
-        }
+        gotoVoucher(voucher.id());
+        documents = documentsOfCurrentVoucher();
+        if (Codes::voucherPaid(vouchers))
+            throw Error(QStringLiteral("Questa operazione non è consentita su un Buono "
+                                       "Pagato."));
+        storeItems(voucher.id(), items);
+        if (invoice)
+            storeSupplierFields(*invoice);
+        gotoVoucher(voucher.id());
+        LedgerTables::store(vouchers, voucher);
         transaction.commit();
     }
-    if (invoice
-        && Attachments::addInvoice(documents, invoice->content, invoice->fileName,
-                                   &result.invoiceNotKept)
-               .isEmpty()
-        && result.invoiceNotKept.isEmpty())
-        result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+    keepInvoice(documents, invoice, result);
     return result;
 }
 
@@ -322,12 +307,7 @@ Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &pay
         }
         transaction.commit();
     }
-    if (invoice
-        && Attachments::addInvoice(documents, invoice->content, invoice->fileName,
-                                   &result.invoiceNotKept)
-               .isEmpty()
-        && result.invoiceNotKept.isEmpty())
-        result.invoiceNotKept = QStringLiteral("Documento non conservato.");
+    keepInvoice(documents, invoice, result);
     return result;
 }
 
