@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/SqlDialect.h"
+#include "data/TableDefs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -312,9 +313,14 @@ void Database::open()
     }
 
     m_newInstallation = true;
-    for (const TableDef *def : std::as_const(m_defs))
-        if (holdsSomething(tableFilePath(*def)))
-            m_newInstallation = false;
+    m_beforeAddedTables = true;
+    for (const TableDef *def : std::as_const(m_defs)) {
+        if (!holdsSomething(tableFilePath(*def)))
+            continue;
+        m_newInstallation = false;
+        if (TableDefs::addedLater(*def))
+            m_beforeAddedTables = false;
+    }
 
     for (const TableDef *def : std::as_const(m_defs)) {
         try {
@@ -449,7 +455,11 @@ void Database::attach(const TableDef &def)
     if (danglingLink(path))
         throw TableFileError(TableFileError::Kind::DanglingLink, def.fileName,
                              danglingLinkText(path));
-    const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName());
+    // A directory kept by a version before the tables added later (none of them holds
+    // anything) gets them empty, as a new installation would; once one of them holds
+    // something, a missing one is asked about like any other table.
+    const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
+        || (m_beforeAddedTables && TableDefs::addedLater(def));
     if (!mayCreate && !holdsSomething(path))
         throw TableFileError(TableFileError::Kind::Missing, def.fileName,
                              missingTableText(def.fileName, m_directory));

@@ -144,6 +144,7 @@ private:
     QSet<QString> m_attached; // schema names
     QSet<QString> m_acceptedEmpty; // schema names the user chose to start again empty
     bool m_newInstallation = false;
+    bool m_beforeAddedTables = false; // no table added by a later version holds anything yet
     QHash<QString, sqlite3_stmt *> m_statements;
     int m_depth = 0; // joined levels of the running transaction
     bool m_aborted = false; // an inner level rolled back: the outer one cannot commit

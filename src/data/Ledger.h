@@ -3,6 +3,7 @@
 #include "core/Date.h"
 #include "core/Error.h"
 #include "data/Attachments.h"
+#include "data/Budget.h"
 #include "data/DataSet.h"
 #include "data/LedgerRecords.h"
 
@@ -84,6 +85,9 @@ public:
         bool supplyAbandoned = false; // "La fornitura non sarà più eseguita"
         QString invoiceNumber;
         Date paidOn;
+        // How it was paid: cash of the office's threshold or more is refused.
+        Budget::PaymentMeans means = Budget::PaymentMeans::Unknown;
+        QString pagoPaNotice;
     };
     // The payment the current voucher would have when the window proposes it: its whole amount,
     // on the day of its earlier payment or today.
@@ -170,6 +174,30 @@ public:
     // Opens a closed year again, clearing the advance's receipt order. Refused without a year
     // or for an open one.
     FiscalYear reopenFiscalYear(const FiscalYear &year);
+
+    // -----------------------------------------------------------------------------------------
+    // The budget: chapters, commitments, kinds of expense, the office's settings
+
+    // A new (id 0) or changed chapter; refused with a bad code or a chapter/article already in
+    // the register. Returns it as stored, with its key.
+    Budget::Chapter storeChapter(const Budget::Chapter &chapter);
+    // Refused while a commitment or a voucher names it.
+    void removeChapter(qint64 id);
+    // An import confirmed by the user: the new chapters and the changed ones (matched by their
+    // chapter and article), all or none.
+    void importChapters(const QList<Budget::Chapter> &added, const QList<Budget::Chapter> &changed);
+    // A new or changed commitment; refused with a missing chapter, a number already used in its
+    // year, or an amount not above zero.
+    Budget::Commitment storeCommitment(const Budget::Commitment &commitment);
+    // Refused while a voucher takes from it.
+    void removeCommitment(qint64 id);
+    // Matched by year and number.
+    void importCommitments(const QList<Budget::Commitment> &added,
+                           const QList<Budget::Commitment> &changed);
+    Budget::ExpenseKind storeExpenseKind(const Budget::ExpenseKind &kind);
+    // Refused while a voucher is of that kind.
+    void removeExpenseKind(qint64 id);
+    void storeSettings(const Budget::Settings &settings);
 
 private:
     void storeSupplierFields(const InvoicePapers &invoice);

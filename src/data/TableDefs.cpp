@@ -138,6 +138,90 @@ const TableDef &storico()
     return def;
 }
 
+const TableDef &capitoli()
+{
+    static const TableDef def {QStringLiteral("CAPITOLI"),
+                               QStringLiteral("Capitoli.DAT"),
+                               {autoInc("ID_CAPITOLO"), text("CAPITOLO", 10), text("ARTICOLO", 10),
+                                text("DESCRIZIONE", 200), text("MISSIONE", 2), text("PROGRAMMA", 2),
+                                text("TITOLO", 1), text("MACROAGGREGATO", 2),
+                                text("PIANO_CONTI", 16)},
+                               QStringLiteral("ttCapitoliIndex1"),
+                               {IndexDef {QStringLiteral("CAPITOLO_IDX"),
+                                          QStringLiteral("CAPITOLO"),
+                                          {QStringLiteral("ARTICOLO")}}},
+                               QStringLiteral("CAPITOLO_IDX")};
+    return def;
+}
+
+const TableDef &impegni()
+{
+    static const TableDef def {
+        QStringLiteral("IMPEGNI"),
+        QStringLiteral("Impegni.DAT"),
+        {autoInc("ID_IMPEGNO"), integer("ANNO"), integer("NUMERO"), text("CAPITOLO", 10),
+         text("ARTICOLO", 10), real("IMPORTO"), text("DESCRIZIONE", 200)},
+        QStringLiteral("ttImpegniIndex1"),
+        {IndexDef {
+            QStringLiteral("ANNO_NUMERO_IDX"), QStringLiteral("ANNO"), {QStringLiteral("NUMERO")}}},
+        QStringLiteral("ANNO_NUMERO_IDX")};
+    return def;
+}
+
+const TableDef &buoniAggiuntivi()
+{
+    static const TableDef def {QStringLiteral("BUONI_AGGIUNTIVI"),
+                               QStringLiteral("Buoni_Aggiuntivi.DAT"),
+                               {autoInc("ID_AGGIUNTIVO"),
+                                integer("ID_BUONO"),
+                                text("CAPITOLO", 10),
+                                text("ARTICOLO", 10),
+                                integer("ANNO_IMPEGNO"),
+                                integer("NUMERO_IMPEGNO"),
+                                text("MISSIONE", 2),
+                                text("PROGRAMMA", 2),
+                                text("TITOLO", 1),
+                                text("MACROAGGREGATO", 2),
+                                text("PIANO_CONTI", 16),
+                                text("DA_COMPLETARE", 1),
+                                text("CIG", 10),
+                                text("ESENZIONE_CIG", 200),
+                                integer("ID_TIPO_SPESA"),
+                                text("DOCUMENTATA", 1),
+                                text("SCISSIONE", 1),
+                                real("IVA_TRATTENUTA"),
+                                text("MEZZO_PAGAMENTO", 1),
+                                text("AVVISO_PAGOPA", 18)},
+                               QStringLiteral("ttBuoniAggiuntiviIndex1"),
+                               {index("ID_BUONO_IDX", "ID_BUONO")},
+                               QStringLiteral("ID_BUONO_IDX")};
+    return def;
+}
+
+const TableDef &tipiSpesa()
+{
+    static const TableDef def {QStringLiteral("TIPI_SPESA"),
+                               QStringLiteral("Tipi_Spesa.DAT"),
+                               {autoInc("ID_TIPO_SPESA"), text("DESCRIZIONE", 200),
+                                real("MASSIMALE"), real("MASSIMALE_NON_DOC")},
+                               QStringLiteral("ttTipiSpesaIndex1"),
+                               {index("DESCRIZIONE_IDX", "DESCRIZIONE")},
+                               QStringLiteral("DESCRIZIONE_IDX")};
+    return def;
+}
+
+const TableDef &impostazioni()
+{
+    static const TableDef def {
+        QStringLiteral("IMPOSTAZIONI"),
+        QStringLiteral("Impostazioni.DAT"),
+        {autoInc("ID_IMPOSTAZIONE"), text("CHIAVE", 40), text("VALORE", 2000)},
+        QStringLiteral("ttImpostazioniIndex1"),
+        {index("CHIAVE_IDX", "CHIAVE")},
+        QStringLiteral("CHIAVE_IDX")};
+    return def;
+}
+
 bool addedByUpgrade(const TableDef &def, const QString &field)
 {
     return &def == &buoni()
@@ -146,9 +230,17 @@ bool addedByUpgrade(const TableDef &def, const QString &field)
 
 const QList<const TableDef *> &all()
 {
-    static const QList<const TableDef *> defs {&esercizi(),   &rendiconto(), &rimborsi(), &buoni(),
-                                               &buoniItems(), &ditte(),      &storico()};
+    static const QList<const TableDef *> defs {&esercizi(),        &rendiconto(), &rimborsi(),
+                                               &buoni(),           &buoniItems(), &ditte(),
+                                               &storico(),         &capitoli(),   &impegni(),
+                                               &buoniAggiuntivi(), &tipiSpesa(),  &impostazioni()};
     return defs;
+}
+
+bool addedLater(const TableDef &def)
+{
+    return &def == &capitoli() || &def == &impegni() || &def == &buoniAggiuntivi()
+        || &def == &tipiSpesa() || &def == &impostazioni();
 }
 
 } // namespace TableDefs

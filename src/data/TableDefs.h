@@ -2,7 +2,9 @@
 
 #include "data/FieldDef.h"
 
-// The seven tables of the data directory, with their fields in file order.
+// The tables of the data directory, with their fields in file order: the seven of the ledger,
+// then those of the harmonised budget and of the office's rules, which sit beside them so that
+// the seven keep their fields and every earlier file, backup and tool keeps reading them.
 namespace TableDefs {
 const TableDef &esercizi();
 const TableDef &rendiconto();
@@ -12,10 +14,26 @@ const TableDef &rimborsi();
 const TableDef &ditte();
 const TableDef &storico();
 
+// The office's spending chapters with their harmonised coding (missione, programma, titolo,
+// macroaggregato, the fifth level of the chart of accounts), and the year's commitments on them.
+const TableDef &capitoli();
+const TableDef &impegni();
+// What a voucher carries beyond its archive's fields, one row per voucher (ID_BUONO): its
+// harmonised coding, CIG or exemption, kind of expense, split payment and means of payment.
+const TableDef &buoniAggiuntivi();
+// The kinds of expense the office's regulation allows, with their ceilings.
+const TableDef &tipiSpesa();
+// The office's settings (key, value): the cash threshold, the CIG exemption, generic words.
+const TableDef &impostazioni();
+
 // A field that a later version added to a table: a file without it is brought up to date at
 // opening instead of being refused.
 bool addedByUpgrade(const TableDef &def, const QString &field);
 
 // In the order the data module opens them.
 const QList<const TableDef *> &all();
+
+// A table a later version added beside the seven: a data directory made before it has no file
+// for it, which is then created empty without asking (see Database::open).
+bool addedLater(const TableDef &def);
 } // namespace TableDefs
