@@ -15,6 +15,8 @@ const QString kVoucherTemplate = QStringLiteral("fr_Buono.frf");
 const QString kPaymentTemplate = QStringLiteral("fr_Pagamento.frf");
 const QString kStatementTemplate = QStringLiteral("rendic.frf");
 const QString kRegisterTemplate = QStringLiteral("registro.frf");
+const QString kStatementByChapterTemplate = QStringLiteral("rendic_capitoli.frf");
+const QString kRegisterByChapterTemplate = QStringLiteral("registro_capitoli.frf");
 
 QString text(DataSet &ds, const char *field)
 {
@@ -125,9 +127,12 @@ ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityDat
     return reports.fr1;
 }
 
-ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &entity)
+namespace {
+
+// The current statement's document from `templateName`: its variables, and ALLEGATI.
+ReportObject &statementDocument(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                const QString &templateName)
 {
-    reports.frdb1.setDataSet(&dm.ttBuoni);
     ReportVariables &v = reports.variables;
     Table &year = dm.ttEsercizi;
     const qint64 number = integer(dm.ttRendiconto, "N_Rendiconto");
@@ -156,10 +161,26 @@ ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &
                                 voucher.id = qint64(args.first().toNumber());
                                 return ReportValue::integer(Attachments::list(voucher).size());
                             });
-    reports.fr1.loadTemplate(kStatementTemplate);
+    reports.fr1.loadTemplate(templateName);
     reports.fr1.setDocumentTitle(
         QStringLiteral("Rendiconto %1 del %2").arg(number).arg(integer(year, "ANNO")));
     return reports.fr1;
+}
+
+} // namespace
+
+ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    reports.frdb1.setDataSet(&dm.ttBuoni);
+    return statementDocument(reports, dm, entity, kStatementTemplate);
+}
+
+ReportObject &PrintStatementByChapter(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    // frdb1 as in the statement, so that a template adapted from it finds what it read there.
+    reports.frdb1.setDataSet(&dm.ttBuoni);
+    reports.coding.showStatement(dm.DataBase, integer(dm.ttRendiconto, "ID_RENDICONTO"));
+    return statementDocument(reports, dm, entity, kStatementByChapterTemplate);
 }
 
 ReportObject &PrintGeneralStatement(ReportObjects &reports, TDm &dm, const EntityData &entity,
@@ -236,8 +257,13 @@ ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const En
     return reports.fr1;
 }
 
-void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
-                   const std::function<void(ReportObject &)> &show)
+namespace {
+
+// The register from `templateName`; `prepare` runs once the reimbursements are filtered, just
+// before `show`.
+void registerDocument(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                      const QString &templateName, const std::function<void()> &prepare,
+                      const std::function<void(ReportObject &)> &show)
 {
     Table &statements = dm.ttRendiconto;
     const qint64 current = integer(statements, "ID_RENDICONTO");
@@ -275,9 +301,37 @@ void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
     v.setNumber(QStringLiteral("VR3"), amount(year, "ANTICIPAZIONE"));
     v.setNumber(QStringLiteral("ANTIC"), amount(year, "ANTICIPAZIONE"));
     reports.fr0.clear();
-    reports.fr0.loadTemplate(kRegisterTemplate);
+    reports.fr0.loadTemplate(templateName);
     reports.fr0.setDocumentTitle(QStringLiteral("Registro %1").arg(integer(year, "ANNO")));
+    if (prepare)
+        prepare();
     show(reports.fr0);
+}
+
+} // namespace
+
+void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                   const std::function<void(ReportObject &)> &show)
+{
+    registerDocument(reports, dm, entity, kRegisterTemplate, {}, show);
+}
+
+void PrintRegisterByChapter(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                            const std::function<void(ReportObject &)> &show)
+{
+    // The groups follow the statements only while the document is made and shown.
+    struct StopFollowing
+    {
+        CodingDataSets &coding;
+        ~StopFollowing() { coding.stopFollowing(); }
+    } stop {reports.coding};
+    registerDocument(
+        reports, dm, entity, kRegisterByChapterTemplate,
+        [&] {
+            reports.coding.followYear(dm.DataBase, integer(dm.ttEsercizi, "ID_ESERCIZIO"),
+                                      dm.ttRendiconto);
+        },
+        show);
 }
 
 } // namespace Documents

@@ -30,12 +30,21 @@ ReportObject &PrintVoucher(ReportObjects &reports, TDm &dm, const EntityData &en
 ReportObject &PrintPaymentOrder(ReportObjects &reports, TDm &dm, const EntityData &entity);
 // The current statement with its vouchers ("rendic.frf"), through frdb1.
 ReportObject &PrintStatement(ReportObjects &reports, TDm &dm, const EntityData &entity);
+// The same statement with its vouchers grouped by chapter and commitment
+// ("rendic_capitoli.frf"): the groups through frdbCapitoli, each group's vouchers through
+// frdbCapBuoni, the vouchers without coding in a group of their own, last.
+ReportObject &PrintStatementByChapter(ReportObjects &reports, TDm &dm, const EntityData &entity);
 // The register of the open year ("registro.frf"): every statement with its vouchers and its
 // collected reimbursements. `show` runs while the reimbursements are filtered to the collected
 // ones; afterwards, however `show` ends, the filter goes and the statement that was current is
 // current again.
 void PrintRegister(ReportObjects &reports, TDm &dm, const EntityData &entity,
                    const std::function<void(ReportObject &)> &show);
+// The register with each statement's vouchers grouped by chapter and commitment
+// ("registro_capitoli.frf"), and the year's groups through frdbRiepilogo; otherwise as
+// PrintRegister.
+void PrintRegisterByChapter(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                            const std::function<void(ReportObject &)> &show);
 
 // The general statement of the open year ("rendgen.frf"): the entity, the year and each print
 // variable with the text its row showed.

@@ -10,6 +10,9 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
       frdbB(QStringLiteral("frdbB"), &dm.ttBuoni),
       frdbC(QStringLiteral("frdbC"), &dm.ttRimborsi),
       frdbQ(QStringLiteral("frdbQ"), &dm.qPayAfter),
+      frdbCapitoli(QStringLiteral("frdbCapitoli"), &coding.groups),
+      frdbCapBuoni(QStringLiteral("frdbCapBuoni"), &coding.vouchers),
+      frdbRiepilogo(QStringLiteral("frdbRiepilogo"), &coding.summary),
       fr0(variables, applicationDir),
       fr1(variables, applicationDir),
       fr2(variables, applicationDir),
@@ -31,7 +34,8 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
     });
 
     for (ReportObject *report : {&fr0, &fr1, &fr2, &frMio})
-        for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ})
+        for (ReportDataSet *ds :
+             {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli, &frdbCapBuoni, &frdbRiepilogo})
             report->addDataSet(ds);
     fr0.setMainDataSet(&frdb0);
     fr1.addFunction(QStringLiteral("ROUND2"), 1, 1,
@@ -48,7 +52,8 @@ ReportObjects::~ReportObjects() = default;
 
 ReportDataSet *ReportObjects::dataSet(const QString &name)
 {
-    for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ})
+    for (ReportDataSet *ds :
+         {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli, &frdbCapBuoni, &frdbRiepilogo})
         if (ds->name().compare(name, Qt::CaseInsensitive) == 0)
             return ds;
     return nullptr;

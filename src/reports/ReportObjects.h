@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/CodingDataSets.h"
 #include "reports/ReportDataSet.h"
 #include "reports/ReportObject.h"
 #include "reports/ReportVariables.h"
@@ -16,6 +17,8 @@ class TDm;
 //   frdbB  the vouchers of the current statement      frdbC  its reimbursements
 //   frdbQ  its vouchers paid after its registration (the data module's qPayAfter)
 //   frdb1  whatever table the document points it at (the items, the vouchers)
+//   frdbCapitoli, frdbCapBuoni, frdbRiepilogo  the groups by chapter and commitment of the
+//          grouped printouts, the vouchers of the current group, the year's groups (coding)
 //
 // fr1 offers ROUND2 to its templates. The objects read the data module's tables for as long as
 // they live, so they must go before it.
@@ -40,6 +43,11 @@ public:
     ReportDataSet frdbB;
     ReportDataSet frdbC;
     ReportDataSet frdbQ;
+
+    CodingDataSets coding;
+    ReportDataSet frdbCapitoli;
+    ReportDataSet frdbCapBuoni;
+    ReportDataSet frdbRiepilogo;
 
     ReportObject fr0;
     ReportObject fr1;

@@ -4,6 +4,7 @@
 #include "reports/Documents.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportObjects.h"
+#include "support/CodingFixture.h"
 #include "support/LedgerBuilder.h"
 #include "support/TestSupport.h"
 
@@ -42,6 +43,28 @@ private:
     std::unique_ptr<TDm> m_dm;
     std::unique_ptr<ReportObjects> m_reports;
     qint64 m_secondStatement = 0;
+
+    // The open statement 2 gets three more vouchers, and its four are coded: two on chapter
+    // 1010/2 and commitment 45/2017, one on chapter 205 and commitment 7/2017, one not at all.
+    void codeSecondStatement()
+    {
+        TDm &dm = *m_dm;
+        dm.ttRendiconto.last();
+        dm.ttBuoni.first();
+        const qint64 first = dm.ttBuoni.field("ID_BUONO").asInteger();
+        const qint64 second = addVoucher(dm, 25.5);
+        const qint64 third = addVoucher(dm, 14.5);
+        addVoucher(dm, 10.0);
+        using CodingFixture::Coding;
+        const Coding office {"1010", "2", 2017, 45, "01", "03", "1", "03", "U.1.03.01.02.001"};
+        CodingFixture::codeVoucher(dm.DataBase, first, office);
+        CodingFixture::codeVoucher(dm.DataBase, third, office);
+        CodingFixture::codeVoucher(dm.DataBase, second,
+                                   {"205", "", 2017, 7, "04", "02", "1", "03", "U.1.03.02.99.999"});
+        CodingFixture::addChapter(dm.DataBase, "1010", "2", "Cancelleria e stampati");
+        CodingFixture::addCommitment(dm.DataBase, 2017, 45, "1010", 500.0,
+                                     "Forniture per gli uffici");
+    }
 
     QString textOf(ReportObject &report)
     {
@@ -297,6 +320,86 @@ private slots:
         QVERIFY(!m_dm->ttRimborsi.filtered());
         QCOMPARE(m_dm->ttRimborsi.recordCount(), 2);
         QCOMPARE(m_dm->ttRendiconto.field("N_Rendiconto").asInteger(), 1);
+    }
+
+    // The grouped statement: one group per chapter and commitment, by chapter number, with its
+    // coding and subtotal; the vouchers without coding last; the same total as the statement.
+    void statementByChapterAndCommitment()
+    {
+        codeSecondStatement();
+        ReportObject &grouped = Documents::PrintStatementByChapter(*m_reports, *m_dm, kEntity);
+        QCOMPARE(m_reports->variables.value("NREND").toInteger(), 2);
+        const QString text = textOf(grouped);
+        const QStringList expected {
+            "Esercizio finanziario 2017 - spese per capitolo e impegno",
+            "Capitolo 205 - Impegno n. 7/2017 - Missione 04, Programma 02, Titolo 1, "
+            "Macroaggregato 03, Piano dei conti U.1.03.02.99.999",
+            "4 | 15/03/2017 |  |  |  | 25,50 |",
+            "Totale del capitolo e impegno (buoni: 1) | 25,50 | 0,00",
+            "Capitolo 1010/2 - Cancelleria e stampati - Impegno n. 45/2017 - Forniture per gli "
+            "uffici - Missione 01, Programma 03, Titolo 1, Macroaggregato 03, Piano dei conti "
+            "U.1.03.01.02.001",
+            "3 | 15/03/2017 |  |  |  | 60,00 |",
+            "5 | 15/03/2017 |  |  |  | 14,50 |",
+            "Totale del capitolo e impegno (buoni: 2) | 74,50 | 0,00",
+            "Senza codifica\n6 | 15/03/2017 |  |  |  | 10,00 |",
+            "Totale senza codifica (buoni: 1) | 10,00 | 0,00",
+            "Totale del rendiconto (buoni: 4) | 110,00 |",
+            "Spese rendicontate | 110,00"};
+        qsizetype at = 0;
+        for (const QString &part : expected) {
+            const qsizetype found = text.indexOf(part, at);
+            QVERIFY2(found >= 0, qPrintable(part + QStringLiteral("\n---\n") + text));
+            at = found + part.size();
+        }
+        // The statement as it always printed: the same vouchers, the same total.
+        const QString plain = textOf(Documents::PrintStatement(*m_reports, *m_dm, kEntity));
+        QVERIFY(plain.contains(QStringLiteral("Totale del rendiconto (4 buoni) | 110,00")));
+        QVERIFY(!plain.contains(QStringLiteral("Senza codifica")));
+    }
+
+    // The grouped register: each statement's groups, then the year's; the groups follow the
+    // statements only while the document is made, and the statement that was current comes back.
+    void registerByChapterAndCommitment()
+    {
+        codeSecondStatement();
+        QString text;
+        Documents::PrintRegisterByChapter(*m_reports, *m_dm, kEntity, [&](ReportObject &report) {
+            QVERIFY(m_dm->ttRimborsi.filtered());
+            text = textOf(report);
+        });
+        const QStringList expected {
+            "Rendiconto n. 1 - registrato",
+            "Senza codifica\n1 | 15/03/2017 | UFFICIO TECNICO | CARTOLERIA ROSSI SRL | F 12 | "
+            "1.506,09 | 1.506,09\n2 | 15/03/2017 |  |  |  | 40,00 |",
+            "Totale senza codifica (buoni: 2) | 1.546,09 | 1.506,09",
+            "Totale spese rendicontate | 1.546,09 |",
+            "Rimborsi incassati:",
+            "Rendiconto n. 2 - aperto",
+            "Capitolo 205 - Impegno n. 7/2017",
+            "Capitolo 1010/2 - Cancelleria e stampati",
+            "Senza codifica",
+            "Totale spese rendicontate | 110,00",
+            "Riepilogo dell'esercizio per capitolo e impegno",
+            "Capitolo 205 - Impegno n. 7/2017 | Missione 04, Programma 02, Titolo 1, "
+            "Macroaggregato 03, Piano dei conti U.1.03.02.99.999 | 1 | 25,50",
+            "Capitolo 1010/2 - Cancelleria e stampati - Impegno n. 45/2017 - Forniture per gli "
+            "uffici | Missione 01, Programma 03, Titolo 1, Macroaggregato 03, Piano dei conti "
+            "U.1.03.01.02.001 | 2 | 74,50",
+            "Senza codifica |  | 3 | 1.556,09",
+            "Totale dell'esercizio | 6 | 1.656,09"};
+        qsizetype at = 0;
+        for (const QString &part : expected) {
+            const qsizetype found = text.indexOf(part, at);
+            QVERIFY2(found >= 0, qPrintable(part + QStringLiteral("\n---\n") + text));
+            at = found + part.size();
+        }
+        QVERIFY(!m_dm->ttRimborsi.filtered());
+        QCOMPARE(m_dm->ttRendiconto.field("ID_RENDICONTO").asInteger(), m_secondStatement);
+        // Moving along the statements afterwards leaves the groups alone.
+        const int groups = m_reports->coding.groups.recordCount();
+        m_dm->ttRendiconto.first();
+        QCOMPARE(m_reports->coding.groups.recordCount(), groups);
     }
 
     void decimalTexts_data()
