@@ -53,13 +53,20 @@ TfrmRegistro::TfrmRegistro(TDm &dm, TdlgDiscarico &discarico, std::function<void
     btnStampa
         = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
                                      QStyle::SP_FileDialogDetailedView, QString());
+    btnStampaCapitoli = WindowParts::addToolButton(
+        bar, "btnStampaCapitoli", QStringLiteral("Per capitolo e impegno"), "document-print",
+        QStyle::SP_FileDialogDetailedView,
+        QStringLiteral("Stampa il registro con i buoni raggruppati per capitolo e impegno"));
     GridExport::addToolButton(bar, grdRegistro, QStringLiteral("Registro dei rendiconti"));
     btnGuida = WindowParts::addToolButton(bar, "btnGuida", QStringLiteral("Guida"), "help-contents",
                                           QStyle::SP_DialogHelpButton, QString());
     WindowParts::giveShortcut(btnStampa, QKeySequence::Print);
     WindowParts::giveShortcut(btnGuida, QKeySequence(Qt::Key_F1));
+    WindowParts::giveShortcut(btnStampaCapitoli, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     btnStampa->setEnabled(bool(m_print));
+    btnStampaCapitoli->setEnabled(false);
     connect(btnStampa, &QToolButton::clicked, this, &TfrmRegistro::btnStampaClick);
+    connect(btnStampaCapitoli, &QToolButton::clicked, this, &TfrmRegistro::btnStampaCapitoliClick);
     connect(btnGuida, &QToolButton::clicked, this, &TfrmRegistro::btnGuidaClick);
 
     auto *status = new QStatusBar(this);
@@ -106,6 +113,18 @@ void TfrmRegistro::btnStampaClick()
 {
     if (m_print)
         m_print();
+}
+
+void TfrmRegistro::setPrintByChapter(std::function<void()> print)
+{
+    m_printByChapter = std::move(print);
+    btnStampaCapitoli->setEnabled(bool(m_printByChapter));
+}
+
+void TfrmRegistro::btnStampaCapitoliClick()
+{
+    if (m_printByChapter)
+        m_printByChapter();
 }
 
 void TfrmRegistro::btnGuidaClick()

@@ -24,18 +24,24 @@ public:
     // A double click on a statement's row.
     void grdRegistroDblClick();
     void btnStampaClick();
+    // The register grouped by chapter and commitment.
+    void btnStampaCapitoliClick();
     void btnGuidaClick();
 
     DataGrid *grid() const { return grdRegistro; }
     // The register's printout, plugged in once the window exists; "Stampa" follows it.
     void setPrint(std::function<void()> print);
+    // The printout grouped by chapter and commitment; "Per capitolo e impegno" follows it.
+    void setPrintByChapter(std::function<void()> print);
 
 private:
     TDm &m_dm;
     Table &m_statements;
     TdlgDiscarico &m_discarico;
     std::function<void()> m_print;
+    std::function<void()> m_printByChapter;
     DataGrid *grdRegistro;
     QToolButton *btnStampa;
+    QToolButton *btnStampaCapitoli;
     QToolButton *btnGuida;
 };

@@ -1,5 +1,6 @@
 #include "cash/TfrmRendiconto.h"
 
+#include "cash/AccountsExport.h"
 #include "cash/TdlgAllegati.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
@@ -236,9 +237,12 @@ QWidget *TfrmRendiconto::createVoucherPage()
     addPrint("mnuStampaPagamento", QStringLiteral("Pagamento"), m_hooks.printPayment);
     printMenu->addSeparator();
     addPrint("mnuStampaRendiconto", QStringLiteral("Rendiconto"), m_hooks.printStatement);
+    addPrint("mnuStampaRendicontoCapitoli", QStringLiteral("Rendiconto per capitolo e impegno"),
+             m_hooks.printStatementByChapter);
     stampa->setMenu(printMenu);
     stampa->setPopupMode(QToolButton::InstantPopup);
-    stampa->setEnabled(m_hooks.printVoucher || m_hooks.printPayment || m_hooks.printStatement);
+    stampa->setEnabled(m_hooks.printVoucher || m_hooks.printPayment || m_hooks.printStatement
+                       || m_hooks.printStatementByChapter);
 
     grdBuoni = new DataGrid(&m_dm.ttBuoni, tsBuoni);
     grdBuoni->setObjectName(QStringLiteral("grdBuoni"));
@@ -263,6 +267,20 @@ QWidget *TfrmRendiconto::createVoucherPage()
     connect(grdBuoni, &DataGrid::rowActivated, this, &TfrmRendiconto::openVoucherIfAllowed);
     LayoutMemory::keepGrid(grdBuoni);
     GridExport::addToolButton(bar, grdBuoni, [this] { return exportTitle("Buoni"); });
+    // Alt+E is the action's, so that it works also when the tool bar of a narrow window has no
+    // room left for the button; the menu bar's letters (I, R, C, S, U) stay the menus'.
+    auto *accounts = new QAction(QStringLiteral("&Esporta per la ragioneria"), this);
+    accounts->setObjectName(QStringLiteral("actRagioneria"));
+    accounts->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
+    addAction(accounts);
+    grdBuoni->addAction(accounts); // also in the grid's context menu, beside "Esporta in Excel"
+    connect(accounts, &QAction::triggered, this, &TfrmRendiconto::btnRagioneriaClick);
+    btnRagioneria = addToolButton(
+        bar, "btnRagioneria", QStringLiteral("Esporta per la ragioneria"), "x-office-spreadsheet",
+        QStyle::SP_DialogSaveButton,
+        QStringLiteral("Esporta il rendiconto per capitolo e impegno, con la codifica armonizzata, "
+                       "per gli ordinativi della ragioneria (Alt+E)"));
+    WindowParts::followAction(btnRagioneria, accounts);
 
     bar->addSeparator();
     btnhelp = addToolButton(bar, "btnhelp", QStringLiteral("Guida"), "help-contents",
@@ -449,6 +467,15 @@ qint64 TfrmRendiconto::statementNumber()
     return statements.isActive() && !statements.isEmpty()
         ? statements.field(QStringLiteral("N_Rendiconto")).asInteger()
         : 0;
+}
+
+void TfrmRendiconto::btnRagioneriaClick()
+{
+    const QString title = exportTitle("Ragioneria");
+    CommandGuard::run(this, [&] {
+        GridExport::exportList([&] { return AccountsExport::statementTable(m_dm, title); }, title,
+                               this);
+    });
 }
 
 QString TfrmRendiconto::exportTitle(const char *page)

@@ -29,6 +29,7 @@ struct StatementHooks
     Handler printVoucher;
     Handler printPayment;
     Handler printStatement;
+    Handler printStatementByChapter; // grouped by chapter and commitment
 };
 
 // Stores the paid total of the cash situation in the current statement, registered or not: the
@@ -58,6 +59,9 @@ public:
     // statement registered.
     void btnallegatiClick();
     void btnhelpClick();
+    // "Esporta per la ragioneria": the statement by chapter and commitment, to a workbook or a
+    // CSV file.
+    void btnRagioneriaClick();
 
     // The enabling rules of an open or a registered statement.
     void applyStatementState();
@@ -113,6 +117,7 @@ private:
     QToolButton *stampa;
     QToolButton *btninsert;
     QToolButton *btnallegati;
+    QToolButton *btnRagioneria;
     QToolButton *btnhelp;
     QLabel *pnlDisponibile;
     QLabel *pnlGiacenza;

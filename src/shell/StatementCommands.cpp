@@ -41,13 +41,16 @@ void TfrmMain::wireStatementCommands()
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
         auto *window = new TfrmRegistro(*m_dm, *m_dlgDiscarico, {}, parent);
-        window->setPrint([this, window] {
-            CommandGuard::run(window, [&] {
-                Documents::PrintRegister(
-                    *m_reports, *m_dm, entityData(),
-                    [window](ReportObject &report) { ReportShow::show(report, window); });
-            });
-        });
+        const auto print = [this, window](auto document) {
+            return [this, window, document] {
+                CommandGuard::run(window, [&] {
+                    document(*m_reports, *m_dm, entityData(),
+                             [window](ReportObject &report) { ReportShow::show(report, window); });
+                });
+            };
+        };
+        window->setPrint(print(&Documents::PrintRegister));
+        window->setPrintByChapter(print(&Documents::PrintRegisterByChapter));
         return window;
     });
     setNodeWindow(
@@ -65,6 +68,7 @@ void TfrmMain::wireStatementCommands()
             hooks.printVoucher = print(&Documents::PrintVoucher);
             hooks.printPayment = print(&Documents::PrintPaymentOrder);
             hooks.printStatement = print(&Documents::PrintStatement);
+            hooks.printStatementByChapter = print(&Documents::PrintStatementByChapter);
             hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
                 Vouchers::nuovo_buonoClick(
                     window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {

@@ -170,7 +170,7 @@ ExportTable tableOf(const DataGrid &grid, const QString &title)
     return table;
 }
 
-bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
+bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent)
 {
     Choosers::FileRequest request;
     request.kind = Choosers::FileRequest::Save;
@@ -199,7 +199,7 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
 
     try {
         BusyCursor busy;
-        TableExport::writeFile(tableOf(*grid, title), path, format);
+        TableExport::writeFile(list(), path, format);
     } catch (const Error &error) {
         MessageBox::error(parent, kCaption, error.message());
         return false;
@@ -211,6 +211,11 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
     lastFolder() = QFileInfo(path).absolutePath();
     StatusMessage::showSaved(parent, QStringLiteral("Elenco"), path);
     return true;
+}
+
+bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
+{
+    return exportList([&] { return tableOf(*grid, title); }, title, parent);
 }
 
 QAction *addToGrid(DataGrid *grid, Title title)

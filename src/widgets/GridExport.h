@@ -41,6 +41,9 @@ ExportTable tableOf(const DataGrid &grid, const QString &title);
 // Asks for the file and writes it, with a busy cursor; a failure is shown through the MessageBox
 // facade and leaves any file that was there as it was. True when a file was written.
 bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent);
+// The same for a list that no grid shows: `list` makes it once the file is chosen; an error it
+// throws (an engine error) is shown like a failed write, and no file is written.
+bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent);
 
 // The command in the grid's context menu; returns its action.
 QAction *addToGrid(DataGrid *grid, Title title);

@@ -3,6 +3,7 @@
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
 #include "data/TDm.h"
+#include "support/CodingFixture.h"
 #include "support/LedgerBuilder.h"
 #include "support/TestSupport.h"
 #include "widgets/Choosers.h"
@@ -211,6 +212,63 @@ private slots:
         const QList<QByteArray> lines = readFile(m_answer).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.at(1).contains(";ROSSI S.R.L.;;100,00;40,00;"), lines.at(1));
+    }
+
+    // "Esporta per la ragioneria": one line per chapter and commitment of the statement, and
+    // per coding within it; the vouchers without coding together on the last line.
+    void statementForTheAccountsOffice()
+    {
+        using CodingFixture::Coding;
+        Database &db = m_dm->DataBase;
+        const Coding office {"1010", "2", 2017, 45, "01", "03", "1", "03", "U.1.03.01.02.001"};
+        // A voucher of the second statement, on the same commitment: not this statement's.
+        m_dm->ttRendiconto.moveTo(1);
+        CodingFixture::codeVoucher(db, addVoucher(*m_dm, 1000.0), office);
+        m_dm->ttRendiconto.last();
+        const qint64 first = addVoucher(*m_dm, 100.0);
+        // An earlier row of extras for the same voucher, as a file mended by hand may hold: the
+        // last one counts, and the voucher once.
+        CodingFixture::codeVoucher(db, first, {"999", "", 2016, 1, "", "", "", "", ""});
+        CodingFixture::codeVoucher(db, first, office);
+        CodingFixture::codeVoucher(db, addVoucher(*m_dm, 50.1), office);
+        Coding recoded = office;
+        recoded.accountCode = QStringLiteral("U.1.03.01.02.002");
+        CodingFixture::codeVoucher(db, addVoucher(*m_dm, 12.5), recoded);
+        CodingFixture::codeVoucher(db, addVoucher(*m_dm, 7.25),
+                                   {"205", "", 0, 0, "04", "02", "1", "03", "U.1.03.02.99.999"});
+        addVoucher(*m_dm, 30.0); // no extras at all
+        // Extras without chapter or commitment, whatever else they say: not coded.
+        CodingFixture::codeVoucher(db, addVoucher(*m_dm, 5.0),
+                                   {"", "", 0, 0, "01", "", "", "", ""});
+
+        TdlgFattura fattura(m_dm->ttBuoni);
+        TfrmRendiconto window(*m_dm, *m_discarico, fattura, {});
+        window.show();
+        auto *button = window.findChild<QToolButton *>(QStringLiteral("btnRagioneria"));
+        auto *action = window.findChild<QAction *>(QStringLiteral("actRagioneria"));
+        QCOMPARE(action->text(), QStringLiteral("&Esporta per la ragioneria"));
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+        m_answer = outPath(QStringLiteral("ragioneria.csv"));
+        button->click();
+
+        QCOMPARE(m_requests.size(), 1);
+        QVERIFY2(m_requests.first().proposed.endsWith(
+                     QStringLiteral("/Ragioneria rendiconto 3 del 2017.xlsx")),
+                 qPrintable(m_requests.first().proposed));
+        QCOMPARE(MessageBox::shown().size(), 0);
+        QCOMPARE(readFile(m_answer),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Capitolo;Articolo;Anno impegno;Numero impegno;Missione;Programma;"
+                            "Titolo;Macroaggregato;Piano dei conti;Importo;Numero buoni\r\n"
+                            "205;;;;04;02;1;03;U.1.03.02.99.999;7,25;1\r\n"
+                            "1010;2;2017;45;01;03;1;03;U.1.03.01.02.001;150,10;2\r\n"
+                            "1010;2;2017;45;01;03;1;03;U.1.03.01.02.002;12,50;1\r\n"
+                            "Senza codifica;;;;;;;;;35,00;2\r\n"));
+
+        // The workbook holds the same list.
+        m_answer = outPath(QStringLiteral("ragioneria.xlsx"));
+        button->click();
+        QCOMPARE(readFile(m_answer).left(2), QByteArray("PK"));
     }
 };
 

@@ -6,9 +6,11 @@
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
 #include "shell/TfrmMain.h"
+#include "support/CodingFixture.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/Choosers.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -176,6 +178,56 @@ private slots:
             m_host.messages.last(),
             QStringLiteral("Operazione non possibile. Il rendiconto selezionato è già aperto."));
         QVERIFY(statementWindow()->isVisible());
+    }
+
+    // The grouped printouts and the accounts office's export, as the main window offers them:
+    // the statement's print menu, the register's second print command, and Alt+E in the
+    // statement window, which no letter of the menu bar takes.
+    void byChapterAndCommitment()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 500.0);
+            addStatement(dm);
+            CodingFixture::codeVoucher(
+                dm.DataBase, addVoucher(dm, 120.0),
+                {"1010", "", 2017, 45, "01", "03", "1", "03", "U.1.03.01.02.001"});
+        });
+        const auto previewTitle = [](const std::function<void()> &command) {
+            QString title;
+            const bool shown = ModalDriver::run(command, [&](QWidget *dlg) {
+                title = dlg->windowTitle();
+                dlg->close();
+            });
+            return shown ? title : QStringLiteral("(nessuna anteprima)");
+        };
+        QAction *grouped = statementWindow()->findChild<QAction *>(
+            QStringLiteral("mnuStampaRendicontoCapitoli"));
+        QVERIFY(grouped && grouped->isEnabled());
+        QCOMPARE(previewTitle([&] { grouped->trigger(); }),
+                 QStringLiteral("Anteprima di stampa - Rendiconto 1 del 2017"));
+
+        QList<Choosers::FileRequest> requests;
+        Choosers::setFileScript([&](const Choosers::FileRequest &request) {
+            requests << request;
+            return QString(); // cancelled
+        });
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main));
+        QTest::keyClick(m_main, Qt::Key_E, Qt::AltModifier);
+        Choosers::setFileScript({});
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(requests.first().proposed.endsWith(
+                     QStringLiteral("/Ragioneria rendiconto 1 del 2017.xlsx")),
+                 qPrintable(requests.first().proposed));
+
+        doubleClick(tree()->node(IndexTree::Register));
+        auto *registro = qobject_cast<TfrmRegistro *>(m_main->embeddedWindow());
+        QVERIFY(registro);
+        auto *button = registro->findChild<QToolButton *>(QStringLiteral("btnStampaCapitoli"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(previewTitle([&] { button->click(); }),
+                 QStringLiteral("Anteprima di stampa - Registro 2017"));
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 };
 
