@@ -1,5 +1,6 @@
 #include "data/CodingGroups.h"
 
+#include "data/Budget.h"
 #include "data/Database.h"
 
 #include <algorithm>
@@ -9,18 +10,12 @@ namespace CodingGroups {
 namespace {
 
 // Each voucher with the one row of extras it has. Should a file written by hand hold two rows
-// for a voucher, the last one counts, as it would for the voucher editor: a join on every row
-// would count the voucher twice. The descriptions come from the registers when they still hold
-// the chapter and the commitment.
+// for a voucher, the last one counts: a join on every row would count the voucher twice.
 const QString kVoucherColumns = QStringLiteral(
     "SELECT b.ID_BUONO, b.id_rendiconto, b.N_Buono, b.Data_B, b.Richiedente, d.RagSoc,"
     " b.N_fattura, b.Totale1, b.flag, b.Imp_Pag, b.Capitolo,"
     " a.CAPITOLO, a.ARTICOLO, a.ANNO_IMPEGNO, a.NUMERO_IMPEGNO, a.MISSIONE, a.PROGRAMMA,"
-    " a.TITOLO, a.MACROAGGREGATO, a.PIANO_CONTI,"
-    " (SELECT c.DESCRIZIONE FROM CAPITOLI c WHERE c.CAPITOLO = a.CAPITOLO"
-    "   AND IFNULL(c.ARTICOLO, '') = IFNULL(a.ARTICOLO, '') LIMIT 1),"
-    " (SELECT i.DESCRIZIONE FROM IMPEGNI i WHERE i.ANNO = a.ANNO_IMPEGNO"
-    "   AND i.NUMERO = a.NUMERO_IMPEGNO LIMIT 1)"
+    " a.TITOLO, a.MACROAGGREGATO, a.PIANO_CONTI"
     " FROM ARCHIVIO_BUONI b"
     " LEFT JOIN BUONI_AGGIUNTIVI a ON a.ID_AGGIUNTIVO = (SELECT MAX(x.ID_AGGIUNTIVO)"
     "   FROM BUONI_AGGIUNTIVI x WHERE x.ID_BUONO = b.ID_BUONO)"
@@ -55,8 +50,6 @@ QList<Voucher> readVouchers(Database &db, const QString &sql, qint64 key)
         c.title = row.columnString(17).trimmed();
         c.macroAggregate = row.columnString(18).trimmed();
         c.accountCode = row.columnString(19).trimmed();
-        v.chapterDescription = row.columnString(20);
-        v.commitmentDescription = row.columnString(21);
         vouchers.append(v);
     }
     return vouchers;
@@ -99,18 +92,18 @@ bool codingLess(const Coding &a, const Coding &b)
 
 } // namespace
 
-QList<Voucher> statementVouchers(Database &db, qint64 statementId)
+QList<Voucher> statementVouchers(Database &ledger, qint64 statementId)
 {
-    return readVouchers(db,
+    return readVouchers(ledger,
                         kVoucherColumns
                             + QStringLiteral(" WHERE b.id_rendiconto = ?1"
                                              " ORDER BY b.N_Buono, b.ID_BUONO"),
                         statementId);
 }
 
-QList<Voucher> yearVouchers(Database &db, qint64 fiscalYearId)
+QList<Voucher> yearVouchers(Database &ledger, qint64 fiscalYearId)
 {
-    return readVouchers(db,
+    return readVouchers(ledger,
                         kVoucherColumns
                             + QStringLiteral(" JOIN Rendiconto r"
                                              " ON r.ID_RENDICONTO = b.id_rendiconto"
@@ -140,15 +133,25 @@ QList<Group> group(const QList<Voucher> &vouchers)
             groups.append(g);
         }
         Group &g = groups.last();
-        // A description the register still has, from whichever voucher of the group finds it.
-        if (g.chapterDescription.isEmpty())
-            g.chapterDescription = v->chapterDescription;
-        if (g.commitmentDescription.isEmpty())
-            g.commitmentDescription = v->commitmentDescription;
         g.total += v->total;
         g.vouchers.append(*v);
     }
     return groups;
+}
+
+void describe(QList<Group> &groups, TDm &dm)
+{
+    for (Group &g : groups) {
+        const Coding &c = g.coding;
+        if (!c.chapter.isEmpty())
+            if (const std::optional<Budget::Chapter> chapter
+                = Budget::chapter(dm, c.chapter, c.article))
+                g.chapterDescription = chapter->description;
+        if (c.commitmentNumber != 0)
+            if (const std::optional<Budget::Commitment> commitment
+                = Budget::commitment(dm, c.commitmentYear, c.commitmentNumber))
+                g.commitmentDescription = commitment->description;
+    }
 }
 
 } // namespace CodingGroups

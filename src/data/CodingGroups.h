@@ -6,6 +6,7 @@
 #include <QString>
 
 class Database;
+class TDm;
 
 // The vouchers of a statement, or of a whole year, grouped by the chapter and the commitment
 // they were issued on, with the harmonised coding each voucher keeps (BUONI_AGGIUNTIVI): what
@@ -45,28 +46,30 @@ struct Voucher
     double paid = 0.0; // Imp_Pag
     QString oldChapter; // the archive's own Capitolo
     Coding coding;
-    QString chapterDescription; // from the register of chapters, when it holds the chapter
-    QString commitmentDescription; // from the register of commitments, likewise
 };
 
 // The vouchers of one coding, in their order.
 struct Group
 {
     Coding coding;
-    QString chapterDescription;
-    QString commitmentDescription;
+    QString chapterDescription; // from the register of chapters, once described
+    QString commitmentDescription; // from the register of commitments, likewise
     double total = 0.0; // the vouchers' totals summed as they are, unrounded
     QList<Voucher> vouchers;
 };
 
 // The vouchers of a statement by number; those of every statement of a fiscal year by statement
-// and number. A voucher without extras has an empty coding. Throw the engine's DbError.
-QList<Voucher> statementVouchers(Database &db, qint64 statementId);
-QList<Voucher> yearVouchers(Database &db, qint64 fiscalYearId);
+// and number, read from the ledger's connection (TDm::DataBase). A voucher without extras has an
+// empty coding. Throw the engine's DbError.
+QList<Voucher> statementVouchers(Database &ledger, qint64 statementId);
+QList<Voucher> yearVouchers(Database &ledger, qint64 fiscalYearId);
 
 // One group per coding: by chapter (numbers as numbers), article, commitment year and number,
 // then the harmonised codes, so that vouchers of one commitment coded differently are not
 // summed together. The vouchers without coding come last, in a group of their own.
 QList<Group> group(const QList<Voucher> &vouchers);
+// Gives each group the descriptions of its chapter and commitment, where the registers still
+// hold them (Budget's reads). Throws the engine's DbError.
+void describe(QList<Group> &groups, TDm &dm);
 
 } // namespace CodingGroups

@@ -1,6 +1,6 @@
 #include "reports/CodingDataSets.h"
 
-#include "data/Table.h"
+#include "data/TDm.h"
 
 namespace {
 
@@ -96,25 +96,32 @@ CodingDataSets::CodingDataSets(QObject *parent) : QObject(parent), groups(vouche
         table->open();
 }
 
-void CodingDataSets::showStatement(Database &db, qint64 statementId)
+void CodingDataSets::showStatement(TDm &dm, qint64 statementId)
 {
     stopFollowing();
-    const QList<CodingGroups::Group> found
-        = CodingGroups::group(CodingGroups::statementVouchers(db, statementId));
+    QList<CodingGroups::Group> found
+        = CodingGroups::group(CodingGroups::statementVouchers(dm.DataBase, statementId));
+    CodingGroups::describe(found, dm);
     groups.setGroups(found);
     fillGroupRows(summary, found);
 }
 
-void CodingDataSets::followYear(Database &db, qint64 fiscalYearId, Table &statements)
+void CodingDataSets::followYear(TDm &dm, qint64 fiscalYearId)
 {
-    const QList<CodingGroups::Voucher> year = CodingGroups::yearVouchers(db, fiscalYearId);
+    Table &statements = dm.ttRendiconto;
+    const QList<CodingGroups::Voucher> year = CodingGroups::yearVouchers(dm.DataBase, fiscalYearId);
     QHash<qint64, QList<CodingGroups::Voucher>> byStatement;
     for (const CodingGroups::Voucher &v : year)
         byStatement[v.statementId].append(v);
     m_byStatement.clear();
-    for (auto it = byStatement.cbegin(); it != byStatement.cend(); ++it)
-        m_byStatement.insert(it.key(), CodingGroups::group(it.value()));
-    fillGroupRows(summary, CodingGroups::group(year));
+    for (auto it = byStatement.cbegin(); it != byStatement.cend(); ++it) {
+        QList<CodingGroups::Group> found = CodingGroups::group(it.value());
+        CodingGroups::describe(found, dm);
+        m_byStatement.insert(it.key(), found);
+    }
+    QList<CodingGroups::Group> all = CodingGroups::group(year);
+    CodingGroups::describe(all, dm);
+    fillGroupRows(summary, all);
 
     if (m_statements != &statements) {
         m_statements = &statements;

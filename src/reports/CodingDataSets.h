@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-class Database;
+class TDm;
 class Table;
 
 // The groups of a printout by chapter and commitment, one row each. Moving to a row shows the
@@ -40,11 +40,12 @@ class CodingDataSets : public QObject
 public:
     explicit CodingDataSets(QObject *parent = nullptr);
 
-    // The groups of one statement.
-    void showStatement(Database &db, qint64 statementId);
-    // The groups of every statement of a year: while `statements` moves, the groups are those
-    // of its current statement, until stopFollowing(). The summary holds the year's groups.
-    void followYear(Database &db, qint64 fiscalYearId, Table &statements);
+    // The groups of one statement, with the registers' descriptions.
+    void showStatement(TDm &dm, qint64 statementId);
+    // The groups of every statement of a year: while the data module's statements move, the
+    // groups are those of its current statement, until stopFollowing(). The summary holds the
+    // year's groups.
+    void followYear(TDm &dm, qint64 fiscalYearId);
     void stopFollowing();
 
     // The texts of a group as the printouts head it: "Capitolo 1010/2 - Cancelleria -

@@ -179,7 +179,7 @@ ReportObject &PrintStatementByChapter(ReportObjects &reports, TDm &dm, const Ent
 {
     // frdb1 as in the statement, so that a template adapted from it finds what it read there.
     reports.frdb1.setDataSet(&dm.ttBuoni);
-    reports.coding.showStatement(dm.DataBase, integer(dm.ttRendiconto, "ID_RENDICONTO"));
+    reports.coding.showStatement(dm, integer(dm.ttRendiconto, "ID_RENDICONTO"));
     return statementDocument(reports, dm, entity, kStatementByChapterTemplate);
 }
 
@@ -327,11 +327,7 @@ void PrintRegisterByChapter(ReportObjects &reports, TDm &dm, const EntityData &e
     } stop {reports.coding};
     registerDocument(
         reports, dm, entity, kRegisterByChapterTemplate,
-        [&] {
-            reports.coding.followYear(dm.DataBase, integer(dm.ttEsercizi, "ID_ESERCIZIO"),
-                                      dm.ttRendiconto);
-        },
-        show);
+        [&] { reports.coding.followYear(dm, integer(dm.ttEsercizi, "ID_ESERCIZIO")); }, show);
 }
 
 } // namespace Documents

@@ -61,8 +61,8 @@ private:
         CodingFixture::codeVoucher(dm.DataBase, third, office);
         CodingFixture::codeVoucher(dm.DataBase, second,
                                    {"205", "", 2017, 7, "04", "02", "1", "03", "U.1.03.02.99.999"});
-        CodingFixture::addChapter(dm.DataBase, "1010", "2", "Cancelleria e stampati");
-        CodingFixture::addCommitment(dm.DataBase, 2017, 45, "1010", 500.0,
+        CodingFixture::addChapter(dm.Registers, "1010", "2", "Cancelleria e stampati");
+        CodingFixture::addCommitment(dm.Registers, 2017, 45, "1010", 500.0,
                                      "Forniture per gli uffici");
     }
 
