@@ -27,8 +27,8 @@ const QByteArray kIntentHeader = "ORDAVO RIPRISTINO 1";
 constexpr qint64 kMaxTableBytes = 256LL * 1024 * 1024;
 // As much as the configuration reader accepts.
 constexpr qint64 kMaxConfigurationBytes = 1024 * 1024;
-// A backup holds eight files and the documents attached to the vouchers: a few per voucher of
-// the years kept.
+// A backup holds the tables, the configuration and the documents attached to the vouchers: a few
+// per voucher of the years kept.
 constexpr int kMaxEntries = 10000;
 // All the documents together; each one is bounded as when it was attached.
 constexpr qint64 kMaxDocumentsBytes = 8LL * 1024 * 1024 * 1024;
@@ -170,7 +170,8 @@ BackupArchive::Limits unpackLimits(const QString &applicationDir)
     };
     limits.keepsPath = [](const QString &path) { return isDocument(path); };
     limits.maxEntries = kMaxEntries;
-    limits.totalLimit = 7 * kMaxTableBytes + kMaxConfigurationBytes + kMaxDocumentsBytes;
+    limits.totalLimit
+        = TableDefs::all().size() * kMaxTableBytes + kMaxConfigurationBytes + kMaxDocumentsBytes;
     // The unpacked files sit beside DATI until they replace its tables: never the whole disk.
     const QStorageInfo disk(applicationDir);
     if (disk.isValid() && disk.bytesAvailable() >= 0)
@@ -240,6 +241,22 @@ Outcome install(const QString &staging, const QStringList &unpacked, const QStri
     if (std::any_of(files.cbegin(), files.cend(), isDocument))
         ins << MoveRecord::Move {false, app.relativeFilePath(stage.filePath(documents)),
                                  app.relativeFilePath(data.filePath(documents))};
+    // A table added by a later version that the archive does not hold (a backup made before
+    // it existed) goes aside with the replaced files: its rows belong to the vouchers being
+    // replaced, and would be taken for those of the restored ones. Without its file the table
+    // starts again empty, as in a data directory made before it (TableDefs::addedLater).
+    for (const TableDef *def : TableDefs::all()) {
+        if (!TableDefs::addedLater(*def))
+            continue;
+        const bool inArchive = std::any_of(files.cbegin(), files.cend(), [&](const QString &name) {
+            return def->fileName.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (inArchive)
+            continue;
+        for (const QString &entry : occupants(data, def->fileName, true))
+            record.moves << MoveRecord::Move {true, app.relativeFilePath(data.filePath(entry)),
+                                              keep + QLatin1Char('/') + entry};
+    }
     for (const QString &name : files) {
         if (isDocument(name))
             continue;

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // The second half of a restore. The archive is first unpacked into a staging folder beside the
-// data directory, taking only the program's seven tables and the entity configuration; only
-// when every table there is whole and has its fields are the files moved into place. The swap
+// data directory, taking only the program's tables, the entity configuration and the attached
+// documents; only when every table there is whole and has its fields are the files moved into
+// place. The swap
 // is written down first in a record beside DATI: a restore cut short at any instant (a crash,
 // a power cut) is finished or undone at the next start, so the tables are always all of one
 // date. The files replaced are kept in a folder of their own and the user is told where.
@@ -28,8 +29,10 @@ bool verify(const QString &staging, const QStringList &files, QString *error);
 // Moves the unpacked files into the data directory; the entity configuration file (found by
 // name without regard to case) replaces the one in the application directory, keeping this
 // installation's own keys (the password and its dates, the last login, the first-run marker,
-// the version-history flags, the reminder date). All or nothing. A document that no list of its
-// folder names is left out, and said so.
+// the version-history flags, the reminder date). A table added by a later version that the
+// archive lacks (a backup made before it) is set aside with the replaced files, so that it
+// starts again empty. All or nothing. A document that no list of its folder names is left out,
+// and said so.
 struct Outcome
 {
     bool ok = false;

@@ -543,6 +543,93 @@ private slots:
                      QStringList {"Clienti"});
     }
 
+    // The tables a later version added beside the seven: a data directory made before them (the
+    // seven alone) opens without a question and gets them empty; once one of them holds its
+    // table, a missing one is asked about like any other table.
+    void tablesAddedLater_data()
+    {
+        QTest::addColumn<QStringList>("removed"); // after a first start made every table
+        QTest::addColumn<QStringList>("emptied"); // left as files of no bytes
+        QTest::addColumn<bool>("accept"); // the answer to the question, if one is asked
+        QTest::addColumn<QStringList>("asked"); // the files asked about
+        QStringList five;
+        for (const TableDef *def : TableDefs::all())
+            if (TableDefs::addedLater(*def))
+                five << def->fileName;
+        QTest::newRow("a directory of the seven")
+            << five << QStringList() << false << QStringList();
+        QTest::newRow("the seven and an empty file of one of the five")
+            << five.mid(1) << five.mid(0, 1) << false << QStringList();
+        QTest::newRow("one of the five gone, kept closed")
+            << QStringList {"Impegni.DAT"} << QStringList() << false << QStringList {"Impegni.DAT"};
+        QTest::newRow("one of the five gone, empty accepted")
+            << QStringList {"Impegni.DAT"} << QStringList() << true << QStringList {"Impegni.DAT"};
+        QTest::newRow("one of the five emptied")
+            << QStringList() << QStringList {"Buoni_Aggiuntivi.DAT"} << false
+            << QStringList {"Buoni_Aggiuntivi.DAT"};
+    }
+    void tablesAddedLater()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, emptied);
+        QFETCH(bool, accept);
+        QFETCH(QStringList, asked);
+        start();
+        addYear(*m_dm, 2017);
+        m_dm.reset();
+        for (const QString &name : removed)
+            QVERIFY(QFile::remove(m_dir->dataDir() + "/" + name));
+        for (const QString &name : emptied) {
+            QFile file(m_dir->dataDir() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+
+        m_host = RecordingHost();
+        m_host.acceptEmpty = accept;
+        m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
+        QStringList heard;
+        for (const QString &question : std::as_const(m_host.emptyTableQuestions))
+            for (const TableDef *def : TableDefs::all())
+                if (question.contains(QStringLiteral("\"%1\"").arg(def->fileName)))
+                    heard << def->fileName;
+        QCOMPARE(heard, asked);
+        QVERIFY2(m_host.messages.isEmpty() && m_host.errors.isEmpty(),
+                 qPrintable((m_host.messages + m_host.errors).join('\n')));
+        QCOMPARE(openTables().size(), 7);
+        QCOMPARE(m_dm->ttEsercizi.recordCount(), 1);
+        m_dm.reset();
+        // Made empty where nobody had to be asked or the user agreed; otherwise left alone.
+        for (const TableDef *def : TableDefs::all()) {
+            const QString path = m_dir->dataDir() + "/" + def->fileName;
+            const bool made = !asked.contains(def->fileName) || accept;
+            QVERIFY2((QFileInfo(path).size() > 0) == made, qPrintable(def->fileName));
+            if (made)
+                QCOMPARE(RawFile(path).column(
+                             QStringLiteral("PRAGMA table_info(%1)").arg(def->tableName), 1),
+                         fieldNames(*def));
+        }
+    }
+
+    // A damaged file of the tables added later is repaired at opening, like those of the seven.
+    void damagedAddedTableIsRepairedWhileOpening()
+    {
+        start();
+        m_dm.reset();
+        const QString path = m_dir->dataDir() + "/Buoni_Aggiuntivi.DAT";
+        RawFile(path).exec("INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, CAPITOLO) VALUES (1, '1010');"
+                           "INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, CAPITOLO) VALUES (2, '205')");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\0'));
+        file.close();
+
+        start();
+        QCOMPARE(m_host.repairs, QStringList {"Buoni_Aggiuntivi.DAT"});
+        QCOMPARE(m_host.repairsEnded, 1);
+        QVERIFY(m_host.errors.isEmpty() && m_host.messages.isEmpty());
+        QCOMPARE(scalarOf(*m_dm, "SELECT count(*) FROM BUONI_AGGIUNTIVI"), 2);
+    }
+
     void connectionFileThatIsNotADatabaseIsMadeAgain()
     {
         start();

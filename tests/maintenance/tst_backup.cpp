@@ -2,6 +2,7 @@
 #include "core/IniFile.h"
 #include "data/Attachments.h"
 #include "data/TDm.h"
+#include "data/TableDefs.h"
 #include "maintenance/BackupArchive.h"
 #include "maintenance/RestoreInstall.h"
 #include "maintenance/TDlgBackup.h"
@@ -116,6 +117,36 @@ QMap<QString, QByteArray> takeKept(QMap<QString, QByteArray> &files)
         }
     }
     return kept;
+}
+
+// A statement run on a table file with a connection of its own, as the sqlite3 shell would.
+void execOn(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+int rowsOf(const QString &path, const QString &table)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).toUtf8().constData(), -1, &stmt,
+                       nullptr);
+    const int count = stmt && sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
 }
 
 QStringList texts()
@@ -541,13 +572,13 @@ private slots:
         QVERIFY(m_dialog->restored());
         auto now = snapshot(m_app->path());
         takeKept(now);
+        // The tables of the seven the archive lacks stay; those added later go aside, as for
+        // any archive made before them (anEarlierBackupRestoresWithTheAddedTablesEmpty).
         QCOMPARE(now.keys(),
-                 QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/Buoni_Aggiuntivi.DAT",
-                              "DATI/Capitoli.DAT", "DATI/DB_ECONOMO.db", "DATI/DB_REGISTRI.db",
-                              "DATI/DITTE.dat", "DATI/Esercizi.DAT", "DATI/Impegni.DAT",
-                              "DATI/Impostazioni.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
-                              "DATI/Storico.DAT", "DATI/Tipi_Spesa.DAT", "DATI/buoni_items.dat",
-                              "Ente.ini"}));
+                 QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/DB_ECONOMO.db",
+                              "DATI/DB_REGISTRI.db", "DATI/DITTE.dat", "DATI/Esercizi.DAT",
+                              "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT", "DATI/Storico.DAT",
+                              "DATI/buoni_items.dat", "Ente.ini"}));
         QCOMPARE(now.value("DATI/DB_ECONOMO.db"), connection);
         IniFile ini(m_app->filePath("Ente.ini"));
         QVERIFY(ini.load());
@@ -558,6 +589,74 @@ private slots:
         QCOMPARE(ini.readString("SETUP", "INTERNALVERSION"), QStringLiteral("2004567"));
         QCOMPARE(ini.readString("ENTE", "HISTORY13.00"), QStringLiteral("0"));
         QCOMPARE(ini.readString("ENTE", "SPOT_DATE"), QStringLiteral("01/12/2026"));
+    }
+
+    // A backup carries every table of the program, those of the budget and of the office's
+    // rules too, and a restore brings each one back as it was.
+    void aBackupCarriesEveryTable()
+    {
+        const QString capitoli = m_app->dataDir() + "/Capitoli.DAT";
+        execOn(capitoli, "INSERT INTO CAPITOLI (CAPITOLO, DESCRIZIONE) VALUES ('1010', 'Carta')");
+        backupTo(home("copia.001"));
+        QTemporaryDir unpacked;
+        const BackupArchive::Result inside
+            = BackupArchive::unpack(home("copia.001"), unpacked.path(), {});
+        QVERIFY2(inside.ok, qPrintable(inside.error));
+        for (const TableDef *def : TableDefs::all())
+            QVERIFY2(inside.files.contains(def->fileName), qPrintable(def->fileName));
+
+        execOn(capitoli, "DELETE FROM CAPITOLI");
+        execOn(m_app->dataDir() + "/Impostazioni.DAT",
+               "INSERT INTO IMPOSTAZIONI (CHIAVE, VALORE) VALUES ('SOGLIA_CONTANTI', '3000')");
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("copia.001"));
+        QVERIFY(m_dialog->restored());
+        QCOMPARE(rowsOf(capitoli, "CAPITOLI"), 1);
+        QCOMPARE(rowsOf(m_app->dataDir() + "/Impostazioni.DAT", "IMPOSTAZIONI"), 0);
+    }
+
+    // A backup made before the tables of the budget and of the office's rules holds the seven
+    // only. It restores; today's five go aside with the replaced files (the coding of today's
+    // vouchers must not pass for that of the restored ones), and the next opening makes them
+    // again empty, without a question.
+    void anEarlierBackupRestoresWithTheAddedTablesEmpty()
+    {
+        QList<ZipEntry> earlier {{"Ente.ini", "[ENTE]\nDENOMINAZIONE=Comune di Prova\n"}};
+        for (const TableDef *def : TableDefs::all())
+            if (!TableDefs::addedLater(*def))
+                earlier << ZipEntry(def->fileName.toUtf8(),
+                                    readFile(m_app->dataDir() + "/" + def->fileName));
+        makeZip(home("VIZIRI.001"), earlier);
+        const QString extras = m_app->dataDir() + "/Buoni_Aggiuntivi.DAT";
+        execOn(extras, "INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, CAPITOLO) VALUES (1, '1010')");
+        const QByteArray todaysExtras = readFile(extras);
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addVoucher(dm, 75.0); // after the backup: gone with the restore
+        }
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("VIZIRI.001"));
+        QVERIFY(m_dialog->restored());
+        auto now = snapshot(m_app->path());
+        const auto kept = takeKept(now);
+        QCOMPARE(kept.value("Buoni_Aggiuntivi.DAT"), todaysExtras);
+        for (const TableDef *def : TableDefs::all()) {
+            QCOMPARE(now.contains("DATI/" + def->fileName), !TableDefs::addedLater(*def));
+            if (TableDefs::addedLater(*def))
+                QVERIFY2(kept.contains(def->fileName), qPrintable(def->fileName));
+        }
+
+        RecordingHost host;
+        TDm dm(m_app->path(), host);
+        QVERIFY2(host.emptyTableQuestions.isEmpty() && host.messages.isEmpty()
+                     && host.errors.isEmpty(),
+                 qPrintable((host.emptyTableQuestions + host.messages + host.errors).join('\n')));
+        QCOMPARE(dm.ttBuoni.recordCount(), 1);
+        for (const TableDef *def : TableDefs::all())
+            if (TableDefs::addedLater(*def))
+                QCOMPARE(rowsOf(m_app->dataDir() + "/" + def->fileName, def->tableName), 0);
     }
 
     // The bounds an unpack keeps, whatever the archive says about itself.

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 QStringList texts(QListWidget *list)
@@ -152,10 +153,58 @@ private slots:
         QCOMPARE(repaired, QStringList({"Storico.DAT", "Ditte.DAT", "Storico.DAT", "Ditte.DAT"}));
     }
 
+    void realRepairOfOurTablesOnly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("insert"); // a row the damaged file held
+        QTest::newRow("a table of the seven") << "Ditte.DAT"
+                                              << "INSERT INTO Ditte (RagSoc) VALUES ('ROSSI SRL')";
+        QTest::newRow("the vouchers' extras")
+            << "Buoni_Aggiuntivi.DAT"
+            << "INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, CAPITOLO, PIANO_CONTI) "
+               "VALUES (7, '1010', 'U.1.03.01.02.001')";
+        QTest::newRow("the chapters")
+            << "Capitoli.DAT"
+            << "INSERT INTO CAPITOLI (CAPITOLO, DESCRIZIONE) VALUES ('1010', 'Cancelleria')";
+        QTest::newRow("the settings")
+            << "Impostazioni.DAT"
+            << "INSERT INTO IMPOSTAZIONI (CHIAVE, VALORE) VALUES ('SOGLIA_CONTANTI', '5000')";
+    }
     void realRepairOfOurTablesOnly()
     {
-        // Our own tables are rebuilt; a file that is not one of them cannot be.
-        QVERIFY(TDlgUtils::repairDataFile(m_dir->dataDir() + "/Ditte.DAT", {}));
+        // Each of our tables is rebuilt from what its damaged file still holds; a file that is
+        // not one of them cannot be.
+        QFETCH(QString, file);
+        QFETCH(QString, insert);
+        const QString path = m_dir->dataDir() + "/" + file;
+        const auto rows = [&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr);
+            const QString table = insert.section(' ', 2, 2); // INSERT INTO <table> ...
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).toUtf8().constData(), -1,
+                               &stmt, nullptr);
+            const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+            return count;
+        };
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, insert.toUtf8().constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        // The file's header destroyed: the engine no longer takes it for a database.
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        damaged.write(QByteArray(100, '\0'));
+        damaged.close();
+        QCOMPARE(rows(), -1);
+        QVERIFY(TDlgUtils::repairDataFile(path, {}));
+        QCOMPARE(rows(), 1);
         QVERIFY(!TDlgUtils::repairDataFile(m_dir->dataDir() + "/Sconosciuta.DAT", {}));
         touch(m_dir->dataDir() + "/Sconosciuta.DAT");
         QVERIFY(!TDlgUtils::repairDataFile(m_dir->dataDir() + "/Sconosciuta.DAT", {}));
