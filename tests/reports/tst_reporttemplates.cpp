@@ -228,7 +228,8 @@ private slots:
             const QString example = it.next().captured(1);
             useSuppliers(3);
             for (const char *name :
-                 {"frdb0", "frdb1", "frdbB", "frdbC", "frdbQ", "frdbDitte", "frdbRighe", "frdbIva"})
+                 {"frdb0", "frdb1", "frdbB", "frdbC", "frdbQ", "frdbDitte", "frdbRighe", "frdbIva",
+                  "frdbCapitoli", "frdbCapBuoni", "frdbRiepilogo"})
                 m_report->addDataSet(QString::fromLatin1(name), m_suppliers.get());
             m_report->addFunction(
                 QStringLiteral("ROUND2"), 1, 1,
