@@ -54,7 +54,7 @@ TfrmRegistro::TfrmRegistro(TDm &dm, TdlgDiscarico &discarico, std::function<void
         = WindowParts::addToolButton(bar, "btnStampa", QStringLiteral("Stampa"), "document-print",
                                      QStyle::SP_FileDialogDetailedView, QString());
     btnStampaCapitoli = WindowParts::addToolButton(
-        bar, "btnStampaCapitoli", QStringLiteral("Per capitolo e impegno"), "document-print",
+        bar, "btnStampaCapitoli", QStringLiteral("Stampa per capitolo e impegno"), "document-print",
         QStyle::SP_FileDialogDetailedView,
         QStringLiteral("Stampa il registro con i buoni raggruppati per capitolo e impegno"));
     GridExport::addToolButton(bar, grdRegistro, QStringLiteral("Registro dei rendiconti"));

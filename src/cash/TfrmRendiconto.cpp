@@ -276,10 +276,11 @@ QWidget *TfrmRendiconto::createVoucherPage()
     grdBuoni->addAction(accounts); // also in the grid's context menu, beside "Esporta in Excel"
     connect(accounts, &QAction::triggered, this, &TfrmRendiconto::btnRagioneriaClick);
     btnRagioneria = addToolButton(
-        bar, "btnRagioneria", QStringLiteral("Esporta per la ragioneria"), "x-office-spreadsheet",
-        QStyle::SP_DialogSaveButton,
+        bar, "btnRagioneria", accounts->text(), "x-office-spreadsheet", QStyle::SP_DialogSaveButton,
         QStringLiteral("Esporta il rendiconto per capitolo e impegno, con la codifica armonizzata, "
                        "per gli ordinativi della ragioneria (Alt+E)"));
+    // The button shows the letter; the key stays the action's alone, or it would be ambiguous.
+    btnRagioneria->setShortcut(QKeySequence());
     WindowParts::followAction(btnRagioneria, accounts);
 
     bar->addSeparator();
@@ -474,7 +475,7 @@ void TfrmRendiconto::btnRagioneriaClick()
     const QString title = exportTitle("Ragioneria");
     CommandGuard::run(this, [&] {
         GridExport::exportList([&] { return AccountsExport::statementTable(m_dm, title); }, title,
-                               this);
+                               this, QStringLiteral("Esporta per la ragioneria"));
     });
 }
 

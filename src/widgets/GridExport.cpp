@@ -170,11 +170,13 @@ ExportTable tableOf(const DataGrid &grid, const QString &title)
     return table;
 }
 
-bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent)
+bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent,
+                const QString &caption)
 {
+    const QString &shown = caption.isEmpty() ? kCaption : caption;
     Choosers::FileRequest request;
     request.kind = Choosers::FileRequest::Save;
-    request.caption = kCaption;
+    request.caption = shown;
     request.proposed = proposedPath(title);
     request.filters = TableExport::fileFilters();
     request.selectedFilter = TableExport::workbookFilter();
@@ -190,7 +192,7 @@ bool exportList(const std::function<ExportTable()> &list, const QString &title, 
         format = TableExport::formatOfFilter(filter);
         path += QLatin1Char('.') + TableExport::suffix(format);
         if (QFileInfo::exists(path)
-            && MessageBox::question(parent, kCaption,
+            && MessageBox::question(parent, shown,
                                     QStringLiteral("Il file \"%1\" esiste già.\nSostituirlo?")
                                         .arg(QDir::toNativeSeparators(path)))
                 != QMessageBox::Yes)
@@ -201,10 +203,10 @@ bool exportList(const std::function<ExportTable()> &list, const QString &title, 
         BusyCursor busy;
         TableExport::writeFile(list(), path, format);
     } catch (const Error &error) {
-        MessageBox::error(parent, kCaption, error.message());
+        MessageBox::error(parent, shown, error.message());
         return false;
     } catch (const std::bad_alloc &) {
-        MessageBox::error(parent, kCaption,
+        MessageBox::error(parent, shown,
                           QStringLiteral("Memoria insufficiente per esportare l'elenco."));
         return false;
     }

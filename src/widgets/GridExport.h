@@ -42,8 +42,10 @@ ExportTable tableOf(const DataGrid &grid, const QString &title);
 // facade and leaves any file that was there as it was. True when a file was written.
 bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent);
 // The same for a list that no grid shows: `list` makes it once the file is chosen; an error it
-// throws (an engine error) is shown like a failed write, and no file is written.
-bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent);
+// throws (an engine error) is shown like a failed write, and no file is written. `caption` names
+// the file dialog and the messages: the command's own words, "Esporta in Excel" unless told.
+bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent,
+                const QString &caption = QString());
 
 // The command in the grid's context menu; returns its action.
 QAction *addToGrid(DataGrid *grid, Title title);

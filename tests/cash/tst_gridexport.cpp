@@ -252,6 +252,7 @@ private slots:
         button->click();
 
         QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests.first().caption, QStringLiteral("Esporta per la ragioneria"));
         QVERIFY2(m_requests.first().proposed.endsWith(
                      QStringLiteral("/Ragioneria rendiconto 3 del 2017.xlsx")),
                  qPrintable(m_requests.first().proposed));

@@ -213,9 +213,17 @@ private slots:
         });
         m_main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_main));
-        QTest::keyClick(m_main, Qt::Key_E, Qt::AltModifier);
+        // Whether the tool bar has room for the button or not (its letter must not make the key
+        // ambiguous).
+        auto *button = statementWindow()->findChild<QToolButton *>(QStringLiteral("btnRagioneria"));
+        for (const int width : {800, 1600}) {
+            m_main->resize(width, m_main->height());
+            QCoreApplication::processEvents();
+            QCOMPARE(button->isVisible(), width > 800);
+            QTest::keyClick(m_main, Qt::Key_E, Qt::AltModifier);
+        }
         Choosers::setFileScript({});
-        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.size(), 2);
         QVERIFY2(requests.first().proposed.endsWith(
                      QStringLiteral("/Ragioneria rendiconto 1 del 2017.xlsx")),
                  qPrintable(requests.first().proposed));
@@ -223,9 +231,9 @@ private slots:
         doubleClick(tree()->node(IndexTree::Register));
         auto *registro = qobject_cast<TfrmRegistro *>(m_main->embeddedWindow());
         QVERIFY(registro);
-        auto *button = registro->findChild<QToolButton *>(QStringLiteral("btnStampaCapitoli"));
-        QVERIFY(button->isEnabled());
-        QCOMPARE(previewTitle([&] { button->click(); }),
+        auto *byChapter = registro->findChild<QToolButton *>(QStringLiteral("btnStampaCapitoli"));
+        QVERIFY(byChapter->isEnabled());
+        QCOMPARE(previewTitle([&] { byChapter->click(); }),
                  QStringLiteral("Anteprima di stampa - Registro 2017"));
         QVERIFY(MessageBox::shown().isEmpty());
     }

@@ -381,12 +381,10 @@ private slots:
             "Senza codifica",
             "Totale spese rendicontate | 110,00",
             "Riepilogo dell'esercizio per capitolo e impegno",
-            "Capitolo 205 - Impegno n. 7/2017 | Missione 04, Programma 02, Titolo 1, "
-            "Macroaggregato 03, Piano dei conti U.1.03.02.99.999 | 1 | 25,50",
+            "Capitolo 205 - Impegno n. 7/2017 | 04 | 02 | 1 | 03 | U.1.03.02.99.999 | 1 | 25,50",
             "Capitolo 1010/2 - Cancelleria e stampati - Impegno n. 45/2017 - Forniture per gli "
-            "uffici | Missione 01, Programma 03, Titolo 1, Macroaggregato 03, Piano dei conti "
-            "U.1.03.01.02.001 | 2 | 74,50",
-            "Senza codifica |  | 3 | 1.556,09",
+            "uffici | 01 | 03 | 1 | 03 | U.1.03.01.02.001 | 2 | 74,50",
+            "Senza codifica |  |  |  |  |  | 3 | 1.556,09",
             "Totale dell'esercizio | 6 | 1.656,09"};
         qsizetype at = 0;
         for (const QString &part : expected) {
