@@ -85,8 +85,20 @@ TdlgAnteprimaImport::TdlgAnteprimaImport(const QString &title, const QString &pa
     m_grid->setColumnWidth(outcome,
                            fontMetrics().horizontalAdvance(QStringLiteral("Modificato")) + 16);
     m_grid->addBand(QStringLiteral("Valori letti"));
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        m_grid->addColumn(QStringLiteral("V%1").arg(c), columns.at(c));
+    const QFontMetrics metrics = fontMetrics();
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const int column = m_grid->addColumn(QStringLiteral("V%1").arg(c), columns.at(c));
+        // The description keeps room for its first words; the codes and amounts are never cut
+        // (a cut code is a wrong code); the reasons take what is left.
+        int width = metrics.averageCharWidth() * 24;
+        if (columns.at(c) != u"Descrizione") {
+            width = metrics.horizontalAdvance(columns.at(c));
+            for (qsizetype i = 0; i < lines.size() && i < 500; ++i)
+                width = qMax(width, metrics.horizontalAdvance(lines.at(i).values.value(c)));
+            width = qMin(width + 16, metrics.averageCharWidth() * 24);
+        }
+        m_grid->setColumnWidth(column, width);
+    }
     m_grid->addBand(QStringLiteral("Esito"));
     m_grid->addColumn(QStringLiteral("NOTE"), QStringLiteral("Motivo dello scarto o modifiche"),
                       ColumnFormat::Auto, 320);
@@ -114,7 +126,7 @@ TdlgAnteprimaImport::TdlgAnteprimaImport(const QString &title, const QString &pa
     layout->addLayout(texts);
     layout->addWidget(m_grid, 1);
     layout->addLayout(foot);
-    resize(1240, 620);
+    resize(1320, 640);
 }
 
 void TdlgAnteprimaImport::btnImportaClick()

@@ -32,6 +32,7 @@ TdlgImpostazioni::TdlgImpostazioni(TDm &dm, QWidget *parent)
     m_genericWords->setTabChangesFocus(true);
     form()->addRow(QStringLiteral("&Descrizioni generiche\n(una per riga)"), m_genericWords);
     finishLayout();
+    setMinimumWidth(680); // the exemption is a sentence, read whole
 }
 
 int TdlgImpostazioni::edit()
@@ -39,6 +40,7 @@ int TdlgImpostazioni::edit()
     const Budget::Settings settings = Budget::settings(m_dm);
     m_threshold->setValue(settings.cashThreshold);
     m_cigExemption->setText(settings.cigExemption);
+    m_cigExemption->setCursorPosition(0); // the reason's beginning, not its end
     m_genericWords->setPlainText(settings.genericWords.join(u'\n'));
     return run();
 }
