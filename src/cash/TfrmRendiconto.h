@@ -29,6 +29,11 @@ struct StatementHooks
     Handler printVoucher;
     Handler printPayment;
     Handler printStatement;
+    // "Verifica": the check of the statement before certification.
+    Handler regularityCheck;
+    // Runs before a registration is asked for: false stops it with nothing stored (the check
+    // found something and the user chose not to go on).
+    std::function<bool(TfrmRendiconto &window)> beforeRegistration;
 };
 
 // Stores the paid total of the cash situation in the current statement, registered or not: the
@@ -113,6 +118,7 @@ private:
     QToolButton *stampa;
     QToolButton *btninsert;
     QToolButton *btnallegati;
+    QToolButton *btnverifica;
     QToolButton *btnhelp;
     QLabel *pnlDisponibile;
     QLabel *pnlGiacenza;
