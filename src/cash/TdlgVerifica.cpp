@@ -11,23 +11,22 @@
 #include <QVBoxLayout>
 
 namespace {
-QString outcome(const RegularityCheck::Result &result, TdlgVerifica::Mode mode)
+// "Buoni verificati: 12. Rilievi: 3 su 2 buoni."
+QString outcome(const RegularityCheck::Result &result)
 {
     const qsizetype found = result.findings.size();
-    QString text = QStringLiteral("Buoni verificati: %1. ").arg(result.vouchers);
+    const QString checked = QStringLiteral("Buoni verificati: %1. ").arg(result.vouchers);
     if (found == 0)
-        return text + QStringLiteral("Nessun rilievo.");
+        return checked + QStringLiteral("Nessun rilievo.");
     qsizetype vouchers = 0;
     for (qsizetype i = 0; i < found; ++i)
         if (i == 0 || result.findings.at(i).voucherId != result.findings.at(i - 1).voucherId)
             ++vouchers;
-    text += found == 1 ? QStringLiteral("Un rilievo") : QStringLiteral("%1 rilievi").arg(found);
-    text += vouchers == 1 ? QStringLiteral(" su un buono.")
-                          : QStringLiteral(" su %1 buoni.").arg(vouchers);
-    if (mode == TdlgVerifica::Mode::BeforeRegistration)
-        text += QStringLiteral("\nDopo la registrazione i buoni non si possono più correggere. "
-                               "Vuoi registrare comunque il rendiconto?");
-    return text;
+    return checked
+        + QStringLiteral("Rilievi: %1 su %2.")
+              .arg(found)
+              .arg(vouchers == 1 ? QStringLiteral("un buono")
+                                 : QStringLiteral("%1 buoni").arg(vouchers));
 }
 } // namespace
 
@@ -41,10 +40,24 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     auto *title = WindowParts::titleLabel(
         QStringLiteral("VERIFICA DI REGOLARITÀ - ") + period.text().toUpper(), this);
     title->setObjectName(QStringLiteral("lblTitolo"));
-    lblEsito = new QLabel(outcome(result, mode), this);
+    lblEsito = new QLabel(outcome(result), this);
     lblEsito->setObjectName(QStringLiteral("lblEsito"));
     lblEsito->setWordWrap(true);
     lblEsito->setContentsMargins(8, 6, 8, 6);
+    const bool asking = mode == Mode::BeforeRegistration && !result.findings.isEmpty();
+    QLabel *question = nullptr;
+    if (asking) {
+        question = new QLabel(QStringLiteral("Dopo la registrazione i buoni non si possono più "
+                                             "correggere. Vuoi registrare comunque il "
+                                             "rendiconto?"),
+                              this);
+        question->setObjectName(QStringLiteral("lblDomanda"));
+        question->setWordWrap(true);
+        question->setContentsMargins(8, 0, 8, 6);
+        QFont bold = question->font();
+        bold.setBold(true);
+        question->setFont(bold);
+    }
 
     m_rows.setObjectName(QStringLiteral("mtRilievi"));
     m_rows.addField(QStringLiteral("Rendiconto"), FieldType::Integer);
@@ -73,11 +86,11 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     grdRilievi->addColumn(QStringLiteral("Buono"), QStringLiteral("Buono n."));
     grdRilievi->addColumn(QStringLiteral("Data"), QStringLiteral("Data"));
     grdRilievi->addColumn(QStringLiteral("Fornitore"), QStringLiteral("Fornitore"),
-                          ColumnFormat::Auto, 180);
+                          ColumnFormat::Auto, 220);
     grdRilievi->addColumn(QStringLiteral("Importo"), QStringLiteral("Importo"),
                           ColumnFormat::Money);
     grdRilievi->addColumn(QStringLiteral("Rilievo"), QStringLiteral("Rilievo"), ColumnFormat::Auto,
-                          200);
+                          250);
     grdRilievi->addColumn(QStringLiteral("Dettaglio"), QStringLiteral("Dettaglio"),
                           ColumnFormat::Auto, 360);
     LayoutMemory::keepGrid(grdRilievi);
@@ -99,7 +112,7 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     buttons->addWidget(export_);
     buttons->addWidget(btnDocumento);
     buttons->addStretch(1);
-    if (mode == Mode::BeforeRegistration && !result.findings.isEmpty()) {
+    if (asking) {
         // Going on is the user's explicit choice: Enter and Esc both leave the statement open.
         auto *goOn = new QPushButton(QStringLiteral("&Registra comunque"), this);
         goOn->setObjectName(QStringLiteral("btnRegistra"));
@@ -123,7 +136,9 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(title);
     layout->addWidget(lblEsito);
+    if (question)
+        layout->addWidget(question);
     layout->addWidget(grdRilievi, 1);
     layout->addLayout(buttons);
-    resize(980, 520);
+    resize(1120, 540);
 }

@@ -116,7 +116,7 @@ bool yes(const QString &code)
 }
 
 // The harmonised coding's fields that are missing or wrong, in their order, as the detail of a
-// finding names them.
+// finding names them: "mancano la missione e il piano dei conti".
 QString codingProblems(const Budget::VoucherExtras &x)
 {
     QStringList missing;
@@ -129,17 +129,20 @@ QString codingProblems(const Budget::VoucherExtras &x)
                   if (const QString why = problem(value); !why.isEmpty())
                       wrong << why;
           };
-    check(x.chapter, "capitolo", nullptr);
-    check(x.mission, "missione", &OfficeRules::missionProblem);
-    check(x.programme, "programma", &OfficeRules::programmeProblem);
-    check(x.title, "titolo", &OfficeRules::titleProblem);
-    check(x.macroAggregate, "macroaggregato", &OfficeRules::macroAggregateProblem);
-    check(x.accountCode, "piano dei conti", &OfficeRules::accountCodeProblem);
+    check(x.chapter, "il capitolo", nullptr);
+    check(x.mission, "la missione", &OfficeRules::missionProblem);
+    check(x.programme, "il programma", &OfficeRules::programmeProblem);
+    check(x.title, "il titolo", &OfficeRules::titleProblem);
+    check(x.macroAggregate, "il macroaggregato", &OfficeRules::macroAggregateProblem);
+    check(x.accountCode, "il piano dei conti", &OfficeRules::accountCodeProblem);
     QStringList parts;
-    if (missing.size() == 1)
-        parts << QStringLiteral("manca: ") + missing.first();
-    else if (!missing.isEmpty())
-        parts << QStringLiteral("mancano: ") + missing.join(QStringLiteral(", "));
+    if (missing.size() == 1) {
+        parts << QStringLiteral("manca ") + missing.first();
+    } else if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        parts << QStringLiteral("mancano ") + missing.join(QStringLiteral(", "))
+                + QStringLiteral(" e ") + last;
+    }
     parts << wrong;
     return parts.join(QStringLiteral("; "));
 }

@@ -225,7 +225,9 @@ private slots:
                 QCOMPARE(dlg->objectName(), QStringLiteral("dlgVerifica"));
                 auto *check = qobject_cast<TdlgVerifica *>(dlg);
                 QCOMPARE(check->rows().recordCount(), 3);
-                QVERIFY(ModalDriver::find<QLabel>(dlg, "lblEsito")
+                QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblEsito")->text(),
+                         QStringLiteral("Buoni verificati: 2. Rilievi: 3 su un buono."));
+                QVERIFY(ModalDriver::find<QLabel>(dlg, "lblDomanda")
                             ->text()
                             .contains(QStringLiteral("Vuoi registrare comunque il rendiconto?")));
                 ModalDriver::click(dlg, "btnNonRegistrare");

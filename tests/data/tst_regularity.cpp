@@ -227,8 +227,8 @@ private slots:
         QCOMPARE(detailOf(found, 9, F::CashSplit),
                  OfficeRules::splitCashWarning(3000.0, {2500.0}, 5000.0));
         QCOMPARE(detailOf(found, 2, F::CodingMissing),
-                 QStringLiteral("mancano: missione, piano dei conti"));
-        QCOMPARE(detailOf(found, 3, F::CodingToComplete), QStringLiteral("manca: programma"));
+                 QStringLiteral("mancano la missione e il piano dei conti"));
+        QCOMPARE(detailOf(found, 3, F::CodingToComplete), QStringLiteral("manca il programma"));
         QCOMPARE(detailOf(found, 12, F::GenericDescription),
                  QStringLiteral("«Varie», «materiale vario.»"));
         QCOMPARE(detailOf(found, 14, F::PaidBeforeIssued),
