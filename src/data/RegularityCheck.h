@@ -15,8 +15,8 @@ class TDm;
 // The check an auditor would make before a statement is certified: every voucher of the
 // statement, or of the whole fiscal year, with what the office's rules find wrong in it. The
 // year's rows are read in one pass (RegularityCheck::readYear); what is found is then decided by
-// plain functions of what was read (RegularityCheck::findings), so each finding is tested on a
-// ledger made in memory as well as on the tables.
+// plain functions of what was read (RegularityCheck::findings), the office's rules applied as
+// the ledger applies them when it stores a voucher (OfficeRules). Nothing is written.
 namespace RegularityCheck {
 
 // What the check reads of one voucher. The extras are a voucher's BUONI_AGGIUNTIVI row (the
