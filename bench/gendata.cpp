@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     if (args.size() < 2 || args.size() > 3 || args.at(1).startsWith(QLatin1Char('-'))) {
         std::fprintf(stderr,
                      "usage: ordavo-gendata <dir> [vouchers]\n"
-                     "  Writes the seven table files of a data directory into <dir>, e.g.\n"
+                     "  Writes the table files of a data directory into <dir>, e.g.\n"
                      "  build/app/DATI: 20 fiscal years, 10 statements a year, 100000 vouchers\n"
                      "  unless told otherwise, 2000 suppliers. <dir> must hold no table files.\n");
         return 2;

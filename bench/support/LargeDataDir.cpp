@@ -21,7 +21,7 @@
 namespace {
 
 // Raised whenever what the generator writes changes, so cached directories are made again.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 double round2(double value)
 {
@@ -248,7 +248,9 @@ const char *const kStreetNames[] = {
 
 const char *const kMailDomains[] = {"libero.it", "tin.it", "alice.it", "gmail.com", "virgilio.it"};
 
-// A line of the budget the expenses are charged to, and the office that usually asks for it.
+// A line of the budget the expenses are charged to, and the office that usually asks for it;
+// the same chapter in the harmonised budget: missione, programma, macroaggregato and the fifth
+// level of the chart of accounts (titolo 1, current expenses, for all of them).
 struct BudgetLine
 {
     const char *titolo;
@@ -257,24 +259,62 @@ struct BudgetLine
     const char *intervento;
     const char *capitolo;
     const char *richiedente;
+    const char *descrizione;
+    const char *missione;
+    const char *programma;
+    const char *macroaggregato;
+    const char *pianoConti;
 };
 
 const BudgetLine kBudgetLines[] = {
-    {"1", "01", "02", "02", "1043", "SEGRETERIA GENERALE"},
-    {"1", "01", "02", "03", "1058", "SEGRETERIA GENERALE"},
-    {"1", "01", "03", "02", "1120", "UFFICIO RAGIONERIA"},
-    {"1", "01", "04", "03", "1210", "UFFICIO TRIBUTI"},
-    {"1", "01", "06", "02", "1420", "UFFICIO TECNICO"},
-    {"1", "01", "06", "03", "1435", "UFFICIO TECNICO"},
-    {"1", "01", "07", "02", "1510", "UFFICIO ANAGRAFE"},
-    {"1", "01", "07", "03", "1530", "UFFICIO ELETTORALE"},
-    {"1", "01", "08", "02", "1620", "UFFICIO PERSONALE"},
-    {"1", "03", "01", "02", "1850", "POLIZIA MUNICIPALE"},
-    {"1", "04", "05", "03", "2130", "PUBBLICA ISTRUZIONE"},
-    {"1", "05", "01", "02", "2310", "BIBLIOTECA COMUNALE"},
-    {"1", "08", "01", "03", "2840", "UFFICIO TECNICO"},
-    {"1", "10", "04", "03", "3510", "SERVIZI SOCIALI"},
-    {"1", "10", "05", "03", "3640", "SERVIZI CIMITERIALI"},
+    {"1", "01", "02", "02", "1043", "SEGRETERIA GENERALE", "Acquisto beni segreteria", "01", "02",
+     "03", "U.1.03.01.02.001"},
+    {"1", "01", "02", "03", "1058", "SEGRETERIA GENERALE", "Servizi per la segreteria", "01", "02",
+     "03", "U.1.03.02.99.999"},
+    {"1", "01", "03", "02", "1120", "UFFICIO RAGIONERIA", "Acquisto beni ragioneria", "01", "03",
+     "03", "U.1.03.01.02.001"},
+    {"1", "01", "04", "03", "1210", "UFFICIO TRIBUTI", "Servizi per i tributi", "01", "04", "03",
+     "U.1.03.02.16.002"},
+    {"1", "01", "06", "02", "1420", "UFFICIO TECNICO", "Materiali per l'ufficio tecnico", "01",
+     "06", "03", "U.1.03.01.02.999"},
+    {"1", "01", "06", "03", "1435", "UFFICIO TECNICO", "Manutenzioni ordinarie", "01", "06", "03",
+     "U.1.03.02.09.008"},
+    {"1", "01", "07", "02", "1510", "UFFICIO ANAGRAFE", "Stampati per l'anagrafe", "01", "07", "03",
+     "U.1.03.01.02.001"},
+    {"1", "01", "07", "03", "1530", "UFFICIO ELETTORALE", "Spese per le consultazioni", "01", "07",
+     "03", "U.1.03.02.99.004"},
+    {"1", "01", "08", "02", "1620", "UFFICIO PERSONALE", "Acquisto beni per il personale", "01",
+     "10", "03", "U.1.03.01.02.999"},
+    {"1", "03", "01", "02", "1850", "POLIZIA MUNICIPALE", "Carburanti polizia municipale", "03",
+     "01", "03", "U.1.03.01.02.002"},
+    {"1", "04", "05", "03", "2130", "PUBBLICA ISTRUZIONE", "Servizi per le scuole", "04", "06",
+     "03", "U.1.03.02.99.999"},
+    {"1", "05", "01", "02", "2310", "BIBLIOTECA COMUNALE", "Libri e riviste della biblioteca", "05",
+     "02", "03", "U.1.03.01.01.002"},
+    {"1", "08", "01", "03", "2840", "UFFICIO TECNICO", "Manutenzione del verde", "09", "02", "03",
+     "U.1.03.02.09.012"},
+    {"1", "10", "04", "03", "3510", "SERVIZI SOCIALI", "Interventi sociali", "12", "07", "03",
+     "U.1.03.02.99.999"},
+    {"1", "10", "05", "03", "3640", "SERVIZI CIMITERIALI", "Servizi cimiteriali", "12", "09", "03",
+     "U.1.03.02.99.999"},
+};
+
+// The kinds of expense of the office's regulation, with their ceilings for a documented and an
+// undocumented expense (0: none set).
+struct ExpenseKind
+{
+    const char *descrizione;
+    double massimale;
+    double massimaleNonDoc;
+};
+
+const ExpenseKind kExpenseKinds[] = {
+    {"Cancelleria, stampati e materiale d'ufficio", 500.0, 200.0},
+    {"Carburanti e piccole spese per automezzi", 300.0, 100.0},
+    {"Spese postali e valori bollati", 400.0, 0.0},
+    {"Piccole manutenzioni e riparazioni", 500.0, 200.0},
+    {"Spese di rappresentanza e cerimonie", 300.0, 100.0},
+    {"Diritti, tasse e visure", 0.0, 0.0},
 };
 
 // What petty cash buys: a price range per unit, how many at most, the VAT rate, and for the
@@ -287,34 +327,40 @@ struct Product
     int maxQuantity;
     int vat;
     const char *untaxed;
+    int kind; // in kExpenseKinds
 };
 
 const Product kProducts[] = {
-    {"Carta per fotocopie A4 (risma)", 2.90, 4.50, 10, 22, ""},
-    {"Toner per stampante laser", 45.00, 95.00, 2, 22, ""},
-    {"Cartucce inchiostro", 14.00, 38.00, 3, 22, ""},
-    {"Cancelleria varia", 1.50, 25.00, 6, 22, ""},
-    {"Timbro autoinchiostrante", 12.00, 28.00, 2, 22, ""},
-    {"Pile alcaline", 0.90, 3.50, 10, 22, ""},
-    {"Lampadine", 1.80, 9.00, 8, 22, ""},
-    {"Materiale di ferramenta", 2.00, 35.00, 4, 22, ""},
-    {"Riparazione serratura", 40.00, 120.00, 1, 22, ""},
-    {"Detersivi e materiale di pulizia", 2.50, 14.00, 6, 22, ""},
-    {"Carburante automezzo comunale", 20.00, 70.00, 1, 22, ""},
-    {"Piccola manutenzione automezzo", 25.00, 150.00, 1, 22, ""},
-    {"Spese di trasporto", 10.00, 60.00, 1, 22, ""},
-    {"Bandiera nazionale", 15.00, 40.00, 2, 22, ""},
-    {"Acqua minerale", 0.25, 0.60, 10, 10, ""},
-    {"Pasti per seggio elettorale", 6.00, 12.00, 10, 10, ""},
-    {"Fiori per cerimonia", 20.00, 90.00, 1, 10, ""},
-    {"Francobolli", 0.70, 2.80, 10, 0, "E"},
-    {"Raccomandata A/R", 4.50, 6.80, 6, 0, "E"},
-    {"Abbonamento Gazzetta Ufficiale", 30.00, 90.00, 1, 0, "E"},
-    {"Marche da bollo", 14.62, 16.00, 5, 0, "F"},
-    {"Diritti di segreteria", 0.52, 10.00, 5, 0, "F"},
-    {"Visure catastali", 1.00, 12.00, 4, 0, "F"},
-    {"Tassa automobilistica", 40.00, 180.00, 1, 0, "F"},
+    {"Carta per fotocopie A4 (risma)", 2.90, 4.50, 10, 22, "", 0},
+    {"Toner per stampante laser", 45.00, 95.00, 2, 22, "", 0},
+    {"Cartucce inchiostro", 14.00, 38.00, 3, 22, "", 0},
+    {"Cancelleria varia", 1.50, 25.00, 6, 22, "", 0},
+    {"Timbro autoinchiostrante", 12.00, 28.00, 2, 22, "", 0},
+    {"Pile alcaline", 0.90, 3.50, 10, 22, "", 0},
+    {"Lampadine", 1.80, 9.00, 8, 22, "", 3},
+    {"Materiale di ferramenta", 2.00, 35.00, 4, 22, "", 3},
+    {"Riparazione serratura", 40.00, 120.00, 1, 22, "", 3},
+    {"Detersivi e materiale di pulizia", 2.50, 14.00, 6, 22, "", 0},
+    {"Carburante automezzo comunale", 20.00, 70.00, 1, 22, "", 1},
+    {"Piccola manutenzione automezzo", 25.00, 150.00, 1, 22, "", 1},
+    {"Spese di trasporto", 10.00, 60.00, 1, 22, "", 2},
+    {"Bandiera nazionale", 15.00, 40.00, 2, 22, "", 4},
+    {"Acqua minerale", 0.25, 0.60, 10, 10, "", 4},
+    {"Pasti per seggio elettorale", 6.00, 12.00, 10, 10, "", 4},
+    {"Fiori per cerimonia", 20.00, 90.00, 1, 10, "", 4},
+    {"Francobolli", 0.70, 2.80, 10, 0, "E", 2},
+    {"Raccomandata A/R", 4.50, 6.80, 6, 0, "E", 2},
+    {"Abbonamento Gazzetta Ufficiale", 30.00, 90.00, 1, 0, "E", 0},
+    {"Marche da bollo", 14.62, 16.00, 5, 0, "F", 2},
+    {"Diritti di segreteria", 0.52, 10.00, 5, 0, "F", 5},
+    {"Visure catastali", 1.00, 12.00, 4, 0, "F", 5},
+    {"Tassa automobilistica", 40.00, 180.00, 1, 0, "F", 5},
 };
+
+// What an office that codes its vouchers writes when no CIG is needed.
+const char *const kCigExemption
+    = "Spesa economale esclusa dalla tracciabilità (art. 3 L. 136/2010, determinazione ANAC "
+      "4/2011)";
 
 const char *const kAnnulmentReasons[] = {
     "Buono annullato per errore materiale", "Annullato: spesa non effettuata",
@@ -503,6 +549,7 @@ struct Keys
     qint64 item = 0;
     qint64 refund = 0;
     qint64 annulled = 0;
+    qint64 commitment = 0;
 };
 
 struct StatementTotals
@@ -523,7 +570,76 @@ struct Writers
     Inserter items;
     Inserter rimborsi;
     Inserter storico;
+    Inserter impegni;
+    Inserter aggiuntivi;
+    // The harmonised budget and the rare slips of an office's year are drawn from a sequence of
+    // their own, so the rest of the directory stays what it was before they were added.
+    Random budget;
 };
+
+// A CIG: ten capital letters and digits.
+QString cig(Random &rnd)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString code = QStringLiteral("Z");
+    for (int i = 1; i < 10; ++i)
+        code += QLatin1Char(kChars[rnd.between(0, 35)]);
+    return code;
+}
+
+void writeBudgetCatalogue(Database &db)
+{
+    Inserter capitoli(db, TableDefs::capitoli());
+    qint64 id = 0;
+    for (const BudgetLine &line : kBudgetLines)
+        capitoli.insert({integer(++id), literal(line.capitolo), QVariant(),
+                         literal(line.descrizione), literal(line.missione), literal(line.programma),
+                         literal(line.titolo), literal(line.macroaggregato),
+                         literal(line.pianoConti)});
+    Inserter tipi(db, TableDefs::tipiSpesa());
+    id = 0;
+    for (const ExpenseKind &kind : kExpenseKinds)
+        tipi.insert({integer(++id), literal(kind.descrizione),
+                     kind.massimale > 0 ? money(kind.massimale) : QVariant(),
+                     kind.massimaleNonDoc > 0 ? money(kind.massimaleNonDoc) : QVariant()});
+}
+
+// A voucher's extras as an office that codes its vouchers leaves them: coded from its budget
+// line, charged to the line's commitment, the CIG exemption, the kind of its first item, paid
+// mostly in cash. A few slips, as in any year: coding left to complete or incomplete, neither
+// CIG nor exemption.
+void writeExtras(Writers &w, qint64 voucherId, int year, const BudgetLine &line, qint64 commitment,
+                 const Product &first, bool documented)
+{
+    Random &rnd = w.budget;
+    const double slip = rnd.unit();
+    const bool toComplete = slip < 0.01;
+    const bool incomplete = slip >= 0.01 && slip < 0.015;
+    const bool noCig = slip >= 0.015 && slip < 0.02;
+    const bool withCig = rnd.chance(0.03);
+    const double means = rnd.unit();
+    const char *meansCode = means < 0.8 ? "C" : means < 0.9 ? "P" : "B";
+    w.aggiuntivi.insert({integer(voucherId),
+                         integer(voucherId),
+                         literal(line.capitolo),
+                         QVariant(),
+                         integer(year),
+                         integer(commitment),
+                         incomplete ? QVariant() : literal(line.missione),
+                         literal(line.programma),
+                         literal(line.titolo),
+                         literal(line.macroaggregato),
+                         toComplete || incomplete ? QVariant() : literal(line.pianoConti),
+                         toComplete ? literal("S") : QVariant(),
+                         withCig && !noCig ? text(cig(rnd)) : QVariant(),
+                         withCig || noCig ? QVariant() : literal(kCigExemption),
+                         integer(first.kind + 1),
+                         literal(documented ? "S" : "N"),
+                         literal("N"),
+                         money(0.0),
+                         literal(meansCode),
+                         QVariant()});
+}
 
 void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts, int yearIndex)
 {
@@ -551,6 +667,11 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
     int impegni[std::size(kBudgetLines)];
     for (int &impegno : impegni)
         impegno = rnd.between(20, 900);
+    // One commitment a line: two lines never share a number.
+    for (std::size_t i = 0; i < std::size(impegni); ++i)
+        while (std::find(impegni, impegni + i, impegni[i]) != impegni + i)
+            ++impegni[i];
+    double charged[std::size(kBudgetLines)] = {};
 
     const int statements = opts.statementsPerYear;
     const std::vector<int> perStatement = split(rnd, vouchers, statements);
@@ -584,12 +705,15 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
             protocol += rnd.between(1, 8);
 
             const std::vector<Item> items = voucherItems(rnd, limit);
+            // Now and then a voucher says no more than "Materiale vario".
+            const bool vague = w.budget.chance(0.003);
             double net = 0;
             double vat = 0;
             for (const Item &item : items) {
                 const qint64 itemId = ++keys.item;
                 const char *vatKind = item.product->vat > 0 ? "I" : item.product->untaxed;
-                w.items.insert({integer(itemId), integer(voucherId), literal(item.product->name),
+                w.items.insert({integer(itemId), integer(voucherId),
+                                literal(vague ? "Materiale vario" : item.product->name),
                                 integer(item.quantity), money(item.unitPrice), money(item.net),
                                 money(item.product->vat), money(item.vat), literal(vatKind),
                                 literal(item.commercial ? "C" : "F"),
@@ -614,7 +738,10 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
                 invoice = rnd.chance(0.5)
                     ? QStringLiteral("%1/%2").arg(rnd.between(1, 999)).arg(year)
                     : QStringLiteral("FT %1").arg(rnd.between(1, 4999));
-            const QDate paidOn = isPaid ? std::min(date.addDays(rnd.between(0, 7)), to) : QDate();
+            QDate paidOn = isPaid ? std::min(date.addDays(rnd.between(0, 7)), to) : QDate();
+            // A payment dated, by a slip, the day before its voucher.
+            if (isPaid && w.budget.chance(0.002))
+                paidOn = date.addDays(-1);
 
             w.buoni.insert({integer(voucherId),
                             integer(number),
@@ -642,6 +769,10 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
                             QVariant(),
                             iso(date)});
 
+            writeExtras(w, voucherId, year, budget, impegni[line], *items.front().product,
+                        !invoice.isEmpty() || w.budget.chance(0.97));
+            charged[line] += gross;
+
             committed += gross;
             if (isPaid)
                 paid += gross;
@@ -657,6 +788,20 @@ void writeYear(Writers &w, Random &rnd, Keys &keys, const LargeDataOptions &opts
              registered ? QStringLiteral("%1/%2").arg(determination).arg(year) : QString(),
              determDate, round2(committed), round2(paid)});
         determination += rnd.between(5, 60);
+    }
+
+    // Each line's commitment covers what the year charged to it, with some room; one line a
+    // year was committed short, and its last vouchers go beyond it.
+    const int short_ = w.budget.between(0, int(std::size(kBudgetLines)) - 1);
+    for (std::size_t line = 0; line < std::size(kBudgetLines); ++line) {
+        const double amount = int(line) == short_
+            ? std::floor(charged[line] * 0.95 / 10.0) * 10.0
+            : std::ceil(charged[line] * 1.1 / 100.0) * 100.0 + 100.0;
+        w.impegni.insert({integer(++keys.commitment), integer(year), integer(impegni[line]),
+                          literal(kBudgetLines[line].capitolo), QVariant(), money(amount),
+                          text(QStringLiteral("%1 - anno %2")
+                                   .arg(QString::fromUtf8(kBudgetLines[line].descrizione))
+                                   .arg(year))});
     }
 
     // The advance the office gets at the start of the year, and gets back with each statement:
@@ -703,8 +848,8 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
                                      .arg(QDir::toNativeSeparators(dataDir))
                                      .toStdString());
 
-    // The ledger's tables on one connection, the registers (left empty) on another, as the
-    // data module keeps them: the engine attaches at most ten files to a connection.
+    // The ledger's tables on one connection, the registers on another, as the data module
+    // keeps them: the engine attaches at most ten files to a connection.
     Database db;
     Database registers(QStringLiteral("DB_REGISTRI"));
     for (const TableDef *def : TableDefs::ledger())
@@ -716,21 +861,30 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
     const Database::DirectoryState state = db.survey();
     db.open(state);
     registers.open(state);
-    registers.close();
     {
-        // Each record is its own statement, so everything goes in one transaction: one journal
-        // and one sync instead of half a million.
+        // Each record is its own statement, so everything goes in one transaction on each
+        // connection: one journal and one sync instead of half a million.
         Random rnd(opts.seed);
         Transaction transaction(db);
+        Transaction registersTransaction(registers);
         writeSuppliers(db, rnd, opts.suppliers);
-        Writers writers {Inserter(db, TableDefs::esercizi()), Inserter(db, TableDefs::rendiconto()),
-                         Inserter(db, TableDefs::buoni()),    Inserter(db, TableDefs::buoniItems()),
-                         Inserter(db, TableDefs::rimborsi()), Inserter(db, TableDefs::storico())};
+        writeBudgetCatalogue(registers);
+        Writers writers {Inserter(db, TableDefs::esercizi()),
+                         Inserter(db, TableDefs::rendiconto()),
+                         Inserter(db, TableDefs::buoni()),
+                         Inserter(db, TableDefs::buoniItems()),
+                         Inserter(db, TableDefs::rimborsi()),
+                         Inserter(db, TableDefs::storico()),
+                         Inserter(registers, TableDefs::impegni()),
+                         Inserter(db, TableDefs::buoniAggiuntivi()),
+                         Random(opts.seed ^ 0x5eedb0d9u)};
         Keys keys;
         for (int y = 0; y < opts.years; ++y)
             writeYear(writers, rnd, keys, opts, y);
+        registersTransaction.commit();
         transaction.commit();
     }
+    registers.close();
     db.close();
 }
 

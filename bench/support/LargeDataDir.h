@@ -16,7 +16,7 @@ struct LargeDataOptions
     quint32 seed = 20010101; // same seed, same directory
 };
 
-// Writes the seven table files of a data directory through the data layer, one transaction for
+// Writes the table files of a data directory through the data layer, one transaction for
 // everything. The directory must not hold table files yet: the records are written with their
 // own keys so the links between them are known without reading them back.
 //
@@ -27,6 +27,13 @@ struct LargeDataOptions
 // - ARCHIVIO_BUONI: keys in date order, each in the statement of its period, numbered per year
 //   from 1 around the annulled numbers; 1 to 5 buoni_items each, totals consistent with them.
 // - RIMBORSI: one per voucher of a registered statement.
+// - The harmonised budget: a chapter per budget line (CAPITOLI), one commitment a line and a year
+//   (IMPEGNI; each year one line committed short, so its last vouchers go beyond it), six kinds
+//   of expense with their ceilings (TIPI_SPESA), and each voucher's extras (BUONI_AGGIUNTIVI:
+//   coded, charged to its line's commitment, the CIG exemption, mostly cash), with the slips of
+//   a real year: about 1% of the vouchers left "to complete", 0.5% incompletely coded, 0.5%
+//   without CIG or exemption, 0.3% described only as "Materiale vario", 0.2% paid the day
+//   before they were issued.
 void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts = {});
 
 // A text naming the generator's version and the options: a cached directory made with another

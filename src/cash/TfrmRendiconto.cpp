@@ -192,6 +192,9 @@ QWidget *TfrmRendiconto::createVoucherPage()
     btnallegati = addToolButton(bar, "btnallegati", QStringLiteral("Allegati"), "mail-attachment",
                                 QStyle::SP_FileLinkIcon,
                                 QStringLiteral("Documenti allegati al buono selezionato"));
+    btnverifica = addToolButton(bar, "btnverifica", QStringLiteral("&Verifica"), "dialog-warning",
+                                QStyle::SP_MessageBoxWarning,
+                                QStringLiteral("Verifica di regolarità dei buoni del rendiconto"));
 
     // Every command has its key, which its hint shows.
     using WindowParts::giveShortcut;
@@ -223,6 +226,7 @@ QWidget *TfrmRendiconto::createVoucherPage()
     connect(pagamento, &QToolButton::clicked, this, [this] { runHook(m_hooks.paymentState); });
     connect(btninsert, &QToolButton::clicked, this, &TfrmRendiconto::btninsertClick);
     connect(btnallegati, &QToolButton::clicked, this, &TfrmRendiconto::btnallegatiClick);
+    connect(btnverifica, &QToolButton::clicked, this, [this] { runHook(m_hooks.regularityCheck); });
 
     auto *printMenu = new QMenu(stampa);
     printMenu->setObjectName(QStringLiteral("mnuStampa"));
@@ -429,7 +433,8 @@ void TfrmRendiconto::setCommandEnabled(QToolButton *button, bool enabled)
         || (button == apri_buono && m_hooks.openVoucher)
         || (button == elimina_buono && m_hooks.annulVoucher)
         || (button == pagamento && m_hooks.paymentState) || button == btninsert
-        || button == btnallegati || button == btnhelp;
+        || (button == btnverifica && m_hooks.regularityCheck) || button == btnallegati
+        || button == btnhelp;
     button->setEnabled(enabled && handled);
 }
 
@@ -442,6 +447,7 @@ void TfrmRendiconto::applyStatementState()
     setCommandEnabled(pagamento, true);
     setCommandEnabled(btninsert, true);
     setCommandEnabled(btnallegati, true);
+    setCommandEnabled(btnverifica, true);
     setCommandEnabled(btnhelp, true);
     PageControl1->setTabVisible(ReimbursementPage, registered);
 }
@@ -527,6 +533,9 @@ void TfrmRendiconto::PageControl1Change(int page)
 
 bool TfrmRendiconto::Registra1Click()
 {
+    // What the check finds is shown first: registering is what certifies the vouchers.
+    if (m_hooks.beforeRegistration && !m_hooks.beforeRegistration(*this))
+        return false;
     if (MessageBox::question(this, QStringLiteral("Attenzione"),
                              QStringLiteral("Attenzione dopo la registrazione del Rendiconto non è "
                                             "più possibile modificare\ni buoni né aggiungerne "

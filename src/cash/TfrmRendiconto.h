@@ -30,6 +30,11 @@ struct StatementHooks
     Handler printPayment;
     Handler printStatement;
     Handler printStatementByChapter; // grouped by chapter and commitment
+    // "Verifica": the check of the statement before certification.
+    Handler regularityCheck;
+    // Runs before a registration is asked for: false stops it with nothing stored (the check
+    // found something and the user chose not to go on).
+    std::function<bool(TfrmRendiconto &window)> beforeRegistration;
 };
 
 // Stores the paid total of the cash situation in the current statement, registered or not: the
@@ -118,6 +123,7 @@ private:
     QToolButton *btninsert;
     QToolButton *btnallegati;
     QToolButton *btnRagioneria;
+    QToolButton *btnverifica;
     QToolButton *btnhelp;
     QLabel *pnlDisponibile;
     QLabel *pnlGiacenza;

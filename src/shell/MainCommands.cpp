@@ -45,6 +45,8 @@ void TfrmMain::createMenus()
     rendiconto->addSeparator();
     m_nuovoRendiconto = addCommand(rendiconto, "mnuNuovoRendiconto", QStringLiteral("Nuovo"));
     rendiconto->addSeparator();
+    m_verificaEsercizio = addCommand(rendiconto, "mnuVerificaEsercizio",
+                                     QStringLiteral("&Verifica di regolarità dell'esercizio"));
     addCommand(rendiconto, "mnuBuoniAnnullati", QStringLiteral("Buoni annullati"));
 
     // The harmonised budget's registers and the office's rules, beside the ledger's own menus.

@@ -1,5 +1,6 @@
 // The statements in the main window: the register and statement nodes of the index, and the
 // "&Rendiconto" commands with the reopening of a statement.
+#include "cash/RegularityReview.h"
 #include "cash/Statements.h"
 #include "cash/TFrmBuoni.h"
 #include "cash/TFrmVerbaleTrim.h"
@@ -38,6 +39,8 @@ void TfrmMain::wireStatementCommands()
     auto *frmBuoni = new TFrmBuoni(*m_dm, m_dlgDitte, this);
     auto *frmPagamento = new TfrmPagamento(*m_dm, this);
     auto *dlgStorno = new Tdlgstorno(*m_dm, this);
+    const auto review = std::make_shared<RegularityReview>(
+        *m_dm, m_reports->variables, m_reports->applicationDir(), [this] { return entityData(); });
 
     setNodeWindow(IndexTree::Register, [this](QWidget *parent) -> QWidget * {
         auto *window = new TfrmRegistro(*m_dm, *m_dlgDiscarico, {}, parent);
@@ -55,7 +58,7 @@ void TfrmMain::wireStatementCommands()
     });
     setNodeWindow(
         IndexTree::Statement,
-        [this, frmBuoni, frmPagamento, dlgStorno](QWidget *parent) -> QWidget * {
+        [this, frmBuoni, frmPagamento, dlgStorno, review](QWidget *parent) -> QWidget * {
             StatementHooks hooks;
             const auto print
                 = [this](ReportObject &(*document)(ReportObjects &, TDm &, const EntityData &)) {
@@ -69,6 +72,11 @@ void TfrmMain::wireStatementCommands()
             hooks.printPayment = print(&Documents::PrintPaymentOrder);
             hooks.printStatement = print(&Documents::PrintStatement);
             hooks.printStatementByChapter = print(&Documents::PrintStatementByChapter);
+            hooks.regularityCheck = [review](TfrmRendiconto &window) {
+                CommandGuard::run(&window, [&] { review->showStatement(&window); });
+            };
+            hooks.beforeRegistration
+                = [review](TfrmRendiconto &window) { return review->allowsRegistration(&window); };
             hooks.newVoucher = [this, frmBuoni](TfrmRendiconto &window) {
                 Vouchers::nuovo_buonoClick(
                     window, *m_dm, *frmBuoni, [this](int number, Bookmark bookmark) {
@@ -120,6 +128,8 @@ void TfrmMain::wireStatementCommands()
             ReportShow::show(report, this);
         });
     });
+
+    wireCommand("mnuVerificaEsercizio", [this, review] { review->showYear(this); });
 
     wireCommand("mnuNuovoRendiconto", [this] {
         if (!mnuRendicontoNuovoClick(*m_dm, this))

@@ -152,6 +152,7 @@ private:
 
     QAction *m_apriEsercizio = nullptr;
     QAction *m_nuovoRendiconto = nullptr;
+    QAction *m_verificaEsercizio = nullptr;
     QAction *m_restituzioneAnticipazione = nullptr;
     QAction *m_restituzioneSomme = nullptr;
     QAction *m_registra = nullptr;

@@ -2,9 +2,40 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+// The key of a button that a narrow window's tool bar has put into its overflow menu: a hidden
+// button's own shortcut no longer fires, so while it is hidden the bar's shortcut presses it.
+// Enabled only then, and only while the button still has the key, so that the two are never
+// both listening (an ambiguous key fires neither).
+class OverflowKey : public QObject
+{
+public:
+    OverflowKey(QToolButton *button, QShortcut *shortcut)
+        : QObject(button), m_button(button), m_shortcut(shortcut)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_shortcut->setEnabled(!m_button->isVisible() && !m_button->shortcut().isEmpty()
+                                   && m_button->parentWidget()->isVisible());
+        return false;
+    }
+
+private:
+    QToolButton *m_button;
+    QShortcut *m_shortcut;
+};
+} // namespace
 
 namespace WindowParts {
 
@@ -64,6 +95,15 @@ void followAction(QToolButton *button, QAction *action)
 void giveShortcut(QToolButton *button, const QKeySequence &keys)
 {
     button->setShortcut(keys);
+    if (auto *bar = qobject_cast<QToolBar *>(button->parentWidget())) {
+        auto *overflow = new QShortcut(keys, bar);
+        overflow->setEnabled(false);
+        QObject::connect(overflow, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        new OverflowKey(button, overflow);
+    }
     const QString hint = QStringLiteral("%1 (%2)").arg(
         button->toolTip().isEmpty() ? button->text() : button->toolTip(),
         keys.toString(QKeySequence::NativeText));

@@ -353,7 +353,9 @@ private slots:
         HelpRequest::setHandler(
             [&](QWidget *, int topic) { calls << (topic == 11 ? "guida" : "?"); });
         auto window = statementWindow(hooks);
-        window->resize(1200, 700); // every button on the bar, none in its overflow menu
+        // Narrow enough for the bar to put its last buttons (Guida) into its overflow menu: their
+        // keys still reach them.
+        window->resize(1200, 700);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         auto *tool = window->findChild<QToolButton *>(button);

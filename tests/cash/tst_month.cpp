@@ -306,15 +306,26 @@ private:
             ModalDriver::click(dlg, "btnsalva");
         });
     }
-    // The registration of the open statement with its discharge act.
+    // The registration of the open statement with its discharge act. When the check before it
+    // finds something in the month's vouchers, the statement is registered all the same.
     bool registerStatement(const QString &act, const QString &date)
     {
         MessageBox::setNextAnswer(QMessageBox::Yes); // no more vouchers afterwards
-        return menu("mnuRegistra", [=](QWidget *dlg) {
+        const ModalDriver::Step discharge = closing([=](QWidget *dlg) {
             ModalDriver::fill(dlg, "edtDeterminazione", act);
             ModalDriver::fill(dlg, "edtData", date);
             ModalDriver::click(dlg, "OKBtn");
         });
+        std::shared_ptr<bool> discharged;
+        const bool shown = menu("mnuRegistra", [&](QWidget *dlg) {
+            if (dlg->objectName() != QLatin1String("dlgVerifica")) {
+                discharge(dlg);
+                return;
+            }
+            discharged = ModalDriver::onNextModal(discharge);
+            ModalDriver::click(dlg, "btnRegistra");
+        });
+        return shown && (!discharged || *discharged);
     }
     bool restitution(const char *command, const QString &number, const QString &date)
     {

@@ -1,8 +1,10 @@
+#include "cash/TdlgVerifica.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
 #include "data/TDm.h"
+#include "reports/preview/ReportPreview.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
 #include "shell/TfrmMain.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -22,6 +25,32 @@
 using namespace LedgerBuilder;
 
 namespace {
+void run(TDm &dm, const QString &sql, const QVariantList &values = {})
+{
+    Statement s = dm.DataBase.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        s.bind(i + 1, values.at(i));
+    s.step();
+}
+
+// A voucher of March 2017 that the check finds nothing in: dated, an item that says what was
+// bought, coded, and exempt from the CIG.
+qint64 addCleanVoucher(TDm &dm, double total)
+{
+    const qint64 id = addVoucher(dm, total);
+    dm.ttBuoni.edit();
+    dm.ttBuoni.field("Data_B").setAsDate(Date::fromText("10/03/2017"));
+    dm.ttBuoni.post();
+    run(dm, QStringLiteral("INSERT INTO buoni_items (ID_BUONO, Prodotto) VALUES (?1, 'Toner')"),
+        {id});
+    run(dm,
+        QStringLiteral("INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, CAPITOLO, MISSIONE, PROGRAMMA,"
+                       " TITOLO, MACROAGGREGATO, PIANO_CONTI, ESENZIONE_CIG) VALUES (?1, '1043',"
+                       " '01', '02', '1', '03', 'U.1.03.01.02.001', 'Spesa economale')"),
+        {id});
+    return id;
+}
+
 void setStatement(TDm &dm, const char *registrato, int number = 0)
 {
     dm.ttRendiconto.edit();
@@ -128,12 +157,14 @@ private slots:
         QCOMPARE(tree()->node(IndexTree::Register)->childCount(), 1);
     }
 
+    // A statement whose check finds nothing is registered as it always was: the question, the
+    // discharge act.
     void registerFromTheMenuThenReopen()
     {
         start([](TDm &dm) {
             addYear(dm, 2017, 500.0);
             addStatement(dm);
-            addVoucher(dm, 120.0);
+            addCleanVoucher(dm, 120.0);
         });
         QVERIFY(statementWindow());
         QVERIFY(registraEnabled());
@@ -236,6 +267,105 @@ private slots:
         QCOMPARE(previewTitle([&] { byChapter->click(); }),
                  QStringLiteral("Anteprima di stampa - Registro 2017"));
         QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    // The check before registration: its findings are listed first, "Non registrare" stores
+    // nothing, "Registra comunque" goes on to the question and the discharge act.
+    void registrationShowsTheCheckFirst()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 500.0);
+            addStatement(dm);
+            addCleanVoucher(dm, 80.0);
+            addVoucher(dm, 120.0); // no items, nothing coded
+        });
+        QVERIFY(ModalDriver::run(
+            [&] { m_main->action("mnuRegistra")->trigger(); },
+            [](QWidget *dlg) {
+                QCOMPARE(dlg->objectName(), QStringLiteral("dlgVerifica"));
+                auto *check = qobject_cast<TdlgVerifica *>(dlg);
+                QCOMPARE(check->rows().recordCount(), 3);
+                QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblEsito")->text(),
+                         QStringLiteral("Buoni verificati: 2. Rilievi: 3 su un buono."));
+                QVERIFY(ModalDriver::find<QLabel>(dlg, "lblDomanda")
+                            ->text()
+                            .contains(QStringLiteral("Vuoi registrare comunque il rendiconto?")));
+                ModalDriver::click(dlg, "btnNonRegistrare");
+            }));
+        QVERIFY(MessageBox::shown().isEmpty()); // not even the question
+        QVERIFY(registraEnabled());
+        QCOMPARE(m_dm->ttRendiconto.field("Registrato").asString(), QStringLiteral("0"));
+        QCOMPARE(m_dm->ttRimborsi.recordCount(), 0);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        std::shared_ptr<bool> discharged;
+        QVERIFY(ModalDriver::run([&] { m_main->action("mnuRegistra")->trigger(); },
+                                 [&](QWidget *dlg) {
+                                     discharged = ModalDriver::onNextModal([](QWidget *act) {
+                                         ModalDriver::fill(act, "edtDeterminazione", "12");
+                                         ModalDriver::fill(act, "edtData", "20/03/2017");
+                                         ModalDriver::click(act, "OKBtn");
+                                     });
+                                     ModalDriver::click(dlg, "btnRegistra");
+                                 }));
+        QVERIFY(discharged && *discharged);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY(!registraEnabled());
+        QCOMPARE(m_dm->ttRimborsi.recordCount(), 2);
+    }
+
+    // The check of the statement shown (its window's "Verifica", Alt+V) and of the open year
+    // (the menu), each only listed; "Documento" opens it in the preview.
+    void checkOfTheStatementAndOfTheYear()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 500.0);
+            addStatement(dm);
+            addVoucher(dm, 120.0);
+            setStatement(dm, "1");
+            addStatement(dm);
+            addCleanVoucher(dm, 80.0);
+        });
+        QVERIFY(m_main->action("mnuVerificaEsercizio")->isEnabled());
+        auto *button = statementWindow()->findChild<QToolButton *>("btnverifica");
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->shortcut(), QKeySequence(Qt::ALT | Qt::Key_V));
+        QVERIFY(ModalDriver::run([&] { button->click(); },
+                                 [](QWidget *dlg) {
+                                     QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblTitolo")->text(),
+                                              QStringLiteral("VERIFICA DI REGOLARITÀ - RENDICONTO "
+                                                             "N. 2 - ESERCIZIO 2017"));
+                                     QCOMPARE(
+                                         ModalDriver::find<QLabel>(dlg, "lblEsito")->text(),
+                                         QStringLiteral("Buoni verificati: 1. Nessun rilievo."));
+                                     QVERIFY(!ModalDriver::find<QPushButton>(dlg, "btnRegistra"));
+                                     ModalDriver::click(dlg, "btnChiudi");
+                                 }));
+
+        std::shared_ptr<bool> previewed;
+        QVERIFY(ModalDriver::run(
+            [&] { m_main->action("mnuVerificaEsercizio")->trigger(); },
+            [&](QWidget *dlg) {
+                QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblTitolo")->text(),
+                         QStringLiteral("VERIFICA DI REGOLARITÀ - ESERCIZIO 2017"));
+                auto *check = qobject_cast<TdlgVerifica *>(dlg);
+                QCOMPARE(check->rows().recordCount(), 3);
+                previewed = ModalDriver::onNextModal([](QWidget *preview) {
+                    QVERIFY(qobject_cast<ReportPreview *>(preview));
+                    QCOMPARE(preview->windowTitle(),
+                             QStringLiteral("Anteprima di stampa - Verifica di regolarità 2017"));
+                    qobject_cast<QDialog *>(preview)->reject();
+                });
+                ModalDriver::click(dlg, "btnDocumento");
+                ModalDriver::click(dlg, "btnChiudi");
+            }));
+        QVERIFY(previewed && *previewed);
+    }
+
+    void yearCheckNeedsAnOpenYear()
+    {
+        start({});
+        QVERIFY(!m_main->action("mnuVerificaEsercizio")->isEnabled());
     }
 };
 

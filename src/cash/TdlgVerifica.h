@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/MemoryTable.h"
+#include "data/RegularityCheck.h"
+#include "reports/RegularityDocument.h"
+
+#include <QDialog>
+#include <functional>
+
+class DataGrid;
+class QLabel;
+class QPushButton;
+
+// "VERIFICA DI REGOLARITÀ": what the check found, one finding a row (statement, voucher, date,
+// supplier, amount, finding, detail), exported as every list is and shown as a document. Before
+// a statement is registered it also asks whether to go on: Accepted means go on.
+class TdlgVerifica : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Mode { Review, BeforeRegistration };
+    // Opens the document of the findings shown, over the dialog.
+    using ShowDocument = std::function<void(QWidget *parent)>;
+
+    TdlgVerifica(const RegularityCheck::Result &result, const RegularityDocument::Period &period,
+                 Mode mode, ShowDocument showDocument, QWidget *parent = nullptr);
+
+    DataGrid *grid() const { return grdRilievi; }
+    MemoryTable &rows() { return m_rows; }
+
+private:
+    MemoryTable m_rows;
+    DataGrid *grdRilievi;
+    QLabel *lblEsito;
+    QPushButton *btnDocumento;
+};
