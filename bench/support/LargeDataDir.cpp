@@ -703,11 +703,20 @@ void generateLargeDataDir(const QString &dataDir, const LargeDataOptions &opts)
                                      .arg(QDir::toNativeSeparators(dataDir))
                                      .toStdString());
 
+    // The ledger's tables on one connection, the registers (left empty) on another, as the
+    // data module keeps them: the engine attaches at most ten files to a connection.
     Database db;
-    for (const TableDef *def : TableDefs::all())
+    Database registers(QStringLiteral("DB_REGISTRI"));
+    for (const TableDef *def : TableDefs::ledger())
         db.addTableDef(def);
+    for (const TableDef *def : TableDefs::registers())
+        registers.addTableDef(def);
     db.setDirectory(dataDir);
-    db.open();
+    registers.setDirectory(dataDir);
+    const Database::DirectoryState state = db.survey();
+    db.open(state);
+    registers.open(state);
+    registers.close();
     {
         // Each record is its own statement, so everything goes in one transaction: one journal
         // and one sync instead of half a million.

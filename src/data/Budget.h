@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
-class Database;
+class TDm;
 
 // The office's budget as the accounting office codes it since the harmonisation of public
 // accounts: spending chapters with their missione, programma, titolo, macroaggregato and the
@@ -115,19 +116,23 @@ struct Settings
     bool operator==(const Settings &) const = default;
 };
 
-// Reading them from the tables (they are attached to the connection like the seven). Each
-// throws the engine's DbError when a table cannot be read.
-QList<Chapter> chapters(Database &db);
-std::optional<Chapter> chapter(Database &db, const QString &chapter, const QString &article);
-QList<Commitment> commitments(Database &db, int year); // 0: every year
-std::optional<Commitment> commitment(Database &db, int year, qint64 number);
+// Reading them from the tables. The registers (chapters, commitments, kinds, settings) live on
+// the data module's second connection (TDm::Registers), the vouchers' extras on the ledger's
+// (TDm::DataBase) beside the vouchers, so no SQL joins a register with the vouchers: read the
+// register here and join in memory. Each throws the engine's DbError when a table cannot be read.
+QList<Chapter> chapters(TDm &dm);
+std::optional<Chapter> chapter(TDm &dm, const QString &chapter, const QString &article);
+QList<Commitment> commitments(TDm &dm, int year); // 0: every year
+std::optional<Commitment> commitment(TDm &dm, int year, qint64 number);
 // What the vouchers stored so far have taken from a commitment (their totals), leaving out the
 // voucher `exceptVoucherId` (the one being changed).
-double commitmentUsed(Database &db, int year, qint64 number, qint64 exceptVoucherId = 0);
-QList<ExpenseKind> expenseKinds(Database &db);
-std::optional<ExpenseKind> expenseKind(Database &db, qint64 id);
+double commitmentUsed(TDm &dm, int year, qint64 number, qint64 exceptVoucherId = 0);
+QList<ExpenseKind> expenseKinds(TDm &dm);
+std::optional<ExpenseKind> expenseKind(TDm &dm, qint64 id);
 // The voucher's extras; a voucher without a row gets the defaults (nothing coded, means unknown).
-VoucherExtras extrasOf(Database &db, qint64 voucherId);
-Settings settings(Database &db);
+VoucherExtras extrasOf(TDm &dm, qint64 voucherId);
+Settings settings(TDm &dm);
+// The settings as IMPOSTAZIONI keeps them: key and value, the threshold in the C locale.
+QList<std::pair<QString, QString>> settingsRows(const Settings &settings);
 
 } // namespace Budget

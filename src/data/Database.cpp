@@ -291,7 +291,22 @@ void Database::raise(sqlite3 *db, int rc)
     throw DbError(rc & 0xff, extended, message);
 }
 
-void Database::open()
+Database::DirectoryState Database::survey() const
+{
+    // Asked of every table file of the directory, not only of this connection's: the ledger's
+    // and the registers' connections must agree on what the directory is.
+    DirectoryState state;
+    for (const TableDef *def : TableDefs::all()) {
+        if (!holdsSomething(tableFilePath(*def)))
+            continue;
+        state.newInstallation = false;
+        if (TableDefs::addedLater(*def))
+            state.beforeAddedTables = false;
+    }
+    return state;
+}
+
+void Database::open(const std::optional<DirectoryState> &given)
 {
     if (m_db)
         return;
@@ -312,15 +327,9 @@ void Database::open()
         openConnection();
     }
 
-    m_newInstallation = true;
-    m_beforeAddedTables = true;
-    for (const TableDef *def : std::as_const(m_defs)) {
-        if (!holdsSomething(tableFilePath(*def)))
-            continue;
-        m_newInstallation = false;
-        if (TableDefs::addedLater(*def))
-            m_beforeAddedTables = false;
-    }
+    const DirectoryState state = given ? *given : survey();
+    m_newInstallation = state.newInstallation;
+    m_beforeAddedTables = state.beforeAddedTables;
 
     for (const TableDef *def : std::as_const(m_defs)) {
         try {

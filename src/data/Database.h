@@ -85,7 +85,17 @@ public:
     // attached does not stop the opening: its error is raised again when its table is opened.
     // The connection's own file holds no table: when it is not a database (and no interrupted
     // commit waits in its journal) it is made again.
-    void open();
+    // What the directory holds before a connection creates anything: no table file holding
+    // anything (a new installation), none of the tables added later holding anything (a
+    // directory kept by an earlier version). Connections sharing a directory open with the
+    // state surveyed once, before the first of them creates its files.
+    struct DirectoryState
+    {
+        bool newInstallation = true;
+        bool beforeAddedTables = true;
+    };
+    DirectoryState survey() const;
+    void open(const std::optional<DirectoryState> &state = std::nullopt);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 

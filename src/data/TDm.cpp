@@ -52,8 +52,11 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
       m_host(host)
 {
     DataBase.setObjectName(QStringLiteral("DataBase"));
-    for (const TableDef *def : TableDefs::all())
+    Registers.setObjectName(QStringLiteral("Registers"));
+    for (const TableDef *def : TableDefs::ledger())
         DataBase.addTableDef(def);
+    for (const TableDef *def : TableDefs::registers())
+        Registers.addTableDef(def);
 
     ttEsercizi.setObjectName(QStringLiteral("ttEsercizi"));
     ttRendiconto.setObjectName(QStringLiteral("ttRendiconto"));
@@ -115,12 +118,35 @@ void TDm::reportEngineError(const DbError &error)
     m_host.showEngineError(error.message());
 }
 
+QList<const TableDef *> TDm::tableFilesWithoutCursor()
+{
+    QList<const TableDef *> defs {&TableDefs::buoniAggiuntivi()};
+    defs << TableDefs::registers();
+    return defs;
+}
+
+Database &TDm::databaseOf(const TableDef &def)
+{
+    return TableDefs::registers().contains(&def) ? Registers : DataBase;
+}
+
+void TDm::openConnections()
+{
+    // Surveyed once: the first connection to open creates files the second would otherwise
+    // take for the user's.
+    const Database::DirectoryState state = DataBase.survey();
+    DataBase.open(state);
+    Registers.open(state);
+}
+
 void TDm::DataModuleCreate()
 {
     DataBase.close();
+    Registers.close();
     DataBase.setDirectory(dataDirectory());
+    Registers.setDirectory(dataDirectory());
     try {
-        DataBase.open();
+        openConnections();
     } catch (const DbError &error) {
         // Without a connection nothing below can succeed: one message, and the program goes on
         // with its tables closed.
@@ -129,13 +155,14 @@ void TDm::DataModuleCreate()
     }
     UpgradeSchema();
     try {
-        DataBase.open();
+        openConnections();
     } catch (const DbError &error) {
         reportEngineError(error);
         return;
     }
     OpenTables();
     DataBase.removeStaleMasterJournals();
+    Registers.removeStaleMasterJournals();
     // The documents of a voucher stored or annulled by a run cut short follow what the tables
     // now hold; those of new vouchers never stored go.
     const QString documents = DocumentMoves::finishInterrupted(
@@ -161,6 +188,7 @@ std::optional<bool> TDm::VoucherStored(qint64 voucherId)
 void TDm::DataModuleDestroy()
 {
     DataBase.close();
+    Registers.close();
     CloseTables();
 }
 
@@ -173,6 +201,7 @@ void TDm::OpenTables()
         // The tables after the one that failed stay closed; start-up goes on.
         reportEngineError(error);
     }
+    OpenTableFiles();
 }
 
 void TDm::CloseTables()
@@ -299,6 +328,7 @@ void TDm::UpgradeSchema()
 void TDm::runMaintenance(const std::function<void()> &work)
 {
     DataBase.close();
+    Registers.close();
     CloseTables();
     try {
         work();
@@ -312,11 +342,12 @@ void TDm::runMaintenance(const std::function<void()> &work)
 void TDm::reopenAfterMaintenance()
 {
     try {
-        DataBase.open();
+        openConnections();
     } catch (const DbError &error) {
         reportEngineError(error);
         return;
     }
     OpenTables();
     DataBase.removeStaleMasterJournals();
+    Registers.removeStaleMasterJournals();
 }

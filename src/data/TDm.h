@@ -34,6 +34,11 @@ public:
     // Opens one table, checking its file first; a damaged file is repaired on the spot and the
     // table opened again. Engine errors other than damage leave the table closed, silently.
     void OpenTableChecked(Table &table);
+    // The same for a table file no cursor shows (the vouchers' extras, the registers): checked,
+    // asked about when missing, repaired when damaged, attached when usable.
+    void OpenTableFileChecked(Database &db, const TableDef &def);
+    // The connection a table lives on (TableDefs::ledger() or registers()).
+    Database &databaseOf(const TableDef &def);
     // The engine's codes that mean a damaged table file (or one held by another program, which
     // no repair can touch).
     static bool isDamage(int engineCode);
@@ -125,7 +130,11 @@ public:
     QString dataDirectory() const;
     QList<Table *> tables() const; // in opening order
 
+    // The ledger's tables (the seven and the vouchers' extras), and the office's registers
+    // (chapters, commitments, kinds of expense, settings) on a connection of their own: the
+    // engine attaches at most ten files to one connection (TableDefs::registers()).
     Database DataBase;
+    Database Registers {QStringLiteral("DB_REGISTRI")};
     Table ttEsercizi;
     Table ttRendiconto;
     Table ttBuoni;
@@ -148,10 +157,17 @@ public:
 
 private:
     void reopenAfterMaintenance();
-    void openAndCheck(Table &table);
-    void checkColumns(const TableDef &def);
+    void attachChecked(Database &db, const TableDef &def);
+    void checkColumns(Database &db, const TableDef &def);
     void addCommitmentDate();
-    bool repairTable(Table &table);
+    bool repairFile(Database &db, const TableDef &def);
+    enum class FileCheck { Opened, LeftClosed, Repaired };
+    FileCheck checkTableFile(Database &db, const TableDef &def, const std::function<void()> &open,
+                             const std::function<void()> &close);
+    // The table files no table object opens, checked after the tables.
+    static QList<const TableDef *> tableFilesWithoutCursor();
+    void OpenTableFiles();
+    void openConnections();
     void reportEngineError(const DbError &error);
 
     QString m_applicationDir;

@@ -46,16 +46,13 @@ QString TDm::repairFailedMessage(const QString &tableFile)
         .arg(tableFile);
 }
 
-void TDm::openAndCheck(Table &table)
+void TDm::attachChecked(Database &db, const TableDef &def)
 {
-    if (table.isActive())
-        return;
-    const TableDef &def = table.def();
-    DataBase.attach(def);
+    db.attach(def);
     // Opening reads only the header and the first pages; a damaged page elsewhere shows only to
     // a walk through the whole file.
-    Statement check = DataBase.prepare(
-        QStringLiteral("PRAGMA %1.quick_check(5)").arg(sqlQuoted(def.schemaName())));
+    Statement check
+        = db.prepare(QStringLiteral("PRAGMA %1.quick_check(5)").arg(sqlQuoted(def.schemaName())));
     QStringList problems;
     while (check.step()) {
         const QString line = check.column(0).toString();
@@ -64,8 +61,7 @@ void TDm::openAndCheck(Table &table)
     }
     if (!problems.isEmpty())
         throw DbError(SQLITE_CORRUPT, SQLITE_CORRUPT, problems.join(QLatin1Char('\n')));
-    checkColumns(def);
-    table.open();
+    checkColumns(db, def);
 }
 
 QString TDm::missingColumnMessage(const QString &tableFile, const QString &column)
@@ -77,32 +73,30 @@ QString TDm::missingColumnMessage(const QString &tableFile, const QString &colum
         .arg(tableFile, column);
 }
 
-void TDm::checkColumns(const TableDef &def)
+void TDm::checkColumns(Database &db, const TableDef &def)
 {
-    QStringList missing = DataBase.missingColumns(def);
+    QStringList missing = db.missingColumns(def);
     if (missing.isEmpty())
         return;
     // The one field a later version added: the upgrade adds it and fills it.
     if (std::any_of(missing.cbegin(), missing.cend(),
                     [&](const QString &field) { return TableDefs::addedByUpgrade(def, field); })) {
         addCommitmentDate();
-        missing = DataBase.missingColumns(def);
+        missing = db.missingColumns(def);
     }
     if (!missing.isEmpty())
         throw TableFileError(TableFileError::Kind::MissingColumn, def.fileName,
                              missingColumnMessage(def.fileName, missing.first()));
 }
 
-bool TDm::repairTable(Table &table)
+bool TDm::repairFile(Database &db, const TableDef &def)
 {
-    const TableDef &def = table.def();
-    table.close();
     try {
-        DataBase.detach(def);
+        db.detach(def);
     } catch (const DbError &) {
         return false;
     }
-    const QString path = DataBase.tableFilePath(def);
+    const QString path = db.tableFilePath(def);
     if (tableFileInUse(path))
         return false;
     const RepairReport report = repairTableFile(
@@ -110,34 +104,65 @@ bool TDm::repairTable(Table &table)
     return report.ok;
 }
 
-void TDm::OpenTableChecked(Table &table)
+TDm::FileCheck TDm::checkTableFile(Database &db, const TableDef &def,
+                                   const std::function<void()> &open,
+                                   const std::function<void()> &close)
 {
     try {
-        openAndCheck(table);
-        return;
+        attachChecked(db, def);
+        open();
+        return FileCheck::Opened;
     } catch (const TableFileError &error) {
         // Nothing to repair: the user decides, and the table stays closed until then.
-        table.close();
+        close();
         if (error.kind() != TableFileError::Kind::Missing) {
             m_host.showMessage(error.message());
-            return;
+            return FileCheck::LeftClosed;
         }
         if (!m_host.acceptEmptyTable(error.message()))
-            return;
-        DataBase.acceptEmptyTable(table.def());
-        openAndCheck(table);
-        return;
+            return FileCheck::LeftClosed;
+        db.acceptEmptyTable(def);
+        attachChecked(db, def);
+        open();
+        return FileCheck::Opened;
     } catch (const DbError &error) {
-        table.close();
+        close();
         if (!isDamage(error.code()))
-            return; // not damage: the table stays closed and nothing is said
+            return FileCheck::LeftClosed; // not damage: the table stays closed, nothing is said
     }
 
-    {
-        RepairWindow window(m_host, table.tableName());
-        if (!repairTable(table))
-            m_host.showMessage(repairFailedMessage(table.tableName()));
-        // Opened again as it now is; an error here goes on to the caller.
+    RepairWindow window(m_host, def.fileName);
+    if (!repairFile(db, def))
+        m_host.showMessage(repairFailedMessage(def.fileName));
+    return FileCheck::Repaired;
+}
+
+void TDm::OpenTableChecked(Table &table)
+{
+    if (table.isActive())
+        return;
+    const FileCheck check = checkTableFile(
+        table.database(), table.def(), [&table] { table.open(); }, [&table] { table.close(); });
+    // Opened again as it now is; an error here goes on to the caller.
+    if (check == FileCheck::Repaired)
         table.open();
+}
+
+void TDm::OpenTableFileChecked(Database &db, const TableDef &def)
+{
+    if (db.isAttached(def))
+        return;
+    const auto none = [] {};
+    if (checkTableFile(db, def, none, none) == FileCheck::Repaired)
+        db.attach(def);
+}
+
+void TDm::OpenTableFiles()
+{
+    try {
+        for (const TableDef *def : tableFilesWithoutCursor())
+            OpenTableFileChecked(databaseOf(*def), *def);
+    } catch (const DbError &error) {
+        reportEngineError(error);
     }
 }

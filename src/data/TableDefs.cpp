@@ -237,6 +237,21 @@ const QList<const TableDef *> &all()
     return defs;
 }
 
+const QList<const TableDef *> &ledger()
+{
+    static const QList<const TableDef *> defs {&esercizi(), &rendiconto(),     &rimborsi(),
+                                               &buoni(),    &buoniItems(),     &ditte(),
+                                               &storico(),  &buoniAggiuntivi()};
+    return defs;
+}
+
+const QList<const TableDef *> &registers()
+{
+    static const QList<const TableDef *> defs {&capitoli(), &impegni(), &tipiSpesa(),
+                                               &impostazioni()};
+    return defs;
+}
+
 bool addedLater(const TableDef &def)
 {
     return &def == &capitoli() || &def == &impegni() || &def == &buoniAggiuntivi()

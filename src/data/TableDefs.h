@@ -32,6 +32,12 @@ bool addedByUpgrade(const TableDef &def, const QString &field);
 
 // In the order the data module opens them.
 const QList<const TableDef *> &all();
+// The engine attaches at most ten files to one connection, so the tables live on two: the
+// ledger's, where every act that changes a voucher commits at once (the seven and the vouchers'
+// extras), and the registers' (chapters, commitments, kinds of expense, settings), which change
+// on their own and are only read while a voucher is stored. TDm::DataBase and TDm::Registers.
+const QList<const TableDef *> &ledger();
+const QList<const TableDef *> &registers();
 
 // A table a later version added beside the seven: a data directory made before it has no file
 // for it, which is then created empty without asking (see Database::open).

@@ -232,7 +232,7 @@ int main(int argc, char **argv)
 
     try {
         Database db;
-        for (const TableDef *def : TableDefs::all())
+        for (const TableDef *def : TableDefs::ledger())
             db.addTableDef(def);
         db.setDirectory(QString::fromLocal8Bit(argv[1]));
         db.open();

@@ -28,7 +28,7 @@ using Dump = QMap<QString, QStringList>;
 
 void openDirectory(Database &db, const QString &directory)
 {
-    for (const TableDef *def : TableDefs::all())
+    for (const TableDef *def : TableDefs::ledger())
         db.addTableDef(def);
     db.setDirectory(directory);
     db.open();
@@ -37,7 +37,7 @@ void openDirectory(Database &db, const QString &directory)
 Dump dump(Database &db)
 {
     Dump out;
-    for (const TableDef *def : TableDefs::all()) {
+    for (const TableDef *def : TableDefs::ledger()) {
         QStringList &rows = out[def->tableName];
         Statement select
             = db.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(def->tableName));
@@ -62,7 +62,7 @@ Dump dump(Database &db)
 QStringList failedQuickChecks(Database &db)
 {
     QStringList schemas {QStringLiteral("main")};
-    for (const TableDef *def : TableDefs::all())
+    for (const TableDef *def : TableDefs::ledger())
         schemas << def->schemaName();
     QStringList failures;
     for (const QString &schema : std::as_const(schemas)) {

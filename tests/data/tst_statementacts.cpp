@@ -107,7 +107,7 @@ private:
     {
         QStringList out;
         for (const TableDef *def : TableDefs::all()) {
-            Statement select = m_dm->DataBase.prepare(
+            Statement select = m_dm->databaseOf(*def).prepare(
                 QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(sqlQuoted(def->tableName)));
             while (select.step()) {
                 QStringList values;
@@ -117,10 +117,13 @@ private:
                 }
                 out << def->tableName + QLatin1Char(':') + values.join(QLatin1Char('|'));
             }
-            out << def->tableName + QLatin1String(" seq ")
-                    + rows(QStringLiteral("SELECT seq FROM %1.sqlite_sequence")
-                               .arg(sqlQuoted(def->schemaName())))
-                          .join(QLatin1Char(','));
+            QStringList seq;
+            Statement counter = m_dm->databaseOf(*def).prepare(
+                QStringLiteral("SELECT seq FROM %1.sqlite_sequence")
+                    .arg(sqlQuoted(def->schemaName())));
+            while (counter.step())
+                seq << counter.column(0).toString();
+            out << def->tableName + QLatin1String(" seq ") + seq.join(QLatin1Char(','));
         }
         return out;
     }

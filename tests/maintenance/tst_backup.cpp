@@ -457,9 +457,23 @@ private slots:
         case 1:
             bytes.truncate(bytes.size() / 2);
             break;
-        case 2:
-            bytes[bytes.size() / 3] = char(bytes.at(bytes.size() / 3) ^ 0x55);
+        case 2: {
+            // Inside the first entry's data, where only its check can see it (a flipped byte of
+            // a header's date would be harmless).
+            const auto field = [&bytes](int at) {
+                return int(uchar(bytes.at(at))) | int(uchar(bytes.at(at + 1))) << 8;
+            };
+            QVERIFY(bytes.startsWith("PK\x03\x04"));
+            const int data = 30 + field(26) + field(28);
+            // The entry's data ends at its data descriptor, or at the next entry.
+            qsizetype end = bytes.indexOf("PK\x07\x08", data);
+            if (end < 0)
+                end = bytes.indexOf("PK\x03\x04", data);
+            QVERIFY(end > data + 2);
+            const qsizetype at = (data + end) / 2;
+            bytes[at] = char(bytes.at(at) ^ 0x55);
             break;
+        }
         case 3:
             makeZip(archive,
                     {{"foto.jpg", randomBytes(2000, 3)}, {"lettera.txt", "Gentile Sindaco"}});
@@ -528,9 +542,12 @@ private slots:
         auto now = snapshot(m_app->path());
         takeKept(now);
         QCOMPARE(now.keys(),
-                 QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/DB_ECONOMO.db", "DATI/DITTE.dat",
-                              "DATI/Esercizi.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
-                              "DATI/Storico.DAT", "DATI/buoni_items.dat", "Ente.ini"}));
+                 QStringList({"DATI/ARCHIVIO_BUONI.DAT", "DATI/Buoni_Aggiuntivi.DAT",
+                              "DATI/Capitoli.DAT", "DATI/DB_ECONOMO.db", "DATI/DB_REGISTRI.db",
+                              "DATI/DITTE.dat", "DATI/Esercizi.DAT", "DATI/Impegni.DAT",
+                              "DATI/Impostazioni.DAT", "DATI/RIMBORSI.DAT", "DATI/Rendiconto.DAT",
+                              "DATI/Storico.DAT", "DATI/Tipi_Spesa.DAT", "DATI/buoni_items.dat",
+                              "Ente.ini"}));
         QCOMPARE(now.value("DATI/DB_ECONOMO.db"), connection);
         IniFile ini(m_app->filePath("Ente.ini"));
         QVERIFY(ini.load());

@@ -58,7 +58,7 @@ private slots:
     {
         m_dir = std::make_unique<TempAppDir>();
         RecordingHost host;
-        TDm dm(m_dir->path(), host); // the seven tables
+        TDm dm(m_dir->path(), host); // every table of the program
         touch(m_dir->dataDir() + "/vecchi/Ditte.DAT");
         touch(m_dir->dataDir() + "/Ditte.IDX");
         touch(m_dir->dataDir() + "/Ditte.BLB");
@@ -69,10 +69,11 @@ private slots:
     {
         TDlgUtils dialog;
         runDialog(dialog, [](QWidget *dlg) {
-            QCOMPARE(
-                texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
-                QStringList({"ARCHIVIO_BUONI.DAT", "buoni_items.dat", "Ditte.DAT", "Esercizi.DAT",
-                             "Rendiconto.DAT", "RIMBORSI.DAT", "Storico.DAT", "vecchi/Ditte.DAT"}));
+            QCOMPARE(texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
+                     QStringList({"ARCHIVIO_BUONI.DAT", "Buoni_Aggiuntivi.DAT", "buoni_items.dat",
+                                  "Capitoli.DAT", "Ditte.DAT", "Esercizi.DAT", "Impegni.DAT",
+                                  "Impostazioni.DAT", "Rendiconto.DAT", "RIMBORSI.DAT",
+                                  "Storico.DAT", "Tipi_Spesa.DAT", "vecchi/Ditte.DAT"}));
             QVERIFY(ModalDriver::find<QListWidget>(dlg, "DstList")->count() == 0);
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "btnRepair")->isEnabled());
             QVERIFY(ModalDriver::find<QPushButton>(dlg, "IncludeBtn")->isEnabled());
@@ -95,14 +96,14 @@ private slots:
             ModalDriver::click(dlg, "IncludeBtn");
             QCOMPARE(texts(dst), QStringList({"Esercizi.DAT", "Ditte.DAT"}));
             QCOMPARE(src->selectedItems().size(), 1);
-            QCOMPARE(src->selectedItems().first()->text(), QStringLiteral("Rendiconto.DAT"));
+            QCOMPARE(src->selectedItems().first()->text(), QStringLiteral("Impegni.DAT"));
             QVERIFY(repair->isEnabled());
 
             // Back into the sorted list.
             select(dst, {"Esercizi.DAT"});
             ModalDriver::click(dlg, "ExcludeBtn");
             QCOMPARE(texts(dst), QStringList({"Ditte.DAT"}));
-            QCOMPARE(src->item(2)->text(), QStringLiteral("Esercizi.DAT"));
+            QCOMPARE(src->item(4)->text(), QStringLiteral("Esercizi.DAT"));
             QVERIFY(repair->isEnabled());
             select(dst, {"Ditte.DAT"});
             ModalDriver::click(dlg, "ExcludeBtn");
@@ -110,13 +111,13 @@ private slots:
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "ExAllBtn")->isEnabled());
 
             ModalDriver::click(dlg, "IncAllBtn");
-            QCOMPARE(dst->count(), 8);
+            QCOMPARE(dst->count(), 13);
             QCOMPARE(src->count(), 0);
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "IncludeBtn")->isEnabled());
             QCOMPARE(dst->item(0)->text(), QStringLiteral("ARCHIVIO_BUONI.DAT"));
             ModalDriver::click(dlg, "ExAllBtn");
-            QCOMPARE(src->count(), 8);
-            QCOMPARE(src->item(7)->text(), QStringLiteral("vecchi/Ditte.DAT"));
+            QCOMPARE(src->count(), 13);
+            QCOMPARE(src->item(12)->text(), QStringLiteral("vecchi/Ditte.DAT"));
             QVERIFY(!repair->isEnabled());
         });
     }
