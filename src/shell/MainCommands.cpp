@@ -46,6 +46,8 @@ void TfrmMain::createMenus()
     m_nuovoRendiconto = addCommand(rendiconto, "mnuNuovoRendiconto", QStringLiteral("Nuovo"));
     rendiconto->addSeparator();
     addCommand(rendiconto, "mnuBuoniAnnullati", QStringLiteral("Buoni annullati"));
+    addCommand(rendiconto, "mnuIvaTrattenuta",
+               QStringLiteral("IVA trattenuta (scissione dei pagamenti)..."));
 
     QMenu *chiusura = menuBar()->addMenu(QStringLiteral("&Chiusura Esercizio"));
     chiusura->setObjectName(QStringLiteral("mnuChiusura"));

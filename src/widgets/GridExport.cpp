@@ -170,7 +170,8 @@ ExportTable tableOf(const DataGrid &grid, const QString &title)
     return table;
 }
 
-bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
+namespace {
+bool exportWith(const QString &title, QWidget *parent, const std::function<ExportTable()> &table)
 {
     Choosers::FileRequest request;
     request.kind = Choosers::FileRequest::Save;
@@ -199,7 +200,7 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
 
     try {
         BusyCursor busy;
-        TableExport::writeFile(tableOf(*grid, title), path, format);
+        TableExport::writeFile(table(), path, format);
     } catch (const Error &error) {
         MessageBox::error(parent, kCaption, error.message());
         return false;
@@ -211,6 +212,17 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
     lastFolder() = QFileInfo(path).absolutePath();
     StatusMessage::showSaved(parent, QStringLiteral("Elenco"), path);
     return true;
+}
+} // namespace
+
+bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
+{
+    return exportWith(title, parent, [&] { return tableOf(*grid, title); });
+}
+
+bool exportTable(const ExportTable &table, QWidget *parent)
+{
+    return exportWith(table.title, parent, [&] { return table; });
 }
 
 QAction *addToGrid(DataGrid *grid, Title title)

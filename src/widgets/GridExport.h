@@ -41,6 +41,8 @@ ExportTable tableOf(const DataGrid &grid, const QString &title);
 // Asks for the file and writes it, with a busy cursor; a failure is shown through the MessageBox
 // facade and leaves any file that was there as it was. True when a file was written.
 bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent);
+// The same for a list that no grid shows, named by its title.
+bool exportTable(const ExportTable &table, QWidget *parent);
 
 // The command in the grid's context menu; returns its action.
 QAction *addToGrid(DataGrid *grid, Title title);
