@@ -166,6 +166,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
         row, 4, 1, 2);
 
     grdItems = named(new DataGrid(m_items, this), "grdItems");
+    // Wide enough for the items' columns beside the coding group.
+    grdItems->setMinimumWidth(520);
     grdItems->addColumn(QStringLiteral("Prodotto"), QStringLiteral("Prodotto"));
     grdItems->addColumn(QStringLiteral("Quantita"), QStringLiteral("Q.tà"));
     grdItems->addColumn(QStringLiteral("Imp_Un"), QStringLiteral("Importo U.tario"),
@@ -656,8 +658,10 @@ QGroupBox *TFrmBuoni::codingGroup()
         if (!exempt)
             return;
         edtCig->clear();
-        if (edtEsenzioneCig->text().trimmed().isEmpty())
+        if (edtEsenzioneCig->text().trimmed().isEmpty()) {
             edtEsenzioneCig->setText(Budget::settings(m_dm).cigExemption);
+            edtEsenzioneCig->setCursorPosition(0);
+        }
     });
     auto *cig = new QHBoxLayout;
     cig->addWidget(edtCig);
@@ -682,7 +686,9 @@ QGroupBox *TFrmBuoni::codingGroup()
     form->addRow(QStringLiteral("Piano dei conti"), account);
     form->addRow(lblResiduo);
     form->addRow(chkDaCompletare);
-    form->addRow(QStringLiteral("&CIG"), cig);
+    auto *cigLabel = new QLabel(QStringLiteral("&CIG"), group);
+    cigLabel->setBuddy(edtCig);
+    form->addRow(cigLabel, cig);
     form->addRow(QStringLiteral("Motivo esenzione"), edtEsenzioneCig);
     form->addRow(QStringLiteral("&Tipo di spesa"), cbTipoSpesa);
     form->addRow(chkDocumentata);
@@ -723,6 +729,7 @@ void TFrmBuoni::loadCoding(qint64 voucherId)
     chkDaCompletare->setChecked(m_extras.codingToComplete);
     edtCig->setText(m_extras.cig);
     edtEsenzioneCig->setText(m_extras.cigExemption);
+    edtEsenzioneCig->setCursorPosition(0); // the reason read from its start
     chkEsenteCig->setChecked(!m_extras.cigExemption.isEmpty());
     edtEsenzioneCig->setEnabled(chkEsenteCig->isChecked());
     showCoding();
@@ -768,6 +775,9 @@ void TFrmBuoni::showCoding()
         cbImpegno->setEditText(m_extras.commitmentNumber == 0
                                    ? QString()
                                    : QString::number(m_extras.commitmentNumber));
+    // A long entry is read from its start, where its number is.
+    cbCapitolo->lineEdit()->setCursorPosition(0);
+    cbImpegno->lineEdit()->setCursorPosition(0);
     edtMissione->setText(m_extras.mission);
     edtProgramma->setText(m_extras.programme);
     edtTitoloArm->setText(m_extras.title);

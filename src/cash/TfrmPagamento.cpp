@@ -195,6 +195,7 @@ void TfrmPagamento::FormShow()
     cbMezzo->setCurrentIndex(std::max(0, cbMezzo->findData(int(means))));
     edtAvvisoPagoPA->setText(m_payment.pagoPaNotice);
     meansChanged();
+    adjustSize(); // the split payment's rows come and go with the voucher
     (m_payment.paid ? rbPagato : rbNonPagato)->setFocus();
 }
 
