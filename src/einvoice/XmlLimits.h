@@ -4,12 +4,10 @@
 #include <QString>
 #include <QStringView>
 
-// What the XML of an invoice may hold before Qt's reader is given it. That reader compares each
-// attribute of an element with every one before it and looks a prefix up through every namespace
-// declared around it, so a file of a few megabytes shaped for it costs minutes; a plain scan of
-// the text, one pass with no recursion, refuses such a file in milliseconds. The bounds are far
-// above what an invoice needs: its deepest element, inside an XML signature, lies about a dozen
-// levels down, and its elements carry a handful of attributes.
+// What the XML of an invoice may hold before Qt's reader is given it (see core/XmlScan for why a
+// scan comes first). The bounds are far above what an invoice needs: its deepest element, inside
+// an XML signature, lies about a dozen levels down, and its elements carry a handful of
+// attributes.
 constexpr int kMaxXmlDepth = 64;
 constexpr int kMaxXmlAttributes = 32; // on one element, namespace declarations included
 constexpr int kMaxXmlNamespaces = 64; // declared on an element and on those around it

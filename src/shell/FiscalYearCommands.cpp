@@ -21,8 +21,8 @@ void TfrmMain::wireFiscalYearCommands()
         }
     };
     shell.enableYearCommands = [this] {
-        for (QAction *a :
-             {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto, m_restituzioneSomme})
+        for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto,
+                           m_restituzioneSomme, m_impegni})
             setRuleEnabled(a, true);
     };
     shell.yearEndChanged = [this] {

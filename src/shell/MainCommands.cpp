@@ -49,6 +49,15 @@ void TfrmMain::createMenus()
     addCommand(rendiconto, "mnuIvaTrattenuta",
                QStringLiteral("IVA trattenuta (scissione dei pagamenti)..."));
 
+    // The harmonised budget's registers and the office's rules, beside the ledger's own menus.
+    QMenu *bilancio = menuBar()->addMenu(QStringLiteral("&Bilancio"));
+    bilancio->setObjectName(QStringLiteral("mnuBilancio"));
+    addCommand(bilancio, "mnuCapitoli", QStringLiteral("&Capitoli di spesa"));
+    m_impegni = addCommand(bilancio, "mnuImpegni", QStringLiteral("&Impegni dell'esercizio"));
+    addCommand(bilancio, "mnuTipiSpesa", QStringLiteral("&Tipi di spesa"));
+    bilancio->addSeparator();
+    addCommand(bilancio, "mnuImpostazioniUfficio", QStringLiteral("Impostazioni dell'&ufficio"));
+
     QMenu *chiusura = menuBar()->addMenu(QStringLiteral("&Chiusura Esercizio"));
     chiusura->setObjectName(QStringLiteral("mnuChiusura"));
     m_restituzioneAnticipazione = addCommand(chiusura, "mnuRestituzioneAnticipazione",
@@ -93,7 +102,7 @@ void TfrmMain::createMenus()
     aiuto->addSeparator();
     addCommand(aiuto, "mnuStoricoVersioni", QStringLiteral("Storico delle versioni software"));
 
-    for (QMenu *menu : {impostazioni, rendiconto, chiusura, stampa, utilita, aiuto})
+    for (QMenu *menu : {impostazioni, rendiconto, bilancio, chiusura, stampa, utilita, aiuto})
         giveMnemonics(menu);
 }
 

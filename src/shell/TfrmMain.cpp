@@ -61,6 +61,7 @@ void TfrmMain::createDialogs()
     wireSearchCommands();
     wireBackupCommands();
     wireUpdateCommands();
+    wireBudgetCommands();
 
     // The "?" menu.
     wireCommand("mnuManuale", [this] { showHelp(this, m_state.applicationDir); });
@@ -186,8 +187,8 @@ void TfrmMain::FormShow()
 
     Table *years = m_dm ? &m_dm->ttEsercizi : nullptr;
     if (!years || !years->isActive() || years->isEmpty()) {
-        for (QAction *a :
-             {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme, m_nuovoRendiconto})
+        for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme,
+                           m_nuovoRendiconto, m_impegni})
             setRuleEnabled(a, false);
         m_indexPanel->setVisible(true);
         m_btnMostra->setChecked(true);

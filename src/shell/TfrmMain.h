@@ -115,6 +115,7 @@ private:
     void showFoundVoucher(int statementNumber, qint64 voucherId);
     void wireBackupCommands(); // BackupCommands.cpp
     void wireUpdateCommands(); // UpdateCommands.cpp
+    void wireBudgetCommands(); // BudgetCommands.cpp
     void btnsalvataggioClick();
     void btnripristinoClick();
     class TDlgBackup *m_dlgBackup = nullptr;
@@ -154,4 +155,5 @@ private:
     QAction *m_restituzioneAnticipazione = nullptr;
     QAction *m_restituzioneSomme = nullptr;
     QAction *m_registra = nullptr;
+    QAction *m_impegni = nullptr; // the open year's commitments
 };
