@@ -1,5 +1,6 @@
 #include "cash/InvoiceImport.h"
 
+#include "core/Money.h"
 #include "data/TDm.h"
 #include "einvoice/EInvoiceError.h"
 #include "einvoice/EInvoiceFile.h"
@@ -93,10 +94,18 @@ std::optional<Reading> chooseFor(QWidget *parent, TDm &dm, const Voucher &vouche
     }
     reading.number = match.invoiceNumber;
     reading.supplierId = voucher.integer(QStringLiteral("Id_Ditte"));
-    StatusMessage::show(parent,
-                        QStringLiteral("Fattura n. %1 letta da «%2»: sarà conservata tra "
-                                       "i documenti del buono al salvataggio")
-                            .arg(reading.number, reading.fileName));
+    reading.splitPayment = file.invoice.splitPayment;
+    reading.retainedVat = file.invoice.splitVat;
+    StatusMessage::show(
+        parent,
+        (reading.splitPayment
+             ? QStringLiteral("Fattura n. %1 letta da «%2», in scissione dei pagamenti (IVA "
+                              "trattenuta € %3): sarà conservata tra i documenti del buono al "
+                              "salvataggio")
+                   .arg(reading.number, reading.fileName, formatMoney(reading.retainedVat))
+             : QStringLiteral("Fattura n. %1 letta da «%2»: sarà conservata tra "
+                              "i documenti del buono al salvataggio")
+                   .arg(reading.number, reading.fileName)));
     return reading;
 }
 
@@ -108,6 +117,8 @@ Ledger::InvoicePapers papersOf(const Reading &reading)
         papers.supplierFields.append({fill.field, fill.value});
     papers.fileName = reading.fileName;
     papers.content = reading.content;
+    papers.splitPayment = reading.splitPayment;
+    papers.retainedVat = reading.retainedVat;
     return papers;
 }
 

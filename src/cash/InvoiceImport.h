@@ -26,6 +26,9 @@ struct Reading
     QString number; // for N_fattura
     qint64 supplierId = 0;
     QList<SupplierFill> fills; // the supplier's missing data the user agreed to fill in
+    // The invoice is under split payment: the VAT it names is kept for the Treasury.
+    bool splitPayment = false;
+    double retainedVat = 0.0;
 };
 
 // Asks for the invoice file, reads it (a refusal says why), and asks about each difference

@@ -7,6 +7,7 @@
 #include "core/Date.h"
 #include "core/Money.h"
 #include "data/Ledger.h"
+#include "data/OfficeRules.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 #include "suppliers/TdlgDitte.h"
@@ -22,8 +23,11 @@
 #include "widgets/WholeNumberEdit.h"
 #include "widgets/WindowParts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -63,6 +68,44 @@ QLabel *note(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+QString chapterText(const Budget::Chapter &chapter)
+{
+    return QStringLiteral("%1 - %2").arg(chapter.key(), chapter.description);
+}
+
+QString commitmentText(const Budget::Commitment &commitment)
+{
+    return QStringLiteral("%1 - %2 (cap. %3)")
+        .arg(QString::number(commitment.number), commitment.description, commitment.chapterKey());
+}
+
+// A combo box the user types into to search its entries by any part of their text (a number
+// or a word of the description), choosing from the list that follows the typing.
+QComboBox *searchingCombo(QWidget *parent, const char *name)
+{
+    auto *combo = named(new QComboBox(parent), name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(15);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(24);
+    QCompleter *completer = combo->completer();
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    return combo;
+}
+
+QLineEdit *codeField(QWidget *parent, const char *name, int chars)
+{
+    auto *edit = textField(parent, name);
+    makeDisplayOnly(edit);
+    const int width = edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')));
+    edit->setMinimumWidth(width + 16);
+    edit->setMaximumWidth(width + 24);
+    return edit;
 }
 } // namespace
 
@@ -123,6 +166,8 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
         row, 4, 1, 2);
 
     grdItems = named(new DataGrid(m_items, this), "grdItems");
+    // Wide enough for the items' columns beside the coding group.
+    grdItems->setMinimumWidth(520);
     grdItems->addColumn(QStringLiteral("Prodotto"), QStringLiteral("Prodotto"));
     grdItems->addColumn(QStringLiteral("Quantita"), QStringLiteral("Q.tà"));
     grdItems->addColumn(QStringLiteral("Imp_Un"), QStringLiteral("Importo U.tario"),
@@ -154,6 +199,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
     auto *items = new QHBoxLayout;
     items->addWidget(grdItems, 1);
     items->addLayout(itemButtons);
+    items->addWidget(codingGroup());
 
     edtTotale = readOnlyAmount(this, "edtTotale");
     edtIva_tot = readOnlyAmount(this, "edtIva_tot");
@@ -331,6 +377,7 @@ int TFrmBuoni::editVoucher(const Voucher &voucher, const QList<VoucherItem> &ite
         rows.append(item);
     m_items->load(rows);
     loadRecord();
+    loadCoding(copy.id());
     // The title says what is being edited, so that two vouchers are never confused.
     const qint64 statementNumber
         = m_dm.ttRendiconto.field(QStringLiteral("N_Rendiconto")).asInteger();
@@ -377,6 +424,10 @@ void TFrmBuoni::btnFatturaElettronicaClick()
     if (std::optional<InvoiceImport::Reading> reading
         = InvoiceImport::chooseFor(this, m_dm, voucher())) {
         m_voucher->field(QStringLiteral("N_fattura")).setAsString(reading->number);
+        // The invoice decides the split payment, as the ledger will store it.
+        m_extras.splitPayment = reading->splitPayment;
+        m_extras.retainedVat = reading->splitPayment ? reading->retainedVat : 0.0;
+        showCoding();
         AcceptedInvoice = std::move(reading);
     }
 }
@@ -435,6 +486,8 @@ void TFrmBuoni::btnsalvaClick()
                                 .arg(formatMoney(total), formatMoney(limit)));
         return;
     }
+    if (!codingAccepted())
+        return;
     if (VoucherMath::increaseFits(total, PrevTotale1, m_dm.cashTotals.Disponibile)) {
         accept();
         return;
@@ -535,4 +588,349 @@ void TFrmBuoni::btnNuovaDittaClick()
         return;
     loadSuppliers();
     lkDitte->setCurrentIndex(lkDitte->findData(id));
+}
+
+// -------------------------------------------------------------------------------------------
+// "Codifica armonizzata": the chapter and commitment of the accounting office's budget, with
+// the coding that follows from the chapter, the CIG and the regulation's kind of expense.
+
+QGroupBox *TFrmBuoni::codingGroup()
+{
+    auto *group = named(new QGroupBox(QStringLiteral("Codifica armonizzata"), this), "gbCodifica");
+    cbCapitolo = searchingCombo(group, "cbCapitolo");
+    cbCapitolo->setToolTip(QStringLiteral("Il capitolo di spesa: scrivere il numero o una parola "
+                                          "della descrizione"));
+    cbImpegno = searchingCombo(group, "cbImpegno");
+    cbImpegno->setToolTip(QStringLiteral("Un impegno dell'esercizio sul capitolo: scrivere il "
+                                         "numero o una parola della descrizione"));
+    connect(cbCapitolo, &QComboBox::activated, this, &TFrmBuoni::chapterPicked);
+    connect(cbCapitolo->lineEdit(), &QLineEdit::editingFinished, this, &TFrmBuoni::chapterTyped);
+    connect(cbImpegno, &QComboBox::activated, this, &TFrmBuoni::commitmentPicked);
+    connect(cbImpegno->lineEdit(), &QLineEdit::editingFinished, this, &TFrmBuoni::commitmentTyped);
+
+    edtMissione = codeField(group, "edtMissione", 2);
+    edtProgramma = codeField(group, "edtProgramma", 2);
+    edtTitoloArm = codeField(group, "edtTitoloArm", 1);
+    edtMacroaggregato = codeField(group, "edtMacroaggregato", 2);
+    edtPianoConti = codeField(group, "edtPianoConti", 16);
+    auto *codes = new QHBoxLayout;
+    const auto addCode = [&](const QString &caption, QLineEdit *edit) {
+        auto *label = new QLabel(caption, group);
+        label->setBuddy(edit);
+        codes->addWidget(label);
+        codes->addWidget(edit);
+    };
+    addCode(QStringLiteral("Missione"), edtMissione);
+    addCode(QStringLiteral("Programma"), edtProgramma);
+    addCode(QStringLiteral("Titolo"), edtTitoloArm);
+    addCode(QStringLiteral("Macroaggr."), edtMacroaggregato);
+    codes->addStretch();
+    edtMacroaggregato->setToolTip(QStringLiteral("Macroaggregato"));
+    auto *account = new QHBoxLayout;
+    account->addWidget(edtPianoConti);
+    account->addStretch();
+    lblResiduo = named(new QLabel(group), "lblResiduo");
+    lblResiduo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    chkDaCompletare
+        = named(new QCheckBox(QStringLiteral("Codifica da completare"), group), "chkDaCompletare");
+    chkDaCompletare->setToolTip(QStringLiteral("Salva il buono senza la codifica completa: la "
+                                               "verifica di regolarità lo segnalerà"));
+
+    edtCig = textField(group, "edtCig");
+    edtCig->setMaxLength(10);
+    makeUpperCase(edtCig);
+    edtCig->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,10}")), edtCig));
+    edtCig->setMaximumWidth(edtCig->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWW"))
+                            + 16);
+    chkEsenteCig = named(new QCheckBox(QStringLiteral("Esente da CIG"), group), "chkEsenteCig");
+    edtEsenzioneCig = textField(group, "edtEsenzioneCig");
+    edtEsenzioneCig->setMaxLength(200);
+    edtEsenzioneCig->setToolTip(QStringLiteral("Il motivo per cui la spesa non richiede il CIG"));
+    // A CIG and its exemption exclude each other: typing one clears the other.
+    connect(edtCig, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            chkEsenteCig->setChecked(false);
+    });
+    connect(chkEsenteCig, &QCheckBox::toggled, this, [this](bool exempt) {
+        edtEsenzioneCig->setEnabled(exempt);
+        if (!exempt)
+            return;
+        edtCig->clear();
+        if (edtEsenzioneCig->text().trimmed().isEmpty()) {
+            edtEsenzioneCig->setText(Budget::settings(m_dm).cigExemption);
+            edtEsenzioneCig->setCursorPosition(0);
+        }
+    });
+    auto *cig = new QHBoxLayout;
+    cig->addWidget(edtCig);
+    cig->addWidget(chkEsenteCig);
+    cig->addStretch();
+
+    cbTipoSpesa = named(new QComboBox(group), "cbTipoSpesa");
+    cbTipoSpesa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbTipoSpesa->setMinimumContentsLength(24);
+    chkDocumentata
+        = named(new QCheckBox(QStringLiteral("Spesa documentata"), group), "chkDocumentata");
+    chkDocumentata->setToolTip(QStringLiteral("Con fattura, ricevuta o scontrino: vale il "
+                                              "massimale della spesa documentata"));
+    lblScissione = named(new QLabel(group), "lblScissione");
+    lblScissione->setWordWrap(true);
+
+    auto *form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(QStringLiteral("Ca&pitolo"), cbCapitolo);
+    form->addRow(QStringLiteral("Impe&gno"), cbImpegno);
+    form->addRow(codes);
+    form->addRow(QStringLiteral("Piano dei conti"), account);
+    form->addRow(lblResiduo);
+    form->addRow(chkDaCompletare);
+    auto *cigLabel = new QLabel(QStringLiteral("&CIG"), group);
+    cigLabel->setBuddy(edtCig);
+    form->addRow(cigLabel, cig);
+    form->addRow(QStringLiteral("Motivo esenzione"), edtEsenzioneCig);
+    form->addRow(QStringLiteral("&Tipo di spesa"), cbTipoSpesa);
+    form->addRow(chkDocumentata);
+    form->addRow(lblScissione);
+    return group;
+}
+
+void TFrmBuoni::loadCoding(qint64 voucherId)
+{
+    TDm &db = m_dm;
+    m_year = int(m_dm.ttEsercizi.field(QStringLiteral("ANNO")).asInteger());
+    m_chapters = Budget::chapters(db);
+    m_commitments = Budget::commitments(db, m_year);
+    m_extras = voucherId > 0 ? Budget::extrasOf(db, voucherId) : Budget::VoucherExtras();
+    if (IsNewVoucher) {
+        // A new voucher is proposed exempt with the office's reason, when it has one: most
+        // petty-cash expenses need no CIG.
+        m_extras.cigExemption = Budget::settings(db).cigExemption;
+    }
+
+    cbCapitolo->clear();
+    for (const Budget::Chapter &chapter : m_chapters)
+        cbCapitolo->addItem(chapterText(chapter));
+    cbTipoSpesa->clear();
+    cbTipoSpesa->addItem(QStringLiteral("(nessuno)"), qint64(0));
+    for (const Budget::ExpenseKind &kind : Budget::expenseKinds(db)) {
+        QString text = kind.description;
+        if (kind.ceiling)
+            text += QStringLiteral(" (max € %1)").arg(formatMoney(*kind.ceiling));
+        cbTipoSpesa->addItem(text, kind.id);
+    }
+    const int kind = cbTipoSpesa->findData(m_extras.expenseKindId);
+    if (kind < 0 && m_extras.expenseKindId != 0) // gone from the catalogue since
+        cbTipoSpesa->addItem(QStringLiteral("(tipo di spesa non più in catalogo)"),
+                             m_extras.expenseKindId);
+    cbTipoSpesa->setCurrentIndex(std::max(cbTipoSpesa->findData(m_extras.expenseKindId), 0));
+    chkDocumentata->setChecked(m_extras.documented);
+    chkDaCompletare->setChecked(m_extras.codingToComplete);
+    edtCig->setText(m_extras.cig);
+    edtEsenzioneCig->setText(m_extras.cigExemption);
+    edtEsenzioneCig->setCursorPosition(0); // the reason read from its start
+    chkEsenteCig->setChecked(!m_extras.cigExemption.isEmpty());
+    edtEsenzioneCig->setEnabled(chkEsenteCig->isChecked());
+    showCoding();
+}
+
+void TFrmBuoni::fillCommitments()
+{
+    cbImpegno->clear();
+    for (int i = 0; i < m_commitments.size(); ++i) {
+        const Budget::Commitment &commitment = m_commitments.at(i);
+        // Only the chapter's own, once one is picked.
+        if (!m_extras.chapter.isEmpty()
+            && (commitment.chapter != m_extras.chapter || commitment.article != m_extras.article))
+            continue;
+        cbImpegno->addItem(commitmentText(commitment), i);
+    }
+}
+
+void TFrmBuoni::showCoding()
+{
+    fillCommitments();
+    const auto chapter
+        = std::find_if(m_chapters.cbegin(), m_chapters.cend(), [this](const auto &c) {
+              return c.chapter == m_extras.chapter && c.article == m_extras.article;
+          });
+    // A chapter gone from the register since still shows the coding the voucher was issued with.
+    cbCapitolo->setCurrentIndex(chapter == m_chapters.cend() ? -1
+                                                             : int(chapter - m_chapters.cbegin()));
+    if (chapter == m_chapters.cend()) {
+        Budget::Chapter issued;
+        issued.chapter = m_extras.chapter;
+        issued.article = m_extras.article;
+        cbCapitolo->setEditText(issued.chapter.isEmpty() ? QString() : issued.key());
+    }
+    int commitment = -1;
+    for (int i = 0; i < cbImpegno->count(); ++i) {
+        const Budget::Commitment &c = m_commitments.at(cbImpegno->itemData(i).toInt());
+        if (c.year == m_extras.commitmentYear && c.number == m_extras.commitmentNumber)
+            commitment = i;
+    }
+    cbImpegno->setCurrentIndex(commitment);
+    if (commitment < 0)
+        cbImpegno->setEditText(m_extras.commitmentNumber == 0
+                                   ? QString()
+                                   : QString::number(m_extras.commitmentNumber));
+    // A long entry is read from its start, where its number is.
+    cbCapitolo->lineEdit()->setCursorPosition(0);
+    cbImpegno->lineEdit()->setCursorPosition(0);
+    edtMissione->setText(m_extras.mission);
+    edtProgramma->setText(m_extras.programme);
+    edtTitoloArm->setText(m_extras.title);
+    edtMacroaggregato->setText(m_extras.macroAggregate);
+    edtPianoConti->setText(m_extras.accountCode);
+    showCommitmentLeft();
+    lblScissione->setVisible(m_extras.splitPayment);
+    lblScissione->setText(QStringLiteral("Scissione dei pagamenti: IVA trattenuta € %1")
+                              .arg(formatMoney(m_extras.retainedVat)));
+}
+
+void TFrmBuoni::showCommitmentLeft()
+{
+    if (m_extras.commitmentNumber == 0) {
+        lblResiduo->setText(QStringLiteral("Residuo impegno: -"));
+        return;
+    }
+    const std::optional<double> left
+        = Ledger(m_dm).commitmentLeft(m_extras.commitmentYear, m_extras.commitmentNumber,
+                                      m_voucher->field(QStringLiteral("ID_BUONO")).asInteger());
+    lblResiduo->setText(left ? QStringLiteral("Residuo impegno: € %1").arg(formatMoney(*left))
+                             : QStringLiteral("Residuo impegno: impegno non in archivio"));
+}
+
+void TFrmBuoni::takeChapter(const Budget::Chapter *chapter)
+{
+    const QString before = m_extras.chapter + QLatin1Char('/') + m_extras.article;
+    if (chapter) {
+        m_extras.takeCoding(*chapter);
+        // The old field takes the chapter too, as the office has always written it there.
+        const QString key = chapter->key();
+        edtCapitolo->setText(key.size() <= 10 ? key : chapter->chapter.left(10));
+    } else {
+        m_extras.takeCoding(Budget::Chapter());
+    }
+    // A commitment on another chapter no longer goes with the voucher.
+    if (before != m_extras.chapter + QLatin1Char('/') + m_extras.article) {
+        m_extras.commitmentYear = 0;
+        m_extras.commitmentNumber = 0;
+    }
+    showCoding();
+}
+
+void TFrmBuoni::chapterPicked(int index)
+{
+    if (index >= 0 && index < m_chapters.size())
+        takeChapter(&m_chapters.at(index));
+}
+
+void TFrmBuoni::chapterTyped()
+{
+    const QString text = cbCapitolo->currentText().trimmed();
+    if (text.isEmpty()) {
+        if (!m_extras.chapter.isEmpty())
+            takeChapter(nullptr);
+        return;
+    }
+    // The entry typed whole, or the chapter's key alone; anything else leaves the voucher's.
+    for (int i = 0; i < m_chapters.size(); ++i)
+        if (text == cbCapitolo->itemText(i) || text == m_chapters.at(i).key()) {
+            if (m_chapters.at(i).chapter != m_extras.chapter
+                || m_chapters.at(i).article != m_extras.article)
+                takeChapter(&m_chapters.at(i));
+            else
+                showCoding();
+            return;
+        }
+    showCoding();
+}
+
+void TFrmBuoni::commitmentPicked(int index)
+{
+    if (index < 0)
+        return;
+    const Budget::Commitment &commitment = m_commitments.at(cbImpegno->itemData(index).toInt());
+    // A commitment picked first brings its chapter.
+    if (m_extras.chapter.isEmpty()) {
+        const auto chapter
+            = std::find_if(m_chapters.cbegin(), m_chapters.cend(), [&](const auto &c) {
+                  return c.chapter == commitment.chapter && c.article == commitment.article;
+              });
+        if (chapter != m_chapters.cend())
+            takeChapter(&*chapter);
+    }
+    m_extras.commitmentYear = commitment.year;
+    m_extras.commitmentNumber = commitment.number;
+    // The old field takes the number, as the office has always written it there.
+    edtN_Impegno->setValue(commitment.number);
+    showCoding();
+}
+
+void TFrmBuoni::commitmentTyped()
+{
+    const QString text = cbImpegno->currentText().trimmed();
+    if (text.isEmpty()) {
+        m_extras.commitmentYear = 0;
+        m_extras.commitmentNumber = 0;
+        showCoding();
+        return;
+    }
+    for (int i = 0; i < cbImpegno->count(); ++i) {
+        const Budget::Commitment &c = m_commitments.at(cbImpegno->itemData(i).toInt());
+        if (text == cbImpegno->itemText(i) || text == QString::number(c.number)) {
+            if (c.number != m_extras.commitmentNumber || c.year != m_extras.commitmentYear)
+                commitmentPicked(i);
+            else
+                showCoding();
+            return;
+        }
+    }
+    showCoding();
+}
+
+Budget::VoucherExtras TFrmBuoni::extras() const
+{
+    Budget::VoucherExtras extras = m_extras;
+    extras.voucherId = m_voucher->field(QStringLiteral("ID_BUONO")).asInteger();
+    extras.codingToComplete = chkDaCompletare->isChecked();
+    const bool exempt = chkEsenteCig->isChecked();
+    extras.cig = exempt ? QString() : edtCig->text().trimmed();
+    extras.cigExemption = exempt ? edtEsenzioneCig->text().trimmed() : QString();
+    extras.expenseKindId = cbTipoSpesa->currentData().toLongLong();
+    extras.documented = chkDocumentata->isChecked();
+    return extras;
+}
+
+bool TFrmBuoni::codingAccepted()
+{
+    // What the user typed and has not left yet counts.
+    chapterTyped();
+    commitmentTyped();
+    const Budget::VoucherExtras coding = extras();
+    if (chkEsenteCig->isChecked() && coding.cigExemption.isEmpty()) {
+        MessageBox::message(this, QStringLiteral("Indicare il motivo dell'esenzione dal CIG."));
+        edtEsenzioneCig->setFocus();
+        return false;
+    }
+    const Ledger ledger(m_dm);
+    const Voucher current = voucher();
+    if (const QString refusal = ledger.voucherRefusal(current, coding); !refusal.isEmpty()) {
+        MessageBox::message(this, refusal);
+        if (!coding.codingComplete() && !coding.codingToComplete)
+            cbCapitolo->setFocus();
+        else if (!OfficeRules::cigProblem(coding.cig).isEmpty() && !coding.cig.isEmpty())
+            edtCig->setFocus();
+        else
+            cbTipoSpesa->setFocus();
+        return false;
+    }
+    if (const QString warning = ledger.commitmentWarning(current, coding); !warning.isEmpty())
+        return MessageBox::question(this, QStringLiteral("Codifica armonizzata"),
+                                    warning + QStringLiteral("\n\nSi vuole comunque salvare?"),
+                                    QMessageBox::No, QMessageBox::Warning)
+            == QMessageBox::Yes;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cash/InvoiceImport.h"
 #include "data/Attachments.h"
+#include "data/Budget.h"
 #include "data/RecordBuffer.h"
 #include "widgets/FieldBinding.h"
 
@@ -11,7 +12,10 @@
 class DataGrid;
 class DateEdit;
 class MoneyEdit;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TdlgAllegati;
@@ -41,11 +45,13 @@ public:
     // with the voucher when it is saved.
     std::optional<InvoiceImport::Reading> AcceptedInvoice;
 
-    // Shows the editor on copies of `voucher` and its `items`.
+    // Shows the editor on copies of `voucher` and its `items`, with the voucher's stored extras
+    // (a new voucher's proposed ones).
     int editVoucher(const Voucher &voucher, const QList<VoucherItem> &items);
-    // The voucher and its items as the user left them.
+    // The voucher, its items and its extras (coding, CIG, kind of expense) as the user left them.
     Voucher voucher() const;
     QList<VoucherItem> items() const;
+    Budget::VoucherExtras extras() const;
 
     void btnsalvaClick();
     void RecalcVoucherTotals();
@@ -60,6 +66,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QGroupBox *codingGroup();
+    // The register's chapters, the open year's commitments and the catalogue, read afresh at
+    // each showing, and the voucher's extras shown in the group.
+    void loadCoding(qint64 voucherId);
+    void fillCommitments();
+    void showCoding();
+    void showCommitmentLeft();
+    void chapterPicked(int index);
+    void chapterTyped();
+    void commitmentPicked(int index);
+    void commitmentTyped();
+    void takeChapter(const Budget::Chapter *chapter);
+    // The checks of the office's rules on the coding, and the commitment's question; false
+    // when the voucher is not to be stored as it stands.
+    bool codingAccepted();
     Attachments::Voucher documentsPlace() const;
     void loadRecord();
     void storeRecord();
@@ -101,4 +122,25 @@ private:
     QLineEdit *edtIntervento;
     QLineEdit *edtCapitolo;
     FieldBinding::Bindings m_bindings;
+
+    // "Codifica armonizzata"
+    Budget::VoucherExtras m_extras; // the coding picked, the rest is read from the fields
+    QList<Budget::Chapter> m_chapters;
+    QList<Budget::Commitment> m_commitments; // of the open year
+    int m_year = 0;
+    QComboBox *cbCapitolo;
+    QComboBox *cbImpegno;
+    QLineEdit *edtMissione;
+    QLineEdit *edtProgramma;
+    QLineEdit *edtTitoloArm;
+    QLineEdit *edtMacroaggregato;
+    QLineEdit *edtPianoConti;
+    QLabel *lblResiduo;
+    QCheckBox *chkDaCompletare;
+    QLineEdit *edtCig;
+    QCheckBox *chkEsenteCig;
+    QLineEdit *edtEsenzioneCig;
+    QComboBox *cbTipoSpesa;
+    QCheckBox *chkDocumentata;
+    QLabel *lblScissione;
 };

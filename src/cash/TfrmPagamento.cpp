@@ -11,6 +11,7 @@
 #include "widgets/MoneyEdit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,12 +74,39 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
     edtFattura = new QLineEdit(this);
     edtFattura->setObjectName(QStringLiteral("edtFattura"));
     edtImporto = readOnlyAmount(this, "edtImporto");
-    auto *details = new QFormLayout;
+    // Under split payment the supplier receives the taxable amount; the VAT stays with the
+    // office for the Treasury. The voucher's own figures stay whole.
+    edtAlFornitore = readOnlyAmount(this, "edtAlFornitore");
+    edtIvaTrattenuta = readOnlyAmount(this, "edtIvaTrattenuta");
+    cbMezzo = new QComboBox(this);
+    cbMezzo->setObjectName(QStringLiteral("cbMezzo"));
+    for (const Budget::PaymentMeans means :
+         {Budget::PaymentMeans::Cash, Budget::PaymentMeans::PrepaidCard,
+          Budget::PaymentMeans::BankTransfer, Budget::PaymentMeans::PagoPa,
+          Budget::PaymentMeans::Other})
+        cbMezzo->addItem(Budget::meansName(means), int(means));
+    connect(cbMezzo, &QComboBox::currentIndexChanged, this, &TfrmPagamento::meansChanged);
+    edtAvvisoPagoPA = new QLineEdit(this);
+    edtAvvisoPagoPA->setObjectName(QStringLiteral("edtAvvisoPagoPA"));
+    edtAvvisoPagoPA->setMaxLength(18);
+    edtAvvisoPagoPA->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,18}")), edtAvvisoPagoPA));
+    edtAvvisoPagoPA->setToolTip(QStringLiteral("Il codice avviso di 18 cifre"));
+    lblAvviso = new QLabel(QStringLiteral("Codice avviso pagoPA"), this);
+    lblAvviso->setBuddy(edtAvvisoPagoPA);
+    auto *details = m_details = new QFormLayout;
     details->addRow(QStringLiteral("DISPOSITIVO DI PAGAMENTO DEL BUONO N."), edtNumero);
     details->addRow(QStringLiteral("Capitolo"), edtCapitolo);
     details->addRow(QStringLiteral("Ditta"), edtDitta);
     details->addRow(QStringLiteral("N. Fattura / Scontrino:"), edtFattura);
     details->addRow(QStringLiteral("Importo pagato"), edtImporto);
+    details->addRow(QStringLiteral("Al fornitore: €"), edtAlFornitore);
+    details->addRow(QStringLiteral("IVA trattenuta (scissione dei pagamenti): €"),
+                    edtIvaTrattenuta);
+    auto *meansLabel = new QLabel(QStringLiteral("&Mezzo di pagamento"), this);
+    meansLabel->setBuddy(cbMezzo);
+    details->addRow(meansLabel, cbMezzo);
+    details->addRow(lblAvviso, edtAvvisoPagoPA);
 
     auto *receipt = new QGroupBox(QStringLiteral("QUIETANZA"), this);
     receipt->setObjectName(QStringLiteral("gbQuietanza"));
@@ -105,6 +134,7 @@ TfrmPagamento::TfrmPagamento(TDm &dm, QWidget *parent) : QDialog(parent), m_dm(d
         if (std::optional<InvoiceImport::Reading> reading
             = InvoiceImport::chooseFor(this, m_dm, Ledger(m_dm).currentVoucher())) {
             edtFattura->setText(reading->number);
+            showSplitPayment(reading->splitPayment, reading->retainedVat);
             m_invoice = std::move(reading);
         }
     });
@@ -155,6 +185,17 @@ void TfrmPagamento::FormShow()
     edtImporto->setValue(amount);
     edtRicevuta->setValue(amount);
     edtData->setDate(m_payment.paidOn);
+    const Budget::VoucherExtras extras
+        = Budget::extrasOf(m_dm, vouchers.field(QStringLiteral("ID_BUONO")).asInteger());
+    showSplitPayment(extras.splitPayment, extras.retainedVat);
+    // A petty-cash office pays in cash unless it says otherwise.
+    const Budget::PaymentMeans means = m_payment.means == Budget::PaymentMeans::Unknown
+        ? Budget::PaymentMeans::Cash
+        : m_payment.means;
+    cbMezzo->setCurrentIndex(std::max(0, cbMezzo->findData(int(means))));
+    edtAvvisoPagoPA->setText(m_payment.pagoPaNotice);
+    meansChanged();
+    adjustSize(); // the split payment's rows come and go with the voucher
     (m_payment.paid ? rbPagato : rbNonPagato)->setFocus();
 }
 
@@ -167,10 +208,39 @@ void TfrmPagamento::btnsalvaClick()
     payment.supplyAbandoned = chkNonEseguita->isChecked();
     payment.invoiceNumber = edtFattura->text();
     payment.paidOn = edtData->date();
-    if (const QString refusal = Ledger(m_dm).paymentRefusal(payment); !refusal.isEmpty()) {
+    payment.means = Budget::PaymentMeans(cbMezzo->currentData().toInt());
+    payment.pagoPaNotice
+        = payment.means == Budget::PaymentMeans::PagoPa ? edtAvvisoPagoPA->text() : QString();
+    const Ledger ledger(m_dm);
+    if (const QString refusal = ledger.paymentRefusal(payment); !refusal.isEmpty()) {
         MessageBox::message(this, refusal);
         return;
     }
+    if (const QString warning = ledger.splitCashWarning(payment); !warning.isEmpty()
+        && MessageBox::question(this, windowTitle(),
+                                warning
+                                    + QStringLiteral("\n\nSi vuole comunque registrare il "
+                                                     "pagamento in contanti?"),
+                                QMessageBox::No, QMessageBox::Warning)
+            != QMessageBox::Yes)
+        return;
     m_payment = payment;
     accept();
+}
+
+void TfrmPagamento::meansChanged()
+{
+    const bool pagoPa
+        = Budget::PaymentMeans(cbMezzo->currentData().toInt()) == Budget::PaymentMeans::PagoPa;
+    edtAvvisoPagoPA->setEnabled(pagoPa);
+    lblAvviso->setEnabled(pagoPa);
+}
+
+void TfrmPagamento::showSplitPayment(bool split, double retainedVat)
+{
+    const double amount = m_dm.ttBuoni.field(QStringLiteral("Totale1")).asFloat();
+    edtAlFornitore->setValue(amount - retainedVat);
+    edtIvaTrattenuta->setValue(retainedVat);
+    m_details->setRowVisible(edtAlFornitore, split);
+    m_details->setRowVisible(edtIvaTrattenuta, split);
 }

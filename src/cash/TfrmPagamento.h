@@ -9,13 +9,18 @@
 class DateEdit;
 class MoneyEdit;
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TDm;
 
 // "SERVIZIO ECONOMATO": the payment state of the current voucher, which the caller hands to the
 // ledger on the OK result. Taking a payment back is refused while the voucher's statement is
-// registered; the window stays open with the reason.
+// registered, and so is cash of the office's threshold or more; the window stays open with the
+// reason. Cash that with the supplier's other payments of the day reaches the threshold is asked
+// about.
 class TfrmPagamento : public QDialog
 {
     Q_OBJECT
@@ -34,6 +39,9 @@ public:
 
 private:
     void FormShow();
+    void meansChanged();
+    // The split payment's figures, from the voucher or from the invoice read in the window.
+    void showSplitPayment(bool split, double retainedVat);
 
     TDm &m_dm;
     Ledger::Payment m_payment;
@@ -46,6 +54,12 @@ private:
     QLineEdit *edtDitta;
     QLineEdit *edtFattura;
     MoneyEdit *edtImporto;
+    QFormLayout *m_details;
+    MoneyEdit *edtAlFornitore;
+    MoneyEdit *edtIvaTrattenuta;
+    QComboBox *cbMezzo;
+    QLabel *lblAvviso;
+    QLineEdit *edtAvvisoPagoPA;
     MoneyEdit *edtRicevuta;
     DateEdit *edtData;
 };

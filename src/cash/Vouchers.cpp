@@ -48,8 +48,9 @@ void nuovo_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor,
         Voucher voucher = editor.voucher();
         if (voucher.number() == draft.number())
             voucher.clear(QStringLiteral("N_Buono"));
-        stored = ledger.issueVoucher(voucher, editor.items(), pending, editor.NewStatementRequested,
-                                     InvoiceImport::papersOf(editor.AcceptedInvoice));
+        stored
+            = ledger.issueVoucher(voucher, editor.items(), pending, editor.NewStatementRequested,
+                                  InvoiceImport::papersOf(editor.AcceptedInvoice), editor.extras());
     });
     if (!stored)
         Attachments::discard(pending); // those of a voucher cancelled or not stored
@@ -88,7 +89,8 @@ void apri_buonoClick(TfrmRendiconto &window, TDm &dm, TFrmBuoni &editor)
         if (editor.editVoucher(voucher, ledger.itemsOf(voucher.id())) != QDialog::Accepted)
             return;
         const Ledger::VoucherStored stored = ledger.changeVoucher(
-            editor.voucher(), editor.items(), InvoiceImport::papersOf(editor.AcceptedInvoice));
+            editor.voucher(), editor.items(), InvoiceImport::papersOf(editor.AcceptedInvoice),
+            editor.extras());
         InvoiceImport::tellNotKept(&window, stored.invoiceNotKept);
     });
     window.RecalcAll();

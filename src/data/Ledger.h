@@ -37,6 +37,10 @@ public:
         QList<std::pair<QString, QString>> supplierFields; // Ditte field, value
         QString fileName;
         QByteArray content;
+        // The invoice's VAT is kept by the office for the Treasury (split payment,
+        // EsigibilitaIVA "S"): the voucher's extras take the mark and the VAT with the invoice.
+        bool splitPayment = false;
+        double retainedVat = 0.0;
     };
 
     // What storing a voucher did beyond the tables. The documents are files: they follow the
@@ -70,14 +74,32 @@ public:
     // it has none, the next number of the year taken now, with the documents attached meanwhile in
     // `pendingDocuments`. With `opensNextStatement` the voucher that did not fit closes the
     // statement, which is registered, and goes into the next one, opened for it.
+    // With `extras` the voucher's coding, CIG, kind of expense... are stored with it, refused as
+    // voucherRefusal() says; without them (the acts as they were before the harmonised coding)
+    // the voucher gets no extras row, or keeps the one it has. An invoice under split payment
+    // marks the extras in either case.
     VoucherStored issueVoucher(Voucher voucher, const QList<VoucherItem> &items,
                                const Attachments::Voucher &pendingDocuments,
                                bool opensNextStatement,
-                               const std::optional<InvoicePapers> &invoice = std::nullopt);
+                               const std::optional<InvoicePapers> &invoice = std::nullopt,
+                               const std::optional<Budget::VoucherExtras> &extras = std::nullopt);
     // Stores the changes of the current voucher and its items: items with a key are changed,
     // those without are added, the stored ones missing from `items` are removed.
     VoucherStored changeVoucher(const Voucher &voucher, const QList<VoucherItem> &items,
-                                const std::optional<InvoicePapers> &invoice = std::nullopt);
+                                const std::optional<InvoicePapers> &invoice = std::nullopt,
+                                const std::optional<Budget::VoucherExtras> &extras = std::nullopt);
+    // Why the voucher cannot be stored with these extras (empty when it can): coding incomplete
+    // without the "codifica da completare" mark, a CIG of the wrong shape, a kind of expense no
+    // longer in the catalogue, the kind's ceiling exceeded (with both figures). The editor asks
+    // before it closes; issueVoucher and changeVoucher refuse the same.
+    QString voucherRefusal(const Voucher &voucher, const Budget::VoucherExtras &extras) const;
+    // The voucher beyond what is left of its commitment, with both figures: a warning the editor
+    // asks about before storing, counting what the other vouchers took from it. Empty when it
+    // fits or names no commitment in the register.
+    QString commitmentWarning(const Voucher &voucher, const Budget::VoucherExtras &extras) const;
+    // What is left of a commitment for `voucherId` (0 for a new voucher): its amount less what
+    // the other vouchers took. Nothing when the register does not hold it.
+    std::optional<double> commitmentLeft(int year, qint64 number, qint64 voucherId) const;
     // The payment state of a voucher as the payment window sets it.
     struct Payment
     {
@@ -90,17 +112,24 @@ public:
         QString pagoPaNotice;
     };
     // The payment the current voucher would have when the window proposes it: its whole amount,
-    // on the day of its earlier payment or today.
+    // on the day of its earlier payment or today, by the means recorded before.
     Payment proposedPayment() const;
+    // What the current voucher's payee receives: the whole amount, or under split payment the
+    // amount less the VAT retained for the Treasury.
+    double amountToPayee() const;
     // Why `payment` cannot be stored on the current voucher (empty when it can): a payment
-    // already counted in a registered statement cannot be taken back.
+    // already counted in a registered statement cannot be taken back; cash of the office's
+    // threshold or more to one payee is refused; pagoPA needs its 18-digit notice code.
     QString paymentRefusal(const Payment &payment) const;
+    // Several cash payments to the current voucher's supplier on the payment's day that together
+    // reach the threshold: the warning the payment window asks about, empty when there is none.
+    QString splitCashWarning(const Payment &payment) const;
     // Records or takes back the payment of the current voucher, and with it the statement's
     // paid total. A payment made after the statement's registration is marked as such ("D"),
-    // since it came out of a later fund; an unpaid voucher keeps no amount or date.
+    // since it came out of a later fund; an unpaid voucher keeps no amount, date or means.
     VoucherStored recordPayment(qint64 voucherId, const Payment &payment,
                                 const std::optional<InvoicePapers> &invoice = std::nullopt);
-    // Annuls the current voucher, unless paid: its items and reimbursement go, its number,
+    // Annuls the current voucher, unless paid: its items, extras and reimbursement go, its number,
     // amount and reason go to the history, a registered statement's commitments lose it, its
     // documents go aside. Returns why the documents stayed where they were, if they did.
     QString annulVoucher(const QString &reason);
@@ -207,6 +236,13 @@ private:
     // Points the vouchers' cursor at `id`; the Error when the voucher is no longer there.
     void gotoVoucher(qint64 id) const;
     void storeItems(qint64 voucherId, const QList<VoucherItem> &items);
+    // The voucher's extras row, added or replaced, keyed by extras.voucherId.
+    void storeExtras(const Budget::VoucherExtras &extras);
+    // The extras to store with a voucher: those given, checked, and the split payment of the
+    // invoice stored with it. Nothing when neither is given.
+    std::optional<Budget::VoucherExtras>
+    extrasToStore(const Voucher &voucher, const std::optional<Budget::VoucherExtras> &given,
+                  const std::optional<InvoicePapers> &invoice) const;
 
     TDm &m_dm;
 };

@@ -6,10 +6,12 @@
 #include "data/DocumentMoves.h"
 #include "data/Ledger.h"
 #include "data/LedgerTables.h"
+#include "data/OfficeRules.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 const QString kVoucherId = QStringLiteral("ID_BUONO");
@@ -19,6 +21,53 @@ const QString kVoucherId = QStringLiteral("ID_BUONO");
 Error voucherGone()
 {
     return Error(QStringLiteral("Il buono non è più in archivio: riaprire il rendiconto."));
+}
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant numberOrNull(qint64 number)
+{
+    return number == 0 ? QVariant() : QVariant(number);
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+// The extras' columns and their values, in the table's order after the keys.
+QList<std::pair<QString, QVariant>> extrasColumns(const Budget::VoucherExtras &x)
+{
+    return {
+        {QStringLiteral("CAPITOLO"), textOrNull(x.chapter)},
+        {QStringLiteral("ARTICOLO"), textOrNull(x.article)},
+        {QStringLiteral("ANNO_IMPEGNO"), numberOrNull(x.commitmentNumber ? x.commitmentYear : 0)},
+        {QStringLiteral("NUMERO_IMPEGNO"), numberOrNull(x.commitmentNumber)},
+        {QStringLiteral("MISSIONE"), textOrNull(x.mission)},
+        {QStringLiteral("PROGRAMMA"), textOrNull(x.programme)},
+        {QStringLiteral("TITOLO"), textOrNull(x.title)},
+        {QStringLiteral("MACROAGGREGATO"), textOrNull(x.macroAggregate)},
+        {QStringLiteral("PIANO_CONTI"), textOrNull(x.accountCode)},
+        {QStringLiteral("DA_COMPLETARE"), yesNo(x.codingToComplete)},
+        {QStringLiteral("CIG"), textOrNull(x.cig)},
+        {QStringLiteral("ESENZIONE_CIG"), textOrNull(x.cigExemption)},
+        {QStringLiteral("ID_TIPO_SPESA"), numberOrNull(x.expenseKindId)},
+        {QStringLiteral("DOCUMENTATA"), yesNo(x.documented)},
+        {QStringLiteral("SCISSIONE"), yesNo(x.splitPayment)},
+        {QStringLiteral("IVA_TRATTENUTA"), x.splitPayment ? QVariant(x.retainedVat) : QVariant()},
+        {QStringLiteral("MEZZO_PAGAMENTO"), textOrNull(Budget::meansCode(x.means))},
+        {QStringLiteral("AVVISO_PAGOPA"), textOrNull(x.pagoPaNotice)},
+    };
+}
+
+// What a payee receives of a voucher's total: under split payment the VAT stays with the office
+// for the Treasury.
+double payeeAmount(double total, const Budget::VoucherExtras &extras)
+{
+    return extras.splitPayment ? total - extras.retainedVat : total;
 }
 } // namespace
 
@@ -144,10 +193,95 @@ void Ledger::storeItems(qint64 voucherId, const QList<VoucherItem> &items)
     }
 }
 
+void Ledger::storeExtras(const Budget::VoucherExtras &extras)
+{
+    const QList<std::pair<QString, QVariant>> columns = extrasColumns(extras);
+    bool stored = false;
+    {
+        Statement find = m_dm.DataBase.prepare(
+            QStringLiteral("SELECT 1 FROM BUONI_AGGIUNTIVI WHERE ID_BUONO = :id"));
+        find.bind(QStringLiteral("id"), extras.voucherId);
+        stored = find.step();
+    }
+    QStringList names;
+    QStringList places;
+    for (const auto &column : columns) {
+        names << column.first;
+        places << (stored ? column.first + QStringLiteral(" = :") + column.first
+                          : QLatin1Char(':') + column.first);
+    }
+    Statement write = m_dm.DataBase.prepare(
+        stored
+            ? QStringLiteral("UPDATE BUONI_AGGIUNTIVI SET %1 WHERE ID_BUONO = :ID_BUONO")
+                  .arg(places.join(QStringLiteral(", ")))
+            : QStringLiteral("INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, %1) VALUES (:ID_BUONO, %2)")
+                  .arg(names.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))));
+    write.bind(QStringLiteral("ID_BUONO"), extras.voucherId);
+    for (const auto &[name, value] : columns)
+        write.bind(name, value);
+    write.step();
+}
+
+std::optional<Budget::VoucherExtras>
+Ledger::extrasToStore(const Voucher &voucher, const std::optional<Budget::VoucherExtras> &given,
+                      const std::optional<InvoicePapers> &invoice) const
+{
+    if (given) {
+        if (const QString refusal = voucherRefusal(voucher, *given); !refusal.isEmpty())
+            throw Refusal(refusal);
+    }
+    if (!invoice)
+        return given;
+    // The invoice read with the voucher is its document: its split payment, or the lack of it,
+    // is the voucher's.
+    Budget::VoucherExtras extras = given ? *given : Budget::extrasOf(m_dm, voucher.id());
+    extras.splitPayment = invoice->splitPayment;
+    extras.retainedVat = invoice->splitPayment ? invoice->retainedVat : 0.0;
+    return extras;
+}
+
+QString Ledger::voucherRefusal(const Voucher &voucher, const Budget::VoucherExtras &extras) const
+{
+    if (QString refusal = OfficeRules::extrasRefusal(extras); !refusal.isEmpty())
+        return refusal;
+    if (extras.expenseKindId == 0)
+        return QString();
+    const std::optional<Budget::ExpenseKind> kind = Budget::expenseKind(m_dm, extras.expenseKindId);
+    if (!kind)
+        return QStringLiteral("Il tipo di spesa scelto non è più nel catalogo: sceglierne un "
+                              "altro.");
+    return OfficeRules::ceilingRefusal(*kind, extras.documented, voucher.total());
+}
+
+std::optional<double> Ledger::commitmentLeft(int year, qint64 number, qint64 voucherId) const
+{
+    if (number == 0)
+        return std::nullopt;
+    const std::optional<Budget::Commitment> commitment = Budget::commitment(m_dm, year, number);
+    if (!commitment)
+        return std::nullopt;
+    return commitment->amount - Budget::commitmentUsed(m_dm, year, number, voucherId);
+}
+
+QString Ledger::commitmentWarning(const Voucher &voucher, const Budget::VoucherExtras &extras) const
+{
+    if (extras.commitmentNumber == 0)
+        return QString();
+    const std::optional<Budget::Commitment> commitment
+        = Budget::commitment(m_dm, extras.commitmentYear, extras.commitmentNumber);
+    if (!commitment)
+        return QString();
+    return OfficeRules::commitmentWarning(
+        *commitment,
+        Budget::commitmentUsed(m_dm, extras.commitmentYear, extras.commitmentNumber, voucher.id()),
+        voucher.total());
+}
+
 Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherItem> &items,
                                            const Attachments::Voucher &pendingDocuments,
                                            bool opensNextStatement,
-                                           const std::optional<InvoicePapers> &invoice)
+                                           const std::optional<InvoicePapers> &invoice,
+                                           const std::optional<Budget::VoucherExtras> &extras)
 {
     VoucherStored result;
     Table &vouchers = m_dm.ttBuoni;
@@ -156,6 +290,7 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
     {
         Transaction transaction(m_dm.DataBase);
         try {
+            std::optional<Budget::VoucherExtras> toStore = extrasToStore(voucher, extras, invoice);
             // A voucher without a number takes the year's next one now, inside the
             // transaction, where no other run of the program can take it meanwhile; a number
             // the user typed is kept, as the editor promises.
@@ -169,6 +304,10 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
             vouchers.post();
             result.voucherId = vouchers.field(kVoucherId).asInteger();
             storeItems(result.voucherId, items);
+            if (toStore) {
+                toStore->voucherId = result.voucherId;
+                storeExtras(*toStore);
+            }
             if (invoice)
                 storeSupplierFields(*invoice);
             if (opensNextStatement) {
@@ -210,7 +349,8 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
 }
 
 Ledger::VoucherStored Ledger::changeVoucher(const Voucher &voucher, const QList<VoucherItem> &items,
-                                            const std::optional<InvoicePapers> &invoice)
+                                            const std::optional<InvoicePapers> &invoice,
+                                            const std::optional<Budget::VoucherExtras> &extras)
 {
     VoucherStored result;
     result.voucherId = voucher.id();
@@ -223,6 +363,11 @@ Ledger::VoucherStored Ledger::changeVoucher(const Voucher &voucher, const QList<
         if (Codes::voucherPaid(vouchers))
             throw Error(QStringLiteral("Questa operazione non è consentita su un Buono "
                                        "Pagato."));
+        if (std::optional<Budget::VoucherExtras> toStore
+            = extrasToStore(voucher, extras, invoice)) {
+            toStore->voucherId = voucher.id();
+            storeExtras(*toStore);
+        }
         storeItems(voucher.id(), items);
         if (invoice)
             storeSupplierFields(*invoice);
@@ -245,7 +390,22 @@ Ledger::Payment Ledger::proposedPayment() const
     payment.paidOn = vouchers.field(QStringLiteral("Data_pag")).asDate();
     if (!payment.paidOn.isSet())
         payment.paidOn = Date::today();
+    if (vouchers.isActive() && !vouchers.isEmpty()) {
+        const Budget::VoucherExtras extras
+            = Budget::extrasOf(m_dm, vouchers.field(kVoucherId).asInteger());
+        payment.means = extras.means;
+        payment.pagoPaNotice = extras.pagoPaNotice;
+    }
     return payment;
+}
+
+double Ledger::amountToPayee() const
+{
+    Table &vouchers = m_dm.ttBuoni;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return 0.0;
+    return payeeAmount(vouchers.field(QStringLiteral("Totale1")).asFloat(),
+                       Budget::extrasOf(m_dm, vouchers.field(kVoucherId).asInteger()));
 }
 
 QString Ledger::paymentRefusal(const Payment &payment) const
@@ -254,7 +414,44 @@ QString Ledger::paymentRefusal(const Payment &payment) const
         && Codes::statementRegistered(m_dm.ttRendiconto))
         return QStringLiteral("Impossibile eseguire questa operazione su \n"
                               "un Rendiconto già registrato");
+    if (!payment.paid)
+        return QString();
+    if (QString refusal = OfficeRules::cashRefusal(payment.means, amountToPayee(),
+                                                   Budget::settings(m_dm).cashThreshold);
+        !refusal.isEmpty())
+        return refusal;
+    static const QRegularExpression notice(QStringLiteral("^[0-9]{18}$"));
+    if (payment.means == Budget::PaymentMeans::PagoPa
+        && !notice.match(payment.pagoPaNotice).hasMatch())
+        return QStringLiteral("Il codice avviso pagoPA è di 18 cifre: indicarlo per intero.");
     return QString();
+}
+
+QString Ledger::splitCashWarning(const Payment &payment) const
+{
+    Table &vouchers = m_dm.ttBuoni;
+    if (!payment.paid || payment.means != Budget::PaymentMeans::Cash || !vouchers.isActive()
+        || vouchers.isEmpty() || vouchers.field(QStringLiteral("Id_Ditte")).isNull())
+        return QString();
+    // The supplier's other vouchers paid in cash that day, each for what the supplier received.
+    Statement others = m_dm.DataBase.prepare(
+        QStringLiteral("SELECT B.Totale1, A.SCISSIONE, A.IVA_TRATTENUTA FROM ARCHIVIO_BUONI B "
+                       "JOIN BUONI_AGGIUNTIVI A ON A.ID_BUONO = B.ID_BUONO "
+                       "WHERE B.Id_Ditte = :supplier AND B.Data_pag = :day AND B.flag = 'E' "
+                       "AND A.MEZZO_PAGAMENTO = :cash AND B.ID_BUONO <> :voucher"));
+    others.bind(QStringLiteral("supplier"), vouchers.field(QStringLiteral("Id_Ditte")).asInteger());
+    others.bind(QStringLiteral("day"), payment.paidOn.toIso());
+    others.bind(QStringLiteral("cash"), Budget::meansCode(Budget::PaymentMeans::Cash));
+    others.bind(QStringLiteral("voucher"), vouchers.field(kVoucherId).asInteger());
+    QList<double> sameDay;
+    while (others.step()) {
+        Budget::VoucherExtras extras;
+        extras.splitPayment = others.columnString(1) == QLatin1String("S");
+        extras.retainedVat = others.columnDouble(2);
+        sameDay.append(payeeAmount(others.columnDouble(0), extras));
+    }
+    return OfficeRules::splitCashWarning(amountToPayee(), sameDay,
+                                         Budget::settings(m_dm).cashThreshold);
 }
 
 Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &payment,
@@ -272,7 +469,7 @@ Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &pay
             gotoVoucher(voucherId);
             documents = documentsOfCurrentVoucher();
             if (const QString refusal = paymentRefusal(payment); !refusal.isEmpty())
-                throw Error(refusal);
+                throw Refusal(refusal);
             // Compared as states, so that a voucher whose flag was empty or odd counts as not
             // paid.
             const bool wasPaid = Codes::voucherPaid(vouchers);
@@ -297,6 +494,21 @@ Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &pay
                 vouchers.field(QStringLiteral("flag2")).setAsString(QStringLiteral("D"));
             }
             vouchers.post();
+            // How it was paid goes with the payment, and with it the invoice's split payment
+            // when one was read in the window; an unpaid voucher has no means.
+            Budget::VoucherExtras before = Budget::extrasOf(m_dm, voucherId);
+            before.voucherId = voucherId;
+            Budget::VoucherExtras extras = before;
+            extras.means = payment.paid ? payment.means : Budget::PaymentMeans::Unknown;
+            extras.pagoPaNotice = payment.paid && payment.means == Budget::PaymentMeans::PagoPa
+                ? payment.pagoPaNotice
+                : QString();
+            if (invoice) {
+                extras.splitPayment = invoice->splitPayment;
+                extras.retainedVat = invoice->splitPayment ? invoice->retainedVat : 0.0;
+            }
+            if (extras != before)
+                storeExtras(extras);
             updateStatementPaid();
         } catch (...) {
             if (vouchers.isEditing())
@@ -338,6 +550,11 @@ QString Ledger::annulVoucher(const QString &reason)
             history.field(QStringLiteral("Importo")).setAsFloat(total);
             history.post();
             m_dm.DeleteVoucherDependants(voucherId);
+            // Its coding and payment details have no voucher to describe any more.
+            Statement extras = m_dm.DataBase.prepare(
+                QStringLiteral("DELETE FROM BUONI_AGGIUNTIVI WHERE ID_BUONO = :id"));
+            extras.bind(QStringLiteral("id"), voucherId);
+            extras.step();
             // A statement's commitments are stored when it is registered, summed from the
             // vouchers it has then: only a registered statement's figure counts this voucher.
             // An open statement (a reopened one too) has its figure summed anew at

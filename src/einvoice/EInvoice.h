@@ -51,6 +51,8 @@ struct EInvoiceVatRow
     QString nature;
     double taxable = 0;
     double tax = 0;
+    // EsigibilitaIVA: "I" immediate, "D" deferred, "S" split payment; empty when not given.
+    QString chargeability;
 };
 
 struct EInvoice
@@ -75,6 +77,10 @@ struct EInvoice
     double tax = 0; // the summary's total VAT
     double total = 0; // what the customer owes, VAT included
     TotalSource totalSource = TotalSource::Stated;
+    // Split payment (a summary row with EsigibilitaIVA "S"): the public body keeps the VAT of
+    // those rows for the Treasury and pays the supplier the rest.
+    bool splitPayment = false;
+    double splitVat = 0; // the VAT of the rows under split payment
     // How many invoices (FatturaElettronicaBody) the file holds; only the first is read.
     int bodyCount = 1;
 };

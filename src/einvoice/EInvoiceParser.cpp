@@ -103,6 +103,7 @@ private:
         QString nature;
         qint64 taxable = 0;
         qint64 tax = 0;
+        QString chargeability;
     };
 
     void throwIfMalformed()
@@ -450,6 +451,8 @@ private:
             [this](VatRow &w, const QString &v) { w.taxable = cents(v); });
         row(r + QStringLiteral("Imposta"),
             [this](VatRow &w, const QString &v) { w.tax = cents(v); });
+        row(r + QStringLiteral("EsigibilitaIVA"),
+            [](VatRow &w, const QString &v) { w.chargeability = v; });
     }
 
     static QString personName(const PartyText &text)
@@ -480,7 +483,7 @@ private:
             auto found = rowOf.constFind(key);
             if (found == rowOf.cend()) {
                 found = rowOf.insert(key, rows.size());
-                rows << VatRow {line.vatRate, line.nature, 0, 0};
+                rows << VatRow {line.vatRate, line.nature, 0, 0, QString()};
             }
             VatRow &row = rows[found.value()];
             const qint64 amount = std::llround(line.total * 100.0);
@@ -524,14 +527,20 @@ private:
             = simplified || m_vatRows.isEmpty() ? summaryFromLines(simplified) : m_vatRows;
         qint64 taxable = 0;
         qint64 tax = 0;
+        qint64 splitTax = 0;
         for (const VatRow &row : rows) {
             m_invoice.vatSummary << EInvoiceVatRow {row.rate, row.nature, fromCents(row.taxable),
-                                                    fromCents(row.tax)};
+                                                    fromCents(row.tax), row.chargeability};
             add(taxable, row.taxable);
             add(tax, row.tax);
+            if (row.chargeability == QLatin1String("S")) {
+                m_invoice.splitPayment = true;
+                add(splitTax, row.tax);
+            }
         }
         m_invoice.taxable = fromCents(taxable);
         m_invoice.tax = fromCents(tax);
+        m_invoice.splitVat = fromCents(splitTax);
         if (m_statedTotal) {
             m_invoice.total = fromCents(*m_statedTotal);
             m_invoice.totalSource = EInvoice::TotalSource::Stated;

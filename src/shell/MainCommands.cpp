@@ -48,6 +48,8 @@ void TfrmMain::createMenus()
     m_verificaEsercizio = addCommand(rendiconto, "mnuVerificaEsercizio",
                                      QStringLiteral("&Verifica di regolarità dell'esercizio"));
     addCommand(rendiconto, "mnuBuoniAnnullati", QStringLiteral("Buoni annullati"));
+    addCommand(rendiconto, "mnuIvaTrattenuta",
+               QStringLiteral("IVA trattenuta (scissione dei pagamenti)..."));
 
     // The harmonised budget's registers and the office's rules, beside the ledger's own menus.
     QMenu *bilancio = menuBar()->addMenu(QStringLiteral("&Bilancio"));

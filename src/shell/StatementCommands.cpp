@@ -142,6 +142,7 @@ void TfrmMain::wireStatementCommands()
         if (statement && statement->Registra1Click())
             setRuleEnabled(m_registra, false);
     });
+    wireCommand("mnuIvaTrattenuta", [this] { mnuIvaTrattenutaClick(*m_dm, this); });
     wireCommand("mnuBuoniAnnullati", [this] {
         Tfrmstorico history(m_dm->ttStorico, this);
         history.exec();

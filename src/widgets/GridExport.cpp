@@ -215,6 +215,11 @@ bool exportList(const std::function<ExportTable()> &list, const QString &title, 
     return true;
 }
 
+bool exportTable(const ExportTable &table, QWidget *parent)
+{
+    return exportList([&] { return table; }, table.title, parent);
+}
+
 bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
 {
     return exportList([&] { return tableOf(*grid, title); }, title, parent);

@@ -46,6 +46,8 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent);
 // the file dialog and the messages: the command's own words, "Esporta in Excel" unless told.
 bool exportList(const std::function<ExportTable()> &list, const QString &title, QWidget *parent,
                 const QString &caption = QString());
+// A list already made, named by its title.
+bool exportTable(const ExportTable &table, QWidget *parent);
 
 // The command in the grid's context menu; returns its action.
 QAction *addToGrid(DataGrid *grid, Title title);

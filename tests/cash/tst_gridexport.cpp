@@ -1,3 +1,4 @@
+#include "cash/Statements.h"
 #include "cash/TdlgDiscarico.h"
 #include "cash/TdlgFattura.h"
 #include "cash/TfrmRegistro.h"
@@ -129,6 +130,57 @@ private slots:
             readFile(m_answer),
             QByteArray("\xEF\xBB\xBFN.;Totale spese rendicontate;Reg.;Determinazione N.;Del\r\n")
                 + rows);
+    }
+
+    // The VAT retained under split payment, by statement and month of payment, for the accounts
+    // office: paid vouchers only, each figure summed in cents.
+    void retainedVatList()
+    {
+        m_answer = outPath(QStringLiteral("iva.csv"));
+        mnuIvaTrattenutaClick(*m_dm, nullptr);
+        QCOMPARE(m_requests.size(), 0);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text,
+                 QStringLiteral("Nell'esercizio 2017 non risultano pagamenti in scissione dei "
+                                "pagamenti."));
+
+        // statement, total, retained VAT (negative: no split payment), paid on
+        const struct
+        {
+            qint64 statement;
+            double total;
+            double vat;
+            const char *paid;
+        } vouchers[] = {{1, 0.3, 0.1, "2017-01-10"},   {1, 0.3, 0.2, "2017-01-31"},
+                        {1, 61.0, 11.0, "2017-02-01"}, {1, 100.0, -1, "2017-01-12"},
+                        {1, 244.0, 44.0, nullptr},     {3, 12.2, 2.2, "2017-02-03"}};
+        for (const auto &v : vouchers) {
+            QVERIFY(m_dm->ttRendiconto.locate("ID_RENDICONTO", v.statement));
+            const qint64 id = addVoucher(*m_dm, v.total);
+            if (v.paid) {
+                m_dm->ttBuoni.edit();
+                m_dm->ttBuoni.field("flag").setAsString("E");
+                m_dm->ttBuoni.field("Imp_Pag").setAsFloat(v.total);
+                m_dm->ttBuoni.field("Data_pag").setAsDate(Date::fromIso(v.paid));
+                m_dm->ttBuoni.post();
+            }
+            m_dm->DataBase.exec(QStringLiteral("INSERT INTO BUONI_AGGIUNTIVI (ID_BUONO, "
+                                               "SCISSIONE, IVA_TRATTENUTA) VALUES (%1, '%2', %3)")
+                                    .arg(id)
+                                    .arg(v.vat < 0 ? "N" : "S")
+                                    .arg(v.vat < 0 ? 0.0 : v.vat));
+        }
+        mnuIvaTrattenutaClick(*m_dm, nullptr);
+        QCOMPARE(m_requests.size(), 1);
+        QVERIFY2(m_requests.first().proposed.endsWith(QStringLiteral("/IVA trattenuta 2017.xlsx")),
+                 qPrintable(m_requests.first().proposed));
+        QCOMPARE(readFile(m_answer),
+                 QByteArray("\xEF\xBB\xBFRendiconto n.;Mese del pagamento;Buoni;Importo dei "
+                            "buoni;Pagato ai fornitori;IVA trattenuta\r\n"
+                            "1;gennaio 2017;2;0,60;0,30;0,30\r\n"
+                            "1;febbraio 2017;1;61,00;50,00;11,00\r\n"
+                            "3;febbraio 2017;1;12,20;10,00;2,20\r\n"
+                            ";Totale;;;;13,50\r\n"));
     }
 
     void choosingTheFile_data()

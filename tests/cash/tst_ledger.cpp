@@ -1,4 +1,5 @@
 #include "cash/TfrmRendiconto.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +216,122 @@ private slots:
                  QStringLiteral("Pagamenti regolarizzati dopo l'approvazione: ") + paidAfter);
         QCOMPARE(m_dm->ttBuoni.field("N_Buono").asInteger(), 2); // selected again
         QVERIFY(!m_dm->DataBase.inTransaction());
+    }
+
+    // How the voucher was paid: cash is proposed, the notice code is asked for pagoPA only,
+    // and the office's cash threshold is refused in plain words, leaving the window open.
+    void paymentMeansInTheWindow()
+    {
+        start();
+        Budget::Settings settings;
+        settings.cashThreshold = 40.0;
+        Ledger(*m_dm).storeSettings(settings);
+        select(2);
+        run("pagamento", [&](QWidget *dlg) {
+            auto *means = ModalDriver::find<QComboBox>(dlg, "cbMezzo");
+            auto *notice = ModalDriver::find<QLineEdit>(dlg, "edtAvvisoPagoPA");
+            QStringList offered;
+            for (int i = 0; i < means->count(); ++i)
+                offered << means->itemText(i);
+            QCOMPARE(offered,
+                     QStringList({"contanti", "carta prepagata", "bonifico", "pagoPA", "altro"}));
+            QCOMPARE(means->currentText(), QStringLiteral("contanti"));
+            QVERIFY(!notice->isEnabled());
+            QVERIFY(ModalDriver::find<QWidget>(dlg, "edtAlFornitore")->isHidden());
+            ModalDriver::find<QRadioButton>(dlg, "rbPagato")->click();
+            ModalDriver::click(dlg, "btnsalva"); // 40,00 in cash: the threshold
+            QVERIFY(dlg->isVisible());
+            ModalDriver::fill(dlg, "cbMezzo", QStringLiteral("pagoPA"));
+            QVERIFY(notice->isEnabled());
+            ModalDriver::fill(dlg, "edtAvvisoPagoPA", QStringLiteral("3010000000123456x7"));
+            QCOMPARE(notice->text(), QStringLiteral("30100000001234567")); // digits only
+            ModalDriver::click(dlg, "btnsalva"); // a digit short
+            QVERIFY(dlg->isVisible());
+            ModalDriver::fill(dlg, "edtAvvisoPagoPA", QStringLiteral("301000000012345678"));
+            ModalDriver::click(dlg, "btnsalva");
+        });
+        const QStringList shown = texts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).contains(QStringLiteral("40,00")), qPrintable(shown.at(0)));
+        QVERIFY2(shown.at(1).contains(QStringLiteral("pagoPA")), qPrintable(shown.at(1)));
+        QCOMPARE(value("SELECT MEZZO_PAGAMENTO || ' ' || AVVISO_PAGOPA FROM BUONI_AGGIUNTIVI "
+                       "WHERE ID_BUONO = 3")
+                     .toString(),
+                 QStringLiteral("A 301000000012345678"));
+        QCOMPARE(value("SELECT flag FROM ARCHIVIO_BUONI WHERE ID_BUONO = 3").toString(),
+                 QStringLiteral("E"));
+        // Opened again, the window shows the means recorded.
+        run("pagamento", [](QWidget *dlg) {
+            QCOMPARE(ModalDriver::find<QComboBox>(dlg, "cbMezzo")->currentText(),
+                     QStringLiteral("pagoPA"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtAvvisoPagoPA")->text(),
+                     QStringLiteral("301000000012345678"));
+            ModalDriver::click(dlg, "btnannulla");
+        });
+    }
+
+    // Cash to the same supplier on the same day that together reaches the threshold is asked
+    // about: "No" leaves the window open, "Sì" stores the payment.
+    void splitCashIsAsked()
+    {
+        start();
+        Budget::Settings settings;
+        settings.cashThreshold = 100.0;
+        Ledger(*m_dm).storeSettings(settings);
+        select(3); // 60,00, given to ROSSI SRL like the 40,00 of voucher 2
+        m_dm->ttBuoni.edit();
+        m_dm->ttBuoni.field("Id_Ditte").setAsInteger(1);
+        m_dm->ttBuoni.post();
+        const auto pay = [&](const ModalDriver::Step &more) {
+            run("pagamento", [&](QWidget *dlg) {
+                ModalDriver::find<QRadioButton>(dlg, "rbPagato")->click();
+                ModalDriver::click(dlg, "btnsalva");
+                more(dlg);
+            });
+        };
+        select(2);
+        pay([](QWidget *) {});
+        QCOMPARE(texts(), QStringList());
+        select(3);
+        MessageBox::setNextAnswer(QMessageBox::No);
+        pay([](QWidget *dlg) {
+            QVERIFY(dlg->isVisible());
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            ModalDriver::click(dlg, "btnsalva");
+        });
+        QCOMPARE(texts().size(), 2);
+        QCOMPARE(MessageBox::shown().at(0).defaultButton, QMessageBox::No);
+        QVERIFY2(texts().at(0).endsWith(QStringLiteral("in contanti?")), qPrintable(texts().at(0)));
+        QCOMPARE(value("SELECT count(*) FROM ARCHIVIO_BUONI B JOIN BUONI_AGGIUNTIVI A ON "
+                       "A.ID_BUONO = B.ID_BUONO WHERE flag = 'E' AND MEZZO_PAGAMENTO = 'C'")
+                     .toInt(),
+                 2);
+    }
+
+    // Under split payment the window shows what the supplier receives and the VAT retained;
+    // the amount paid is the voucher's whole total, as the ledger keeps it.
+    void splitPaymentInTheWindow()
+    {
+        start();
+        select(2);
+        Ledger ledger(*m_dm);
+        Budget::VoucherExtras extras;
+        extras.codingToComplete = true;
+        extras.splitPayment = true;
+        extras.retainedVat = 7.21;
+        const Voucher voucher = ledger.currentVoucher();
+        ledger.changeVoucher(voucher, ledger.itemsOf(voucher.id()), std::nullopt, extras);
+        select(2);
+        run("pagamento", [](QWidget *dlg) {
+            QVERIFY(!ModalDriver::find<QWidget>(dlg, "edtAlFornitore")->isHidden());
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtImporto")->text(),
+                     QStringLiteral("40,00"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtAlFornitore")->text(),
+                     QStringLiteral("32,79"));
+            QCOMPARE(ModalDriver::find<QLineEdit>(dlg, "edtIvaTrattenuta")->text(),
+                     QStringLiteral("7,21"));
+            ModalDriver::click(dlg, "btnannulla");
+        });
     }
 
     // A payment can be taken back while the statement is open, never once it is registered.

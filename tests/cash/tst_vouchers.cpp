@@ -4,6 +4,7 @@
 #include "core/IniFile.h"
 #include "core/Password.h"
 #include "data/Attachments.h"
+#include "data/Ledger.h"
 #include "data/TDm.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
@@ -16,7 +17,9 @@
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -32,6 +35,64 @@ using namespace VoucherSteps;
 namespace {
 const QString kWarningsHead
     = QStringLiteral("Attenzione sono state rilevate le seguenti segnalazioni:\n");
+
+// The budget of 2017 an office has imported: two chapters, commitments on both and one of the
+// year before, the regulation's stationery with its ceiling, and the office's CIG exemption.
+void budget(TDm &dm)
+{
+    Ledger ledger(dm);
+    const auto chapter = [&](const char *number, const char *description, const char *code) {
+        Budget::Chapter c;
+        c.chapter = QString::fromLatin1(number);
+        c.description = QString::fromLatin1(description);
+        c.mission = QStringLiteral("01");
+        c.programme = QStringLiteral("03");
+        c.title = QStringLiteral("1");
+        c.macroAggregate = QStringLiteral("03");
+        c.accountCode = QString::fromLatin1(code);
+        ledger.storeChapter(c);
+    };
+    chapter("1120", "Cancelleria e stampati", "U.1.03.01.02.001");
+    chapter("1310", "Manutenzione ordinaria degli uffici", "U.1.03.02.09.008");
+    const auto commitment
+        = [&](int year, qint64 number, const char *on, double amount, const char *description) {
+              Budget::Commitment c;
+              c.year = year;
+              c.number = number;
+              c.chapter = QString::fromLatin1(on);
+              c.amount = amount;
+              c.description = QString::fromLatin1(description);
+              ledger.storeCommitment(c);
+          };
+    commitment(2017, 15, "1120", 1000.0, "Cancelleria degli uffici");
+    commitment(2017, 16, "1310", 300.0, "Piccole riparazioni");
+    commitment(2017, 17, "1120", 50.0, "Timbri");
+    commitment(2016, 9, "1120", 800.0, "Cancelleria 2016");
+    Budget::ExpenseKind stationery;
+    stationery.description = QStringLiteral("Cancelleria");
+    stationery.ceiling = 200.0;
+    ledger.storeExpenseKind(stationery);
+    Budget::Settings settings;
+    settings.cigExemption = QStringLiteral("Spesa economale esclusa dalla tracciabilità");
+    ledger.storeSettings(settings);
+}
+
+// Searches the combo's entries for `search` as the user types it, and picks the first one the
+// list offers.
+void pickFrom(QWidget *dlg, const char *name, const QString &search)
+{
+    auto *combo = ModalDriver::find<QComboBox>(dlg, name);
+    QCompleter *completer = combo->completer();
+    completer->setCompletionPrefix(search);
+    QVERIFY2(completer->completionCount() > 0, qPrintable(search));
+    completer->setCurrentRow(0);
+    emit completer->activated(completer->currentIndex());
+}
+
+QString text(QWidget *dlg, const char *name)
+{
+    return ModalDriver::find<QLineEdit>(dlg, name)->text();
+}
 } // namespace
 
 class TestVouchers : public QObject
@@ -359,6 +420,8 @@ private slots:
             ModalDriver::click(dlg, "btnFatturaElettronica");
             QCOMPARE(qobject_cast<TFrmBuoni *>(dlg)->voucher().text("N_fattura"),
                      QStringLiteral("FPA 12/17"));
+            QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblScissione")->text(),
+                     QStringLiteral("Scissione dei pagamenti: IVA trattenuta € 9,50"));
             QCOMPARE(vatNumber(), QString());
             if (saved)
                 voucher({})(dlg);
@@ -369,6 +432,10 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), saved ? 3 : 2);
         QVERIFY(MessageBox::shown().at(1).text.contains(QStringLiteral("prima della data")));
         QCOMPARE(vatNumber(), saved ? QStringLiteral("01234567890") : QString());
+        // The public body's invoice is under split payment: the voucher keeps its VAT.
+        QCOMPARE(count("SELECT COUNT(*) FROM BUONI_AGGIUNTIVI WHERE SCISSIONE = 'S' AND "
+                       "IVA_TRATTENUTA = 9.5"),
+                 saved ? 1 : 0);
         const QList<Attachments::Item> kept = Attachments::list({m_dm->dataDirectory(), 2017, id});
         QCOMPARE(kept.size(), saved ? 1 : 0);
         if (saved)
@@ -410,6 +477,153 @@ private slots:
                                 "singola spesa.\n\nImporto del buono: € 500,01\n"
                                 "Limite per singola spesa: € 500,00"));
         QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI"), 0);
+    }
+
+    // The chapter is found by its number or a word of its description, the commitments are the
+    // open year's on that chapter; the coding follows the chapter and fills the old fields. The
+    // voucher opened again shows what it was stored with, and what is left of its commitment
+    // without its own amount.
+    void harmonisedCodingIsPickedAndKept()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            budget(dm);
+        });
+        MessageBox::setNextAnswer(QMessageBox::Yes); // save despite the old fields' warnings
+        run("nuovo_buono", [](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/1"));
+            VoucherSteps::addItems(dlg, {item("RISME", "60,00", "1", "rbFuoriCampo")});
+            // The office's exemption is proposed.
+            QVERIFY(ModalDriver::find<QCheckBox>(dlg, "chkEsenteCig")->isChecked());
+            QCOMPARE(text(dlg, "edtEsenzioneCig"),
+                     QStringLiteral("Spesa economale esclusa dalla tracciabilità"));
+            auto *chapters = ModalDriver::find<QComboBox>(dlg, "cbCapitolo");
+            for (const char *search : {"1310", "manutenz", "UFFICI"}) {
+                chapters->completer()->setCompletionPrefix(QString::fromLatin1(search));
+                QCOMPARE(chapters->completer()->completionCount(), 1);
+            }
+            pickFrom(dlg, "cbCapitolo", QStringLiteral("stampati"));
+            QCOMPARE(chapters->currentText(), QStringLiteral("1120 - Cancelleria e stampati"));
+            QCOMPARE(QStringList({text(dlg, "edtMissione"), text(dlg, "edtProgramma"),
+                                  text(dlg, "edtTitoloArm"), text(dlg, "edtMacroaggregato"),
+                                  text(dlg, "edtPianoConti"), text(dlg, "edtCapitolo")}),
+                     QStringList({"01", "03", "1", "03", "U.1.03.01.02.001", "1120"}));
+            auto *commitments = ModalDriver::find<QComboBox>(dlg, "cbImpegno");
+            QStringList offered;
+            for (int i = 0; i < commitments->count(); ++i)
+                offered << commitments->itemText(i);
+            QCOMPARE(offered,
+                     QStringList(
+                         {"15 - Cancelleria degli uffici (cap. 1120)", "17 - Timbri (cap. 1120)"}));
+            pickFrom(dlg, "cbImpegno", QStringLiteral("uffici"));
+            QCOMPARE(text(dlg, "edtN_Impegno"), QStringLiteral("15"));
+            QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblResiduo")->text(),
+                     QStringLiteral("Residuo impegno: € 1.000,00"));
+            ModalDriver::fill(dlg, "cbTipoSpesa", QStringLiteral("Cancelleria (max € 200,00)"));
+            ModalDriver::click(dlg, "btnsalva");
+        });
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM ARCHIVIO_BUONI WHERE Capitolo = '1120' AND "
+                       "N_Impegno = 15"),
+                 1);
+        const Budget::VoucherExtras stored = Budget::extrasOf(*m_dm, 1);
+        QCOMPARE(stored.accountCode, QStringLiteral("U.1.03.01.02.001"));
+        QCOMPARE(stored.commitmentYear, 2017);
+        QCOMPARE(stored.commitmentNumber, 15);
+        QCOMPARE(stored.cigExemption,
+                 QStringLiteral("Spesa economale esclusa dalla tracciabilità"));
+        QVERIFY(stored.expenseKindId > 0);
+        QVERIFY(!stored.codingToComplete);
+
+        // A second voucher takes 100,00 of the commitment; the first, opened again, sees what
+        // that one left.
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run("nuovo_buono", [](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/2"));
+            VoucherSteps::addItems(dlg, {item("TONER", "100,00", "1", "rbFuoriCampo")});
+            pickFrom(dlg, "cbImpegno", QStringLiteral("15"));
+            // The commitment picked first brings its chapter.
+            QCOMPARE(text(dlg, "edtPianoConti"), QStringLiteral("U.1.03.01.02.001"));
+            QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblResiduo")->text(),
+                     QStringLiteral("Residuo impegno: € 940,00"));
+            ModalDriver::click(dlg, "btnsalva");
+        });
+        QCOMPARE(count("SELECT COUNT(*) FROM BUONI_AGGIUNTIVI"), 2);
+        QVERIFY(m_dm->ttBuoni.locate("N_Buono", 1));
+        run("apri_buono", [](QWidget *dlg) {
+            QCOMPARE(ModalDriver::find<QComboBox>(dlg, "cbCapitolo")->currentText(),
+                     QStringLiteral("1120 - Cancelleria e stampati"));
+            QCOMPARE(ModalDriver::find<QComboBox>(dlg, "cbImpegno")->currentText(),
+                     QStringLiteral("15 - Cancelleria degli uffici (cap. 1120)"));
+            QCOMPARE(ModalDriver::find<QLabel>(dlg, "lblResiduo")->text(),
+                     QStringLiteral("Residuo impegno: € 900,00"));
+            QCOMPARE(ModalDriver::find<QComboBox>(dlg, "cbTipoSpesa")->currentText(),
+                     QStringLiteral("Cancelleria (max € 200,00)"));
+            ModalDriver::click(dlg, "btnannulla");
+        });
+    }
+
+    // The office's rules on the coding are told before the editor closes, which stays open on
+    // a refusal, and asks about a commitment exceeded.
+    void codingRulesAreToldBeforeStoring()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 1000.0, 500.0);
+            addStatement(dm);
+            budget(dm);
+        });
+        // Each "Salva" first asks about the old fields left empty, answered Yes, then tells the
+        // coding's refusal or asks its question.
+        const auto save = [](QWidget *dlg, QMessageBox::StandardButton second) {
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            MessageBox::setNextAnswer(second);
+            ModalDriver::click(dlg, "btnsalva");
+        };
+        run("nuovo_buono", [&](QWidget *dlg) {
+            ModalDriver::fill(dlg, "edtProt_B", QStringLiteral("P/1"));
+            ModalDriver::fill(dlg, "edtN_Impegno", QStringLiteral("3"));
+            VoucherSteps::addItems(dlg, {item("TIMBRO", "60,00", "1", "rbFuoriCampo")});
+            save(dlg, QMessageBox::Ok); // no coding, no mark
+            QVERIFY(dlg->isVisible());
+            pickFrom(dlg, "cbImpegno", QStringLiteral("Timbri"));
+            ModalDriver::find<QCheckBox>(dlg, "chkEsenteCig")->setChecked(false);
+            ModalDriver::fill(dlg, "edtCig", QStringLiteral("z1a2"));
+            QCOMPARE(text(dlg, "edtCig"), QStringLiteral("Z1A2"));
+            save(dlg, QMessageBox::Ok); // a CIG of four characters
+            QVERIFY(dlg->isVisible());
+            ModalDriver::fill(dlg, "edtCig", QStringLiteral("z1a2b3c4d5"));
+            save(dlg, QMessageBox::No); // 60,00 on a commitment of 50,00: not saved
+            QVERIFY(dlg->isVisible());
+            save(dlg, QMessageBox::Yes);
+            if (dlg->isVisible()) {
+                ModalDriver::click(dlg, "btnannulla");
+                QFAIL(qPrintable(texts().join(QLatin1Char('\n'))));
+            }
+        });
+        QStringList shown = texts();
+        shown.removeIf([](const QString &text) { return text.startsWith(kWarningsHead); });
+        QCOMPARE(shown.size(), 4);
+        QVERIFY2(shown.at(0).contains(QStringLiteral("codifica")), qPrintable(shown.at(0)));
+        QVERIFY2(shown.at(1).contains(QStringLiteral("CIG")), qPrintable(shown.at(1)));
+        for (const int question : {2, 3}) {
+            QVERIFY2(shown.at(question).contains(QStringLiteral("50,00"))
+                         && shown.at(question).contains(QStringLiteral("60,00"))
+                         && shown.at(question).endsWith(QStringLiteral("salvare?")),
+                     qPrintable(shown.at(question)));
+        }
+        const Budget::VoucherExtras stored = Budget::extrasOf(*m_dm, 1);
+        QCOMPARE(stored.cig, QStringLiteral("Z1A2B3C4D5"));
+        QCOMPARE(stored.cigExemption, QString());
+        QCOMPARE(stored.commitmentNumber, 17);
+
+        // Marked "codifica da completare", a voucher without coding is saved.
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run("nuovo_buono", voucher({item("BUSTE", "5,00", "1", "rbFuoriCampo")}));
+        QCOMPARE(count("SELECT COUNT(*) FROM BUONI_AGGIUNTIVI WHERE DA_COMPLETARE = 'S' AND "
+                       "CAPITOLO IS NULL"),
+                 1);
     }
 
     void itemDialogChecks()

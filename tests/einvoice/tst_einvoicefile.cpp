@@ -247,6 +247,52 @@ private slots:
         QCOMPARE(inv.bodyCount, bodies);
     }
 
+    // A public body's invoice under split payment (EsigibilitaIVA "S") tells the VAT the body
+    // keeps for the Treasury: that of the rows so marked, summed in cents like every figure.
+    // Invoices without the mark, and simplified ones, which have no summary, are as ever.
+    void splitPayment_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<double>("vat");
+        const auto row = [](const QByteArray &rate, const QByteArray &taxable,
+                            const QByteArray &tax, const QByteArray &chargeability) {
+            QByteArray text = summaryRow(rate, taxable, tax);
+            text.insert(text.size() - int(strlen("</DatiRiepilogo>")),
+                        "<EsigibilitaIVA>" + chargeability + "</EsigibilitaIVA>");
+            return text;
+        };
+        QTest::newRow("public body's invoice, two rates")
+            << fixture(QStringLiteral("ordinaria.xml")) << true << 9.5;
+        QTest::newRow("no chargeability given")
+            << fixture(QStringLiteral("partita-iva-diversa.xml")) << false << 0.0;
+        QTest::newRow("simplified") << fixture(QStringLiteral("semplificata.xml")) << false << 0.0;
+        QTest::newRow("immediate")
+            << invoiceWith("7", row("22.00", "100.00", "22.00", "I")) << false << 0.0;
+        QTest::newRow("deferred") << invoiceWith("7", row("22.00", "100.00", "22.00", "D")) << false
+                                  << 0.0;
+        QTest::newRow("cents of three rates")
+            << invoiceWith("7",
+                           row("22.00", "0.05", "0.01", "S") + row("10.00", "0.15", "0.02", "S")
+                               + row("4.00", "1234567.25", "49382.69", "S"))
+            << true << 49382.72;
+        QTest::newRow("only the marked row")
+            << invoiceWith("7",
+                           row("22.00", "100.00", "22.00", "S")
+                               + row("0.00", "16.00", "0.00", "I")
+                                     .replace("<AliquotaIVA>", "<Natura>N1</Natura><AliquotaIVA>"))
+            << true << 22.0;
+    }
+    void splitPayment()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, split);
+        QFETCH(double, vat);
+        const EInvoice invoice = readEInvoiceData(xml, QStringLiteral("fattura.xml")).invoice;
+        QCOMPARE(invoice.splitPayment, split);
+        QCOMPARE(invoice.splitVat, vat);
+    }
+
     // The signature is reported and never stops the reading; the envelope is found by its
     // content as well as by its name.
     void signatureIsReported_data()

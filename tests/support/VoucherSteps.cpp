@@ -1,5 +1,6 @@
 #include "support/VoucherSteps.h"
 
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -33,6 +34,9 @@ ModalDriver::Step voucher(QList<ModalDriver::Step> items, const QString &impegno
     return [=](QWidget *dlg) {
         ModalDriver::fill(dlg, "edtProt_B", protocol);
         ModalDriver::fill(dlg, "edtN_Impegno", impegno);
+        // The harmonised coding is left to complete, as an office does before its chapters
+        // are in the register: these steps are about the voucher's own fields.
+        ModalDriver::find<QCheckBox>(dlg, "chkDaCompletare")->setChecked(true);
         addItems(dlg, items);
         if (QTest::currentTestFailed())
             return; // an item dialog did not show: the editor is left to the failure's sweep

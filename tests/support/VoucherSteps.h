@@ -15,7 +15,8 @@ ModalDriver::Step item(const QString &product, const QString &price, const QStri
                        const QString &vat = QString());
 // Adds the items one by one in the open voucher editor, each through the item dialog.
 void addItems(QWidget *editor, const QList<ModalDriver::Step> &items);
-// The mandatory fields of the editor, then the items one by one, then "Salva".
+// The mandatory fields of the editor, the "codifica da completare" mark, then the items one by
+// one, then "Salva".
 ModalDriver::Step voucher(QList<ModalDriver::Step> items,
                           const QString &impegno = QStringLiteral("7"),
                           const QString &protocol = QStringLiteral("P/12"));
