@@ -63,12 +63,6 @@ QList<std::pair<QString, QVariant>> extrasColumns(const Budget::VoucherExtras &x
     };
 }
 
-// What a payee receives of a voucher's total: under split payment the VAT stays with the office
-// for the Treasury.
-double payeeAmount(double total, const Budget::VoucherExtras &extras)
-{
-    return extras.splitPayment ? total - extras.retainedVat : total;
-}
 } // namespace
 
 Voucher Ledger::draftVoucher()
@@ -404,8 +398,9 @@ double Ledger::amountToPayee() const
     Table &vouchers = m_dm.ttBuoni;
     if (!vouchers.isActive() || vouchers.isEmpty())
         return 0.0;
-    return payeeAmount(vouchers.field(QStringLiteral("Totale1")).asFloat(),
-                       Budget::extrasOf(m_dm, vouchers.field(kVoucherId).asInteger()));
+    return OfficeRules::amountToPayee(
+        vouchers.field(QStringLiteral("Totale1")).asFloat(),
+        Budget::extrasOf(m_dm, vouchers.field(kVoucherId).asInteger()));
 }
 
 QString Ledger::paymentRefusal(const Payment &payment) const
@@ -448,7 +443,7 @@ QString Ledger::splitCashWarning(const Payment &payment) const
         Budget::VoucherExtras extras;
         extras.splitPayment = others.columnString(1) == QLatin1String("S");
         extras.retainedVat = others.columnDouble(2);
-        sameDay.append(payeeAmount(others.columnDouble(0), extras));
+        sameDay.append(OfficeRules::amountToPayee(others.columnDouble(0), extras));
     }
     return OfficeRules::splitCashWarning(amountToPayee(), sameDay,
                                          Budget::settings(m_dm).cashThreshold);

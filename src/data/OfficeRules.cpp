@@ -24,21 +24,23 @@ bool allDigits(const QString &code, int length)
     return code.size() == length && digits.match(code).hasMatch();
 }
 
-QString digitsProblem(const QString &code, const char *name, int length)
+QString digitsProblem(const QString &code, const char *name, int length, bool feminine = false)
 {
     if (code.trimmed().isEmpty())
         return QStringLiteral("%1 mancante").arg(QLatin1String(name));
     if (allDigits(code, length))
         return {};
-    return QStringLiteral("%1 \"%2\" non valido: servono %3 cifre")
+    return QStringLiteral("%1 \"%2\" non %3: %4")
         .arg(QLatin1String(name), code,
-             length == 1 ? QStringLiteral("una") : QString::number(length));
+             feminine ? QStringLiteral("valida") : QStringLiteral("valido"),
+             length == 1 ? QStringLiteral("serve una cifra")
+                         : QStringLiteral("servono %1 cifre").arg(length));
 }
 } // namespace
 
 QString missionProblem(const QString &code)
 {
-    return digitsProblem(code, "Missione", 2);
+    return digitsProblem(code, "Missione", 2, true);
 }
 
 QString programmeProblem(const QString &code)
@@ -48,8 +50,7 @@ QString programmeProblem(const QString &code)
 
 QString titleProblem(const QString &code)
 {
-    QString problem = digitsProblem(code, "Titolo", 1);
-    return problem.replace(QLatin1String("servono una cifre"), QLatin1String("serve una cifra"));
+    return digitsProblem(code, "Titolo", 1);
 }
 
 QString macroAggregateProblem(const QString &code)
@@ -108,6 +109,11 @@ QString cigProblem(const QString &cig)
     return QStringLiteral("Il CIG \"%1\" non è valido: sono dieci caratteri, lettere maiuscole e "
                           "cifre.")
         .arg(cig);
+}
+
+double amountToPayee(double amount, const Budget::VoucherExtras &extras)
+{
+    return extras.splitPayment ? amount - extras.retainedVat : amount;
 }
 
 QString cashRefusal(Budget::PaymentMeans means, double amount, double threshold)

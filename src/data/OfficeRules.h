@@ -38,6 +38,9 @@ QString cigProblem(const QString &cig);
 // -----------------------------------------------------------------------------------------------
 // What the ledger refuses or warns about
 
+// What the payee receives of a voucher's amount: under split payment the VAT stays with the
+// office for the Treasury. The cash rules weigh this, not the voucher's total.
+double amountToPayee(double amount, const Budget::VoucherExtras &extras);
 // Cash of the threshold or more to one payee: the refusal's text, empty when allowed.
 QString cashRefusal(Budget::PaymentMeans means, double amount, double threshold);
 // Several cash payments to the same supplier on the same day that together reach the threshold

@@ -238,7 +238,9 @@ QString quoted(const QString &text)
 
 double payment(const CheckedVoucher &voucher)
 {
-    return voucher.isPaid ? voucher.paid : voucher.total;
+    // What the supplier receives, as the payment window weighs it.
+    return OfficeRules::amountToPayee(voucher.isPaid ? voucher.paid : voucher.total,
+                                      voucher.extras);
 }
 
 QVector<CheckedVoucher> readYear(TDm &dm, qint64 yearId)
