@@ -126,7 +126,7 @@ TdlgAnteprimaImport::TdlgAnteprimaImport(const QString &title, const QString &pa
     layout->addLayout(texts);
     layout->addWidget(m_grid, 1);
     layout->addLayout(foot);
-    resize(1320, 640);
+    WindowParts::resizeWithinScreen(this, QSize(1320, 640));
 }
 
 void TdlgAnteprimaImport::btnImportaClick()

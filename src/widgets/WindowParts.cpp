@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
@@ -109,6 +110,18 @@ void giveShortcut(QToolButton *button, const QKeySequence &keys)
         keys.toString(QKeySequence::NativeText));
     button->setToolTip(hint);
     button->setStatusTip(hint);
+}
+
+void resizeWithinScreen(QWidget *window, const QSize &wanted)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(wanted);
+        return;
+    }
+    // Room for the frame the window manager adds.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    window->resize(wanted.boundedTo(room));
 }
 
 } // namespace WindowParts

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 #include <QStyle>
 
@@ -34,5 +35,9 @@ void followAction(QToolButton *button, QAction *action);
 
 // The command's key, which its hint shows: "Nuovo Buono (Ctrl+N)".
 void giveShortcut(QToolButton *button, const QKeySequence &keys);
+
+// Resizes a window to `wanted`, or to what the screen can show of it: a dialog wider than a
+// 1280-pixel screen would put its buttons out of reach.
+void resizeWithinScreen(QWidget *window, const QSize &wanted);
 
 } // namespace WindowParts
