@@ -20,7 +20,7 @@ using SheetFile::SheetError;
 
 // A column the import knows: its caption in the file and in the preview, the names under which
 // a header may give it (compared as normalise() leaves them), and whether a file must have it.
-struct ColumnSpec
+struct ExpectedColumn
 {
     QString caption;
     QStringList names;
@@ -38,28 +38,28 @@ QString normalise(const QString &header)
     return out;
 }
 
-// Where each spec's column is in the file (-1 when it is not there), from the header row.
-QList<int> locateColumns(const Row &header, const QList<ColumnSpec> &specs)
+// Where each wanted column is in the file (-1 when it is not there), from the header row.
+QList<int> locateColumns(const Row &header, const QList<ExpectedColumn> &wanted)
 {
-    QList<int> at(specs.size(), -1);
+    QList<int> at(wanted.size(), -1);
     for (qsizetype col = 0; col < header.cells.size(); ++col) {
         const QString name = normalise(header.cells.at(col).text);
-        for (qsizetype s = 0; s < specs.size(); ++s) {
-            if (!specs.at(s).names.contains(name))
+        for (qsizetype s = 0; s < wanted.size(); ++s) {
+            if (!wanted.at(s).names.contains(name))
                 continue;
             if (at.at(s) >= 0)
                 throw SheetError(QStringLiteral("La colonna «%1» compare due volte nella prima "
                                                 "riga del file: il file non viene importato.")
-                                     .arg(specs.at(s).caption));
+                                     .arg(wanted.at(s).caption));
             at[s] = int(col);
         }
     }
     QStringList missing;
     QStringList expected;
-    for (qsizetype s = 0; s < specs.size(); ++s) {
-        expected << specs.at(s).caption;
-        if (specs.at(s).required && at.at(s) < 0)
-            missing << QStringLiteral("«%1»").arg(specs.at(s).caption);
+    for (qsizetype s = 0; s < wanted.size(); ++s) {
+        expected << wanted.at(s).caption;
+        if (wanted.at(s).required && at.at(s) < 0)
+            missing << QStringLiteral("«%1»").arg(wanted.at(s).caption);
     }
     if (!missing.isEmpty())
         throw SheetError(
@@ -203,7 +203,7 @@ std::optional<double> italianAmount(const QString &text)
 ChapterPlan planChapters(const Sheet &sheet, const QList<Budget::Chapter> &stored)
 {
     enum { Chapter, Article, Description, Mission, Programme, Title, Macro, Account };
-    const QList<ColumnSpec> specs {
+    const QList<ExpectedColumn> wanted {
         {QStringLiteral("Capitolo"), {QStringLiteral("capitolo")}},
         {QStringLiteral("Articolo"), {QStringLiteral("articolo")}, false},
         {QStringLiteral("Descrizione"), {QStringLiteral("descrizione")}},
@@ -214,7 +214,7 @@ ChapterPlan planChapters(const Sheet &sheet, const QList<Budget::Chapter> &store
         {QStringLiteral("PianoDeiConti"),
          {QStringLiteral("pianodeiconti"), QStringLiteral("pianoconti")}},
     };
-    const QList<int> at = locateColumns(headerOf(sheet), specs);
+    const QList<int> at = locateColumns(headerOf(sheet), wanted);
 
     ChapterPlan plan;
     plan.columns = {QStringLiteral("Capitolo"),       QStringLiteral("Articolo"),
@@ -226,7 +226,7 @@ ChapterPlan planChapters(const Sheet &sheet, const QList<Budget::Chapter> &store
     QList<std::pair<QString, int>> keys;
     for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
         const Row &row = sheet.rows.at(r);
-        const auto text = [&](int spec) { return cellAt(row, at.at(spec)).text.trimmed(); };
+        const auto text = [&](int which) { return cellAt(row, at.at(which)).text.trimmed(); };
         Budget::Chapter c;
         c.chapter = text(Chapter);
         c.article = text(Article);
@@ -302,7 +302,7 @@ CommitmentPlan planCommitments(const Sheet &sheet, int year,
                                const QList<Budget::Chapter> &chapters)
 {
     enum { Year, Number, Chapter, Article, Amount, Description };
-    const QList<ColumnSpec> specs {
+    const QList<ExpectedColumn> wanted {
         {QStringLiteral("Anno"), {QStringLiteral("anno")}},
         {QStringLiteral("Numero"), {QStringLiteral("numero")}},
         {QStringLiteral("Capitolo"), {QStringLiteral("capitolo")}},
@@ -310,7 +310,7 @@ CommitmentPlan planCommitments(const Sheet &sheet, int year,
         {QStringLiteral("Importo"), {QStringLiteral("importo")}},
         {QStringLiteral("Descrizione"), {QStringLiteral("descrizione")}, false},
     };
-    const QList<int> at = locateColumns(headerOf(sheet), specs);
+    const QList<int> at = locateColumns(headerOf(sheet), wanted);
 
     CommitmentPlan plan;
     plan.columns = {QStringLiteral("Anno"), QStringLiteral("Numero"), QStringLiteral("Capitolo"),
@@ -335,8 +335,8 @@ CommitmentPlan planCommitments(const Sheet &sheet, int year,
     const TableDef &def = TableDefs::impegni();
     for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
         const Row &row = sheet.rows.at(r);
-        const auto cell = [&](int spec) { return cellAt(row, at.at(spec)); };
-        const auto text = [&](int spec) { return cell(spec).text.trimmed(); };
+        const auto cell = [&](int which) { return cellAt(row, at.at(which)); };
+        const auto text = [&](int which) { return cell(which).text.trimmed(); };
         Read item;
         item.line.row = row.number;
         Budget::Commitment &c = item.commitment;
