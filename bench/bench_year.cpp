@@ -9,6 +9,7 @@
 #include "data/CashSituation.h"
 #include "data/GeneralStatement.h"
 #include "data/TDm.h"
+#include "support/BareSqlite.h"
 #include "support/LargeDataDir.h"
 #include "support/RatioReporter.h"
 
@@ -24,6 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
+using BareSqlite::largestYear;
+using BareSqlite::Prepared;
+
 namespace {
 
 QString cacheRoot()
@@ -31,42 +35,8 @@ QString cacheRoot()
     return benchCacheRoot(QStringLiteral(ORDAVO_BENCH_DATA_DIR));
 }
 
-// The year with the most vouchers; the first of them when several have as many.
-qint64 largestYear(sqlite3 *db)
-{
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT R.ID_Esercizio, COUNT(*) AS n FROM Rendiconto R"
-                       " JOIN ARCHIVIO_BUONI B ON (B.id_rendiconto = R.ID_RENDICONTO)"
-                       " GROUP BY R.ID_Esercizio ORDER BY n DESC, R.ID_Esercizio LIMIT 1",
-                       -1, &s, nullptr);
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    const qint64 year = found ? sqlite3_column_int64(s, 0) : 0;
-    sqlite3_finalize(s);
-    if (!found)
-        throw std::runtime_error("the data directory has no vouchers");
-    return year;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The baselines: what a programmer writes with the engine alone
-
-class Prepared
-{
-public:
-    Prepared(sqlite3 *db, const char *sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared &) = delete;
-    Prepared &operator=(const Prepared &) = delete;
-    operator sqlite3_stmt *() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // The year's statements in their table's order, each followed by its vouchers in theirs: the
 // columns the program reads, in one pass.

@@ -223,13 +223,15 @@ std::optional<ExpenseKind> expenseKind(TDm &dm, qint64 id)
     return kindFrom(row);
 }
 
+// A voucher has one row; should a file edited by hand hold two, the last one counts, as in the
+// grouped printouts.
 VoucherExtras extrasOf(TDm &dm, qint64 voucherId)
 {
     Statement row = dm.DataBase.prepare(QStringLiteral(
         "SELECT CAPITOLO, ARTICOLO, ANNO_IMPEGNO, NUMERO_IMPEGNO, MISSIONE, PROGRAMMA, TITOLO, "
         "MACROAGGREGATO, PIANO_CONTI, DA_COMPLETARE, CIG, ESENZIONE_CIG, ID_TIPO_SPESA, "
         "DOCUMENTATA, SCISSIONE, IVA_TRATTENUTA, MEZZO_PAGAMENTO, AVVISO_PAGOPA "
-        "FROM BUONI_AGGIUNTIVI WHERE ID_BUONO = ?1 ORDER BY ID_AGGIUNTIVO LIMIT 1"));
+        "FROM BUONI_AGGIUNTIVI WHERE ID_BUONO = ?1 ORDER BY ID_AGGIUNTIVO DESC LIMIT 1"));
     row.bind(1, voucherId);
     VoucherExtras e;
     e.voucherId = voucherId;
