@@ -72,52 +72,47 @@ QString Commitment::chapterKey() const
     return keyOf(chapter, article);
 }
 
+namespace {
+// Each means with the letter MEZZO_PAGAMENTO stores and the words the office reads.
+struct MeansEntry
+{
+    PaymentMeans means;
+    const char *code;
+    const char *name;
+};
+constexpr MeansEntry kMeans[] = {{PaymentMeans::Cash, "C", "contanti"},
+                                 {PaymentMeans::PrepaidCard, "P", "carta prepagata"},
+                                 {PaymentMeans::BankTransfer, "B", "bonifico"},
+                                 {PaymentMeans::PagoPa, "A", "pagoPA"},
+                                 {PaymentMeans::Other, "X", "altro"}};
+
+const MeansEntry *entryOf(PaymentMeans means)
+{
+    for (const MeansEntry &entry : kMeans)
+        if (entry.means == means)
+            return &entry;
+    return nullptr; // Unknown
+}
+} // namespace
+
 QString meansCode(PaymentMeans means)
 {
-    switch (means) {
-    case PaymentMeans::Cash:
-        return QStringLiteral("C");
-    case PaymentMeans::PrepaidCard:
-        return QStringLiteral("P");
-    case PaymentMeans::BankTransfer:
-        return QStringLiteral("B");
-    case PaymentMeans::PagoPa:
-        return QStringLiteral("A");
-    case PaymentMeans::Other:
-        return QStringLiteral("X");
-    case PaymentMeans::Unknown:
-        break;
-    }
-    return {};
+    const MeansEntry *entry = entryOf(means);
+    return entry ? QString::fromLatin1(entry->code) : QString();
 }
 
 PaymentMeans meansFromCode(const QString &code)
 {
-    for (PaymentMeans means :
-         {PaymentMeans::Cash, PaymentMeans::PrepaidCard, PaymentMeans::BankTransfer,
-          PaymentMeans::PagoPa, PaymentMeans::Other})
-        if (code.compare(meansCode(means), Qt::CaseInsensitive) == 0)
-            return means;
+    for (const MeansEntry &entry : kMeans)
+        if (code.compare(QLatin1String(entry.code), Qt::CaseInsensitive) == 0)
+            return entry.means;
     return PaymentMeans::Unknown;
 }
 
 QString meansName(PaymentMeans means)
 {
-    switch (means) {
-    case PaymentMeans::Cash:
-        return QStringLiteral("contanti");
-    case PaymentMeans::PrepaidCard:
-        return QStringLiteral("carta prepagata");
-    case PaymentMeans::BankTransfer:
-        return QStringLiteral("bonifico");
-    case PaymentMeans::PagoPa:
-        return QStringLiteral("pagoPA");
-    case PaymentMeans::Other:
-        return QStringLiteral("altro");
-    case PaymentMeans::Unknown:
-        break;
-    }
-    return {};
+    const MeansEntry *entry = entryOf(means);
+    return entry ? QString::fromUtf8(entry->name) : QString();
 }
 
 void VoucherExtras::takeCoding(const Chapter &from)
