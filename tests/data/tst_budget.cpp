@@ -57,18 +57,7 @@ private:
         }
         return {};
     }
-    QStringList rows(const QString &sql)
-    {
-        QStringList out;
-        Statement select = m_dm->Registers.prepare(sql);
-        while (select.step()) {
-            QStringList values;
-            for (int c = 0; c < select.columnCount(); ++c)
-                values << select.column(c).toString();
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return queryRows(m_dm->Registers, sql); }
 
 private slots:
     void initTestCase() { pinTestEnvironment(); }

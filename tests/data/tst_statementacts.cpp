@@ -90,18 +90,7 @@ private:
 
     // The rows of a query on the data module's own connection, fields joined by "|", NULL as
     // an empty field.
-    QStringList rows(const QString &sql)
-    {
-        QStringList out;
-        Statement select = m_dm->DataBase.prepare(sql);
-        while (select.step()) {
-            QStringList values;
-            for (int c = 0; c < select.columnCount(); ++c)
-                values << select.column(c).toString();
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return queryRows(m_dm->DataBase, sql); }
     // Every row of every table, NULLs told apart, with each table's key counter.
     QStringList dump()
     {

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/Clock.h"
+#include "data/Database.h"
 
 #include <QLocale>
 
@@ -18,4 +19,17 @@ TempAppDir::TempAppDir()
 QString TempAppDir::path() const
 {
     return m_dir.path() + QLatin1Char('/');
+}
+
+QStringList queryRows(Database &db, const QString &sql)
+{
+    QStringList out;
+    Statement select = db.prepare(sql);
+    while (select.step()) {
+        QStringList values;
+        for (int c = 0; c < select.columnCount(); ++c)
+            values << select.column(c).toString();
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
 }

@@ -3,6 +3,8 @@
 #include "data/DataModuleHost.h"
 
 #include <QStringList>
+
+class Database;
 #include <QTemporaryDir>
 
 // Pins what a test must not inherit from the machine: the Italian locale (amounts as
@@ -47,3 +49,6 @@ public:
     int repairsEnded = 0;
     int waits = 0;
 };
+
+// The rows of a query on a connection, fields joined by "|", NULL as an empty field.
+QStringList queryRows(Database &db, const QString &sql);
