@@ -140,10 +140,6 @@ void Tfrmgenerale::btnStampaClick()
     if (!m_print)
         return;
     // Each print variable carries the text its row shows now, typed-over values included.
-    static const char *const order[]
-        = {"ANTIC",   "MANDATO_ENT", "RESTITUZ", "REVERSALE_ENT", "SALDO1",   "IMP_A",
-           "IMP_B",   "IMP_C",       "IMP_D",    "REVERSALE_USC", "DATA_USC", "TOT_USC",
-           "IMP_RIM", "RIEP_ENT",    "RIEP_USC", "SALDO2"};
     QHash<QString, QString> shown;
     for (QTreeWidgetItemIterator it(tvGenerale); *it; ++it) {
         const QString variable = (*it)->data(0, kVariableRole).toString();
@@ -151,7 +147,7 @@ void Tfrmgenerale::btnStampaClick()
             shown.insert(variable, (*it)->text(1));
     }
     QList<QPair<QString, QString>> values;
-    for (const char *name : order)
-        values.append({QString::fromLatin1(name), shown.value(QString::fromLatin1(name))});
+    for (const QString &name : generalPrintVariables())
+        values.append({name, shown.value(name)});
     m_print(values);
 }

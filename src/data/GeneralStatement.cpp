@@ -58,3 +58,30 @@ QVector<GeneralRow> generalStatementRows(const GeneralFigures &f)
             "SALDO2"),
     };
 }
+
+const QStringList &generalPrintVariables()
+{
+    static const QStringList order {
+        QStringLiteral("ANTIC"),         QStringLiteral("MANDATO_ENT"), QStringLiteral("RESTITUZ"),
+        QStringLiteral("REVERSALE_ENT"), QStringLiteral("SALDO1"),      QStringLiteral("IMP_A"),
+        QStringLiteral("IMP_B"),         QStringLiteral("IMP_C"),       QStringLiteral("IMP_D"),
+        QStringLiteral("REVERSALE_USC"), QStringLiteral("DATA_USC"),    QStringLiteral("TOT_USC"),
+        QStringLiteral("IMP_RIM"),       QStringLiteral("RIEP_ENT"),    QStringLiteral("RIEP_USC"),
+        QStringLiteral("SALDO2")};
+    return order;
+}
+
+QList<QPair<QString, QString>> generalPrintValues(const QVector<GeneralRow> &rows)
+{
+    QList<QPair<QString, QString>> values;
+    for (const QString &name : generalPrintVariables()) {
+        QString value;
+        for (const GeneralRow &row : rows)
+            if (row.printVariable == name) {
+                value = row.value;
+                break;
+            }
+        values.append({name, value});
+    }
+    return values;
+}

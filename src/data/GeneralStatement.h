@@ -2,7 +2,10 @@
 
 #include "core/Date.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The figures of the general statement of a fiscal year: what its registered statements
@@ -36,3 +39,9 @@ struct GeneralRow
 
 // The rows in display order, each value formatted as the office reads it.
 QVector<GeneralRow> generalStatementRows(const GeneralFigures &figures);
+
+// The document's variables, in the order the printout sets them.
+const QStringList &generalPrintVariables();
+// Each print variable with the value of the first row that carries it, in that order: the
+// printout of the rows as computed, nothing typed over.
+QList<QPair<QString, QString>> generalPrintValues(const QVector<GeneralRow> &rows);

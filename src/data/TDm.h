@@ -6,6 +6,7 @@
 #include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/GeneralStatement.h"
+#include "data/JudicialAccount.h"
 #include "data/MemoryTable.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -103,6 +104,9 @@ public:
     // The month-by-month grid of the management statement of the open fiscal year, read the
     // same way.
     ManagementGrid ComputeManagementGrid();
+    // The judicial account of the open fiscal year, month by month, read the same way and from
+    // the same walk as the management statement.
+    JudicialAccount ComputeJudicialAccount();
     // The statements of the open fiscal year with their vouchers, as the year's accounts read
     // them. withSuppliers also reads each voucher's supplier and whether its supply was carried
     // out, which only the year at a glance needs: the other accounts do not pay for them.

@@ -176,6 +176,17 @@ ManagementGrid TDm::ComputeManagementGrid()
                      ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate());
 }
 
+JudicialAccount TDm::ComputeJudicialAccount()
+{
+    JudicialSums sums;
+    if (!ttEsercizi.isActive() || ttEsercizi.isEmpty())
+        return sums.account(0, 0.0, Date());
+    walkYear(DataBase, ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger(), false, sums);
+    return sums.account(int(ttEsercizi.field(QStringLiteral("ANNO")).asInteger()),
+                        ttEsercizi.field(QStringLiteral("ANTICIPAZIONE")).asFloat(),
+                        ttEsercizi.field(QStringLiteral("DATA_MANDATO")).asDate());
+}
+
 bool TDm::ReopenStatement()
 {
     try {

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "data/Attachments.h"
+#include "data/Codes.h"
 #include "data/TDm.h"
 #include "reports/ReportObjects.h"
 
@@ -254,6 +255,105 @@ ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const En
     reports.fr1.loadTemplate(QStringLiteral("RendicontoGestione.frf"));
     reports.fr1.setDocumentTitle(
         QStringLiteral("Rendiconto della gestione %1").arg(integer(dm.ttEsercizi, "ANNO")));
+    return reports.fr1;
+}
+
+ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                   const QString &archiveFingerprint)
+{
+    const JudicialAccount account = dm.ComputeJudicialAccount();
+    const QVector<GeneralRow> general = generalStatementRows(dm.ComputeGeneralFigures());
+
+    QVector<QVector<QVariant>> rows;
+    double advances = 0.0;
+    double reimbursements = 0.0;
+    int reimbursementCount = 0;
+    int voucherCount = 0;
+    for (int m = 0; m < 12; ++m) {
+        const JudicialMonth &month = account.months[m];
+        // Fields in the order ReportObjects defines them: texts, integers, amounts.
+        rows << QVector<QVariant> {
+            JudicialAccount::monthName(m),
+            month.vouchers > 0 ? QStringLiteral("dal n. %1 al n. %2")
+                                     .arg(month.firstVoucher)
+                                     .arg(month.lastVoucher)
+                               : QStringLiteral("-"),
+            month.actsText(),
+            qint64(m + 1),
+            qint64(month.reimbursementCount),
+            qint64(month.vouchers),
+            month.firstVoucher,
+            month.lastVoucher,
+            month.advance,
+            month.reimbursements,
+            month.receipts(),
+            month.payments,
+            month.balance,
+        };
+        advances += month.advance;
+        reimbursements += month.reimbursements;
+        reimbursementCount += month.reimbursementCount;
+        voucherCount += month.vouchers;
+    }
+    reports.accountMonths.setRecords(std::move(rows));
+
+    ReportVariables &v = reports.variables;
+    v.clear();
+    v.setText(QStringLiteral("CDENOM"), entity.name);
+    v.setInteger(QStringLiteral("ANNO"), account.year);
+    v.setText(QStringLiteral("NOME_ECONOMO"), entity.responsible);
+    v.setText(QStringLiteral("PERIODO"),
+              QStringLiteral("dal %1 al %2").arg(account.from().toText(), account.to().toText()));
+    v.setDate(QStringLiteral("DAL"), account.from());
+    v.setDate(QStringLiteral("AL"), account.to());
+    v.setText(QStringLiteral("SALDO_INIZIALE"), formatMoney(account.opening));
+    v.setText(QStringLiteral("TOT_ANTICIPAZIONE"), formatMoney(advances));
+    v.setInteger(QStringLiteral("NUM_RIMBORSI"), reimbursementCount);
+    v.setText(QStringLiteral("TOT_RIMBORSI"), formatMoney(reimbursements));
+    v.setText(QStringLiteral("RISCOSSIONI"), formatMoney(account.receipts));
+    v.setInteger(QStringLiteral("NUM_BUONI"), voucherCount);
+    v.setText(QStringLiteral("PAGAMENTI"), formatMoney(account.payments));
+    v.setText(QStringLiteral("SALDO_FINALE"), formatMoney(account.closing));
+    v.setInteger(QStringLiteral("NUM_RENDICONTI"), account.statements);
+    for (const auto &[name, value] : generalPrintValues(general))
+        v.setText(QStringLiteral("RG_") + name, value);
+    v.setText(QStringLiteral("IMPRONTA_ARCHIVIO"), archiveFingerprint);
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(QStringLiteral("ContoGiudiziale.frf"));
+    reports.fr1.setDocumentTitle(QStringLiteral("Conto giudiziale %1").arg(account.year));
+    return reports.fr1;
+}
+
+ReportObject &PrintStatementList(ReportObjects &reports, TDm &dm, const EntityData &entity)
+{
+    const QVector<YearStatement> statements = dm.ReadYearStatements();
+    QVector<QVector<QVariant>> rows;
+    double total = 0.0;
+    for (const YearStatement &statement : statements) {
+        const double amount = statement.total();
+        total += amount;
+        rows << QVector<QVariant> {
+            statement.nRendiconto,
+            qint64(statement.vouchers.size()),
+            amount,
+            Codes::statementRegistered(statement.registrato) ? QStringLiteral("Sì")
+                                                             : QStringLiteral("No"),
+            statement.nDeterminazione,
+            statement.dataDeterm.isSet() ? statement.dataDeterm.toText() : QString(),
+        };
+    }
+    reports.statementList.setRecords(std::move(rows));
+
+    const qint64 year = integer(dm.ttEsercizi, "ANNO");
+    ReportVariables &v = reports.variables;
+    v.clear();
+    v.setText(QStringLiteral("CDENOM"), entity.name);
+    v.setInteger(QStringLiteral("ANNO"), year);
+    v.setText(QStringLiteral("NOME_ECONOMO"), entity.responsible);
+    v.setText(QStringLiteral("TOTALE"), formatMoney(total));
+    reports.fr1.clear();
+    reports.fr1.loadTemplate(QStringLiteral("ElencoRendiconti.frf"));
+    reports.fr1.setDocumentTitle(QStringLiteral("Elenco dei rendiconti %1").arg(year));
     return reports.fr1;
 }
 

@@ -71,6 +71,18 @@ ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const 
 // texts, CEL_r_c, and its totals. The variables are not cleared first.
 ReportObject &PrintManagementStatement(ReportObjects &reports, TDm &dm, const EntityData &entity);
 
+// The judicial account of the open year, the bursar's account of the cash ("ContoGiudiziale.frf"):
+// the months through frdbMesi, the totals as the management statement prints them, the general
+// statement's figures (its variables with the prefix RG_) to reconcile with, and the archive's
+// fingerprint in IMPRONTA_ARCHIVIO (the template leaves its line out when it is empty). Clears
+// the variables first.
+ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const EntityData &entity,
+                                   const QString &archiveFingerprint);
+
+// The statements of the open year with their discharge acts ("ElencoRendiconti.frf"), through
+// frdbElenco, in the statement table's order. Clears the variables first.
+ReportObject &PrintStatementList(ReportObjects &reports, TDm &dm, const EntityData &entity);
+
 // A floating-point amount as the documents print it in text variables: the shortest decimal
 // form, at most 15 significant digits, the locale's decimal separator, no grouping ("1234,5").
 QString decimalText(double value);

@@ -13,6 +13,8 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
       frdbCapitoli(QStringLiteral("frdbCapitoli"), &coding.groups),
       frdbCapBuoni(QStringLiteral("frdbCapBuoni"), &coding.vouchers),
       frdbRiepilogo(QStringLiteral("frdbRiepilogo"), &coding.summary),
+      frdbMesi(QStringLiteral("frdbMesi"), &accountMonths),
+      frdbElenco(QStringLiteral("frdbElenco"), &statementList),
       fr0(variables, applicationDir),
       fr1(variables, applicationDir),
       fr2(variables, applicationDir),
@@ -25,6 +27,22 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
     fr2.setObjectName(QStringLiteral("fr2"));
     frMio.setObjectName(QStringLiteral("frMio"));
 
+    accountMonths.setObjectName(QStringLiteral("mtMesi"));
+    for (const char *name : {"Mese", "Buoni", "Discarichi"})
+        accountMonths.addField(QString::fromLatin1(name), FieldType::String);
+    for (const char *name : {"Numero", "NumRimborsi", "NumBuoni", "DalBuono", "AlBuono"})
+        accountMonths.addField(QString::fromLatin1(name), FieldType::Integer);
+    for (const char *name : {"Anticipazione", "Rimborsi", "Riscossioni", "Pagamenti", "Saldo"})
+        accountMonths.addField(QString::fromLatin1(name), FieldType::Float);
+    accountMonths.open();
+    statementList.setObjectName(QStringLiteral("mtElenco"));
+    statementList.addField(QStringLiteral("Rendiconto"), FieldType::Integer);
+    statementList.addField(QStringLiteral("Buoni"), FieldType::Integer);
+    statementList.addField(QStringLiteral("Importo"), FieldType::Float);
+    for (const char *name : {"Registrato", "Discarico", "DataDiscarico"})
+        statementList.addField(QString::fromLatin1(name), FieldType::String);
+    statementList.open();
+
     // The query of the vouchers paid after registration is opened the first time a document
     // reads it; from then on it follows the current statement by itself.
     frdbQ.setBeforeUse([](DataSet &ds) {
@@ -34,8 +52,8 @@ ReportObjects::ReportObjects(TDm &dm, const QString &applicationDir, QObject *pa
     });
 
     for (ReportObject *report : {&fr0, &fr1, &fr2, &frMio})
-        for (ReportDataSet *ds :
-             {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli, &frdbCapBuoni, &frdbRiepilogo})
+        for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli,
+                                  &frdbCapBuoni, &frdbRiepilogo, &frdbMesi, &frdbElenco})
             report->addDataSet(ds);
     fr0.setMainDataSet(&frdb0);
     fr1.addFunction(QStringLiteral("ROUND2"), 1, 1,
@@ -52,8 +70,8 @@ ReportObjects::~ReportObjects() = default;
 
 ReportDataSet *ReportObjects::dataSet(const QString &name)
 {
-    for (ReportDataSet *ds :
-         {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli, &frdbCapBuoni, &frdbRiepilogo})
+    for (ReportDataSet *ds : {&frdb0, &frdb1, &frdbB, &frdbC, &frdbQ, &frdbCapitoli, &frdbCapBuoni,
+                              &frdbRiepilogo, &frdbMesi, &frdbElenco})
         if (ds->name().compare(name, Qt::CaseInsensitive) == 0)
             return ds;
     return nullptr;

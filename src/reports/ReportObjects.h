@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/MemoryTable.h"
 #include "reports/CodingDataSets.h"
 #include "reports/ReportDataSet.h"
 #include "reports/ReportObject.h"
@@ -19,6 +20,8 @@ class TDm;
 //   frdb1  whatever table the document points it at (the items, the vouchers)
 //   frdbCapitoli, frdbCapBuoni, frdbRiepilogo  the groups by chapter and commitment of the
 //          grouped printouts, the vouchers of the current group, the year's groups (coding)
+//   frdbMesi    the months of the judicial account (accountMonths)
+//   frdbElenco  the year's statements with their discharge acts (statementList)
 //
 // fr1 offers ROUND2 to its templates. The objects read the data module's tables for as long as
 // they live, so they must go before it.
@@ -48,6 +51,12 @@ public:
     ReportDataSet frdbCapitoli;
     ReportDataSet frdbCapBuoni;
     ReportDataSet frdbRiepilogo;
+
+    // Filled by the documents that print them, from figures computed at that moment.
+    MemoryTable accountMonths;
+    MemoryTable statementList;
+    ReportDataSet frdbMesi;
+    ReportDataSet frdbElenco;
 
     ReportObject fr0;
     ReportObject fr1;
