@@ -93,3 +93,13 @@ bool RegularityReview::allowsRegistration(QWidget *parent)
         return true;
     return review(*checked, TdlgVerifica::Mode::BeforeRegistration, parent) == QDialog::Accepted;
 }
+
+bool RegularityReview::acceptsFiling(QWidget *parent)
+{
+    const std::optional<Checked> checked = check(false);
+    if (!checked)
+        return false;
+    if (checked->result.findings.isEmpty())
+        return true;
+    return review(*checked, TdlgVerifica::Mode::BeforeFiling, parent) == QDialog::Accepted;
+}

@@ -26,6 +26,9 @@ public:
     // The check of the current statement before its registration: true when it found nothing,
     // or the user chose to register all the same.
     bool allowsRegistration(QWidget *parent);
+    // The check of the open year before its judicial account is filed: true when it found
+    // nothing, or the user accepted the findings ("Accetta e prosegui"); false without a year.
+    bool acceptsFiling(QWidget *parent);
 
 private:
     struct Checked;

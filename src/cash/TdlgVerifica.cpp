@@ -44,13 +44,18 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     lblEsito->setObjectName(QStringLiteral("lblEsito"));
     lblEsito->setWordWrap(true);
     lblEsito->setContentsMargins(8, 6, 8, 6);
-    const bool asking = mode == Mode::BeforeRegistration && !result.findings.isEmpty();
+    const bool asking = mode != Mode::Review && !result.findings.isEmpty();
+    const bool filing = mode == Mode::BeforeFiling;
     QLabel *question = nullptr;
     if (asking) {
-        question = new QLabel(QStringLiteral("Dopo la registrazione i buoni non si possono più "
-                                             "correggere. Vuoi registrare comunque il "
-                                             "rendiconto?"),
-                              this);
+        question = new QLabel(
+            filing
+                ? QStringLiteral("Il conto giudiziale si forma solo se i rilievi sono accettati: "
+                                 "accettandoli, il conto viene firmato e depositato così "
+                                 "come i buoni sono. Vuoi accettare i rilievi e proseguire?")
+                : QStringLiteral("Dopo la registrazione i buoni non si possono più "
+                                 "correggere. Vuoi registrare comunque il rendiconto?"),
+            this);
         question->setObjectName(QStringLiteral("lblDomanda"));
         question->setWordWrap(true);
         question->setContentsMargins(8, 0, 8, 6);
@@ -113,12 +118,17 @@ TdlgVerifica::TdlgVerifica(const RegularityCheck::Result &result,
     buttons->addWidget(btnDocumento);
     buttons->addStretch(1);
     if (asking) {
-        // Going on is the user's explicit choice: Enter and Esc both leave the statement open.
-        auto *goOn = new QPushButton(QStringLiteral("&Registra comunque"), this);
-        goOn->setObjectName(QStringLiteral("btnRegistra"));
+        // Going on is the user's explicit choice: Enter and Esc both stop (the statement stays
+        // open, the account is not filed).
+        auto *goOn = new QPushButton(filing ? QStringLiteral("&Accetta e prosegui")
+                                            : QStringLiteral("&Registra comunque"),
+                                     this);
+        goOn->setObjectName(filing ? QStringLiteral("btnAccetta") : QStringLiteral("btnRegistra"));
         goOn->setAutoDefault(false);
-        auto *stop = new QPushButton(QStringLiteral("&Non registrare"), this);
-        stop->setObjectName(QStringLiteral("btnNonRegistrare"));
+        auto *stop = new QPushButton(
+            filing ? QStringLiteral("&Interrompi") : QStringLiteral("&Non registrare"), this);
+        stop->setObjectName(filing ? QStringLiteral("btnInterrompi")
+                                   : QStringLiteral("btnNonRegistrare"));
         stop->setDefault(true);
         connect(goOn, &QPushButton::clicked, this, &QDialog::accept);
         connect(stop, &QPushButton::clicked, this, &QDialog::reject);

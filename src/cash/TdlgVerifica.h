@@ -13,12 +13,13 @@ class QPushButton;
 
 // "VERIFICA DI REGOLARITÀ": what the check found, one finding a row (statement, voucher, date,
 // supplier, amount, finding, detail), exported as every list is and shown as a document. Before
-// a statement is registered it also asks whether to go on: Accepted means go on.
+// a statement is registered, and before the year's judicial account is filed, it also asks
+// whether to go on: Accepted means go on, and stopping is the default.
 class TdlgVerifica : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Mode { Review, BeforeRegistration };
+    enum class Mode { Review, BeforeRegistration, BeforeFiling };
     // Opens the document of the findings shown, over the dialog.
     using ShowDocument = std::function<void(QWidget *parent)>;
 

@@ -22,7 +22,7 @@ void TfrmMain::wireFiscalYearCommands()
     };
     shell.enableYearCommands = [this] {
         for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_nuovoRendiconto,
-                           m_restituzioneSomme, m_impegni, m_verificaEsercizio})
+                           m_restituzioneSomme, m_impegni, m_verificaEsercizio, m_contoGiudiziale})
             setRuleEnabled(a, true);
     };
     shell.yearEndChanged = [this] {

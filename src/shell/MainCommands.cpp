@@ -72,6 +72,11 @@ void TfrmMain::createMenus()
     stampa->setObjectName(QStringLiteral("mnuStampa"));
     addCommand(stampa, "mnuVerificaTrimestrale", QStringLiteral("Verifica Trimestrale di cassa"));
     addCommand(stampa, "mnuRendicontoGestione", QStringLiteral("Rendiconto della Gestione "));
+    addCommand(stampa, "mnuContoGiudizialeStampa",
+               QStringLiteral("Conto giudiziale dell'agente contabile"));
+    stampa->addSeparator();
+    m_contoGiudiziale
+        = addCommand(stampa, "mnuContoGiudiziale", QStringLiteral("Conto giudiziale..."));
 
     QMenu *utilita = menuBar()->addMenu(QStringLiteral("&Utilità"));
     utilita->setObjectName(QStringLiteral("mnuUtilita"));

@@ -1,5 +1,6 @@
 // The statements in the main window: the register and statement nodes of the index, and the
 // "&Rendiconto" commands with the reopening of a statement.
+#include "cash/JudicialFiling.h"
 #include "cash/RegularityReview.h"
 #include "cash/Statements.h"
 #include "cash/TFrmBuoni.h"
@@ -130,6 +131,32 @@ void TfrmMain::wireStatementCommands()
     });
 
     wireCommand("mnuVerificaEsercizio", [this, review] { review->showYear(this); });
+
+    // HOOK (archive journal): the head of the archive's hash chain, printed on the judicial
+    // account as "Impronta dell'archivio" and written into its XML. Empty until the journal is
+    // wired here; the account then leaves the line out.
+    const JudicialFiling::Fingerprint archiveFingerprint = [] { return QString(); };
+
+    wireCommand("mnuContoGiudizialeStampa", [this, archiveFingerprint] {
+        CommandGuard::run(this, [&] {
+            ReportObject &report = Documents::PrintJudicialAccount(*m_reports, *m_dm, entityData(),
+                                                                   archiveFingerprint());
+            SuspendedDisplay years(m_dm->ttEsercizi);
+            ReportShow::show(report, this);
+        });
+    });
+
+    // HOOK (signing): the signing library's key dialog goes here: given the kind chosen, it
+    // opens the key (a PKCS#12 file, a card or a token; the PIN asked once) and returns the
+    // DocumentSigner, or null when the user gives up. While it is empty the dialog offers only
+    // "Nessuna" and the package goes unsigned.
+    const JudicialFiling::SignerSource signerSource;
+
+    const auto filing = std::make_shared<JudicialFiling>(
+        *m_dm, *m_reports, *review, [this] { return entityData(); }, signerSource,
+        archiveFingerprint);
+    wireCommand("mnuContoGiudiziale",
+                [this, filing, review] { CommandGuard::run(this, [&] { filing->run(this); }); });
 
     wireCommand("mnuNuovoRendiconto", [this] {
         if (!mnuRendicontoNuovoClick(*m_dm, this))

@@ -188,7 +188,7 @@ void TfrmMain::FormShow()
     Table *years = m_dm ? &m_dm->ttEsercizi : nullptr;
     if (!years || !years->isActive() || years->isEmpty()) {
         for (QAction *a : {m_apriEsercizio, m_restituzioneAnticipazione, m_restituzioneSomme,
-                           m_nuovoRendiconto, m_impegni, m_verificaEsercizio})
+                           m_nuovoRendiconto, m_impegni, m_verificaEsercizio, m_contoGiudiziale})
             setRuleEnabled(a, false);
         m_indexPanel->setVisible(true);
         m_btnMostra->setChecked(true);
@@ -202,6 +202,7 @@ void TfrmMain::FormShow()
         m_state.config.openYearId = years->field(QStringLiteral("ID_ESERCIZIO")).asInteger();
         setRuleEnabled(m_nuovoRendiconto, true);
         setRuleEnabled(m_verificaEsercizio, true);
+        setRuleEnabled(m_contoGiudiziale, true);
     }
     BuildIndex();
 }

@@ -153,6 +153,7 @@ private:
     QAction *m_apriEsercizio = nullptr;
     QAction *m_nuovoRendiconto = nullptr;
     QAction *m_verificaEsercizio = nullptr;
+    QAction *m_contoGiudiziale = nullptr; // the open year's filing package
     QAction *m_restituzioneAnticipazione = nullptr;
     QAction *m_restituzioneSomme = nullptr;
     QAction *m_registra = nullptr;

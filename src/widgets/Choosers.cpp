@@ -27,7 +27,9 @@ QString chooseFile(QWidget *parent, const FileRequest &request, QString *chosenF
     if (fileScript())
         return fileScript()(request);
     QString chosen;
-    if (request.kind == FileRequest::Open)
+    if (request.kind == FileRequest::Folder)
+        chosen = QFileDialog::getExistingDirectory(parent, request.caption, request.proposed);
+    else if (request.kind == FileRequest::Open)
         chosen = QFileDialog::getOpenFileName(parent, request.caption, request.proposed,
                                               request.filters, &filter);
     else

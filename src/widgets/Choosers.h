@@ -13,7 +13,7 @@ namespace Choosers {
 
 struct FileRequest
 {
-    enum Kind { Open, Save };
+    enum Kind { Open, Save, Folder }; // Folder: an existing folder; the filters do not apply
     Kind kind = Open;
     QString caption;
     QString proposed; // the folder, or the path proposed to the user

@@ -1,9 +1,12 @@
+#include "cash/JudicialFiling.h"
+#include "cash/RegularityReview.h"
 #include "cash/TdlgVerifica.h"
 #include "cash/TfrmRegistro.h"
 #include "cash/TfrmRendiconto.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
 #include "data/TDm.h"
+#include "reports/ReportObjects.h"
 #include "reports/preview/ReportPreview.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
@@ -16,9 +19,13 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -366,6 +373,136 @@ private slots:
     {
         start({});
         QVERIFY(!m_main->action("mnuVerificaEsercizio")->isEnabled());
+    }
+
+    // "Conto giudiziale...": refused while a statement is open; the year's findings come first
+    // and stop the filing unless the user accepts them; then the dialog (no signature without a
+    // key) builds the ZIP in the folder chosen. The account itself previews from "Stampa".
+    void filingPackageFromTheMenu()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 500.0);
+            addStatement(dm);
+            addCleanVoucher(dm, 80.0);
+            addVoucher(dm, 120.0); // no items, nothing coded
+        });
+        std::shared_ptr<bool> previewed = ModalDriver::onNextModal([](QWidget *preview) {
+            QCOMPARE(preview->windowTitle(),
+                     QStringLiteral("Anteprima di stampa - Conto giudiziale 2017"));
+            preview->close();
+        });
+        m_main->action("mnuContoGiudizialeStampa")->trigger();
+        QVERIFY(previewed && *previewed);
+
+        QAction *command = m_main->action("mnuContoGiudiziale");
+        QCOMPARE(command->text().remove(QLatin1Char('&')), QStringLiteral("Conto giudiziale..."));
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().last().text,
+                 QStringLiteral("Il conto giudiziale dell'esercizio 2017 non si può formare: il "
+                                "rendiconto n. 1 non è registrato. Registrarlo e ripetere."));
+        MessageBox::clearShown();
+        setStatement(*m_dm, "1");
+
+        QVERIFY(ModalDriver::run(
+            [&] { command->trigger(); },
+            [](QWidget *dlg) {
+                QCOMPARE(dlg->objectName(), QStringLiteral("dlgVerifica"));
+                QCOMPARE(qobject_cast<TdlgVerifica *>(dlg)->rows().recordCount(), 3);
+                QVERIFY(ModalDriver::find<QPushButton>(dlg, "btnInterrompi")->isDefault());
+                QVERIFY(!ModalDriver::find<QPushButton>(dlg, "btnAccetta")->isDefault());
+                QTest::keyClick(dlg, Qt::Key_Escape);
+            }));
+        QVERIFY(MessageBox::shown().isEmpty());
+
+        QTemporaryDir out;
+        std::shared_ptr<bool> asked;
+        QVERIFY(ModalDriver::run(
+            [&] { command->trigger(); },
+            [&](QWidget *dlg) {
+                asked = ModalDriver::onNextModal([&](QWidget *filing) {
+                    QCOMPARE(filing->objectName(), QStringLiteral("dlgContoGiudiziale"));
+                    auto *kind = ModalDriver::find<QComboBox>(filing, "cmbFirma");
+                    auto *model = qobject_cast<QStandardItemModel *>(kind->model());
+                    QVERIFY(model->item(0)->isEnabled());
+                    QVERIFY(!model->item(1)->isEnabled() && !model->item(2)->isEnabled());
+                    ModalDriver::fill(filing, "edtCartella", out.path());
+                    ModalDriver::click(filing, "btnForma");
+                });
+                ModalDriver::click(dlg, "btnAccetta");
+            }));
+        QVERIFY(asked && *asked);
+        const QString zip
+            = QDir(out.path())
+                  .filePath(QStringLiteral("Conto giudiziale - COMUNE DI PISA - 2017.zip"));
+        QVERIFY(QFileInfo::exists(zip));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY(MessageBox::shown().last().text.endsWith(QDir::toNativeSeparators(zip)));
+    }
+
+    // With a key to open, the kind chosen in the dialog goes to it once, and each PDF of the
+    // package is signed that way; a key the user gave up on builds nothing.
+    void filingPackageSigned()
+    {
+        start([](TDm &dm) {
+            addYear(dm, 2017, 500.0);
+            addStatement(dm);
+            addCleanVoucher(dm, 80.0);
+            setStatement(dm, "1");
+        });
+        ReportObjects reports(*m_dm, m_dir->path());
+        const auto entity = [] {
+            return EntityData {QStringLiteral("Comune di Pisa"), {}, {}, {}, {}};
+        };
+        RegularityReview review(*m_dm, reports.variables, m_dir->path(), entity);
+        QStringList opened;
+        QStringList signedFiles;
+        bool giveUp = true;
+        const JudicialFiling::SignerSource source
+            = [&](DocumentSigner::Kind kind, QWidget *) -> std::unique_ptr<DocumentSigner> {
+            opened << (kind == DocumentSigner::Kind::Cades ? QStringLiteral("CAdES")
+                                                           : QStringLiteral("PAdES"));
+            if (giveUp)
+                return nullptr;
+            struct Copying : DocumentSigner
+            {
+                QStringList &files;
+                explicit Copying(QStringList &f) : files(f) { }
+                QString signerName() const override { return QStringLiteral("MARIO ROSSI"); }
+                QDateTime validUntil() const override { return {}; }
+                void sign(Kind, const QString &input, const QString &output) override
+                {
+                    files << QFileInfo(output).fileName();
+                    QFile::copy(input, output);
+                }
+            };
+            return std::make_unique<Copying>(signedFiles);
+        };
+        JudicialFiling filing(*m_dm, reports, review, entity, source, [] { return QString(); });
+        QTemporaryDir out;
+        filing.setFolder(out.path());
+        const auto choose = [&] {
+            QString built;
+            const bool shown
+                = ModalDriver::run([&] { built = filing.run(m_main); },
+                                   [](QWidget *dlg) {
+                                       ModalDriver::fill(dlg, "cmbFirma", "CAdES (file .p7m)");
+                                       ModalDriver::click(dlg, "btnForma");
+                                   });
+            return shown ? built : QStringLiteral("(nessun dialogo)");
+        };
+        QCOMPARE(choose(), QString());
+        QCOMPARE(opened, QStringList {"CAdES"});
+        QVERIFY(QDir(out.path()).isEmpty());
+
+        giveUp = false;
+        const QString zip = choose();
+        QCOMPARE(QFileInfo(zip).fileName(),
+                 QStringLiteral("Conto giudiziale - Comune di Pisa - 2017.zip"));
+        QCOMPARE(opened, QStringList({"CAdES", "CAdES"}));
+        QCOMPARE(signedFiles.size(), 8);
+        QCOMPARE(signedFiles.first(), QStringLiteral("01 Conto giudiziale 2017.pdf.p7m"));
     }
 };
 
