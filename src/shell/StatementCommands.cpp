@@ -155,6 +155,7 @@ void TfrmMain::wireStatementCommands()
     const auto filing = std::make_shared<JudicialFiling>(
         *m_dm, *m_reports, *review, [this] { return entityData(); }, signerSource,
         archiveFingerprint);
+    // The filing holds the review by reference: the command keeps both alive.
     wireCommand("mnuContoGiudiziale",
                 [this, filing, review] { CommandGuard::run(this, [&] { filing->run(this); }); });
 
