@@ -94,7 +94,9 @@ Pkcs11Module::Pkcs11Module(const QString &modulePath)
     // it is loaded anew.
     if (PKCS11_enumerate_slots(handle->context, &handle->slotList, &handle->slotCount) != 0) {
         ERR_clear_error();
-        throw Error(QStringLiteral("Il modulo PKCS#11 %1 non elenca i lettori.").arg(modulePath));
+        throw Error(QStringLiteral("Il modulo PKCS#11 %1 non trova lettori né dispositivi di "
+                                   "firma: collegarli e riprovare.")
+                        .arg(modulePath));
     }
     loadedModules()[key] = handle;
     m_handle = std::move(handle);

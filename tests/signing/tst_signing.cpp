@@ -3,17 +3,24 @@
 // own CMS signatures, poppler's `pdfsig` for the signatures inside the PDFs.
 
 #include "core/Error.h"
+#include "reports/preview/DocumentSigning.h"
 #include "signing/Pkcs11Token.h"
 #include "signing/Pkcs12Signer.h"
+#include "support/ModalDriver.h"
+#include "widgets/Choosers.h"
+#include "widgets/MessageBox.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <openssl/cms.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -151,6 +158,14 @@ private:
     std::vector<Identity> m_made;
 };
 
+// A radio button's own click: a mouse click at the middle of a wide one falls beside its text.
+void choose(QWidget *dialog, const char *name)
+{
+    auto *button = ModalDriver::find<QRadioButton>(dialog, name);
+    QVERIFY(button);
+    button->click();
+}
+
 } // namespace
 
 class TestSigning : public QObject
@@ -164,6 +179,9 @@ private slots:
     void signsAndVerifies();
     void refuses_data();
     void refuses();
+    void failedSigningLeavesTheFileAsItWas();
+    void signsChosenDocumentsWithOneKeyEntry();
+    void dialogAsksAgainAfterAWrongPin();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -478,6 +496,105 @@ void TestSigning::refuses()
         message = error.message();
     }
     QVERIFY2(message.contains(expected), qPrintable(message));
+}
+
+void TestSigning::failedSigningLeavesTheFileAsItWas()
+{
+    const QString pdf = makePdf(QStringLiteral("intatto.pdf"), QStringLiteral("Verbale"));
+    const QString envelope = path(QStringLiteral("intatto.pdf.p7m"));
+    std::unique_ptr<KeySigner> signer = openPkcs12Signer(m_mario.pkcs12, kPassword);
+    signer->sign(Kind::Cades, pdf, envelope);
+    const QByteArray before = readAll(envelope);
+
+    // A PAdES signature asked of an envelope, in place and beside it.
+    for (const QString &output : {envelope, path(QStringLiteral("busta.pdf"))}) {
+        QString message;
+        try {
+            signer->sign(Kind::Pades, envelope, output);
+        } catch (const Error &error) {
+            message = error.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("busta .p7m")), qPrintable(message));
+    }
+    QCOMPARE(readAll(envelope), before);
+    QVERIFY(!QFile::exists(path(QStringLiteral("busta.pdf"))));
+
+    // A file that is no PDF: refused, nothing written.
+    writeAll(path(QStringLiteral("nota.txt")), "non un PDF");
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             signer->sign(Kind::Pades, path(QStringLiteral("nota.txt")),
+                                          path(QStringLiteral("nota.pdf"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("nota.pdf"))));
+}
+
+void TestSigning::signsChosenDocumentsWithOneKeyEntry()
+{
+    MessageBox::startScripting();
+    MessageBox::clearShown();
+    const QStringList documents = {makePdf(QStringLiteral("scelto-1.pdf"), QStringLiteral("Uno")),
+                                   makePdf(QStringLiteral("scelto-2.pdf"), QStringLiteral("Due"))};
+    QList<QByteArray> originals;
+    for (const QString &document : documents)
+        originals << readAll(document);
+    Choosers::setFileScript(
+        [&](const Choosers::FileRequest &) { return documents.join(QLatin1Char('\n')); });
+
+    // Cancelled: nothing is signed, nothing said.
+    QVERIFY(ModalDriver::run([] { DocumentSigning::chooseAndSign(nullptr); },
+                             [](QWidget *dialog) { ModalDriver::click(dialog, "btnCancel"); }));
+    QCOMPARE(readAll(documents[0]), originals[0]);
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // A key file, its password once, both documents signed inside.
+    QVERIFY(ModalDriver::run([] { DocumentSigning::chooseAndSign(nullptr); },
+                             [this](QWidget *dialog) {
+                                 choose(dialog, "rbPades");
+                                 choose(dialog, "rbFile");
+                                 ModalDriver::fill(dialog, "edFile", m_mario.pkcs12);
+                                 ModalDriver::fill(dialog, "edPassword", kPassword);
+                                 ModalDriver::click(dialog, "btnOk");
+                             }));
+    Choosers::setFileScript({});
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().at(0).text.startsWith(QStringLiteral("Firmati da MARIO ROSSI:")),
+             qPrintable(MessageBox::shown().at(0).text));
+    for (int n = 0; n < documents.size(); ++n)
+        verifyPades(documents[n], originals[n], 1);
+    MessageBox::stopScripting();
+}
+
+void TestSigning::dialogAsksAgainAfterAWrongPin()
+{
+    MessageBox::startScripting();
+    MessageBox::clearShown();
+    const QString document = makePdf(QStringLiteral("pin.pdf"), QStringLiteral("Conto"));
+    QStringList signedFiles;
+    QVERIFY(ModalDriver::run(
+        [&] { signedFiles = DocumentSigning::signFiles(nullptr, {document}); },
+        [&document](QWidget *dialog) {
+            choose(dialog, "rbCades");
+            choose(dialog, "rbToken");
+            ModalDriver::fill(dialog, "cbModulo", kModule);
+            ModalDriver::click(dialog, "btnLeggi");
+            auto *list = ModalDriver::find<QTreeWidget>(dialog, "twCertificati");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == QLatin1String("MARIO ROSSI")
+                    && list->topLevelItem(i)->text(1) == QLatin1String("firma"))
+                    list->setCurrentItem(list->topLevelItem(i));
+            ModalDriver::fill(dialog, "edPin", QStringLiteral("000000"));
+            ModalDriver::click(dialog, "btnOk");
+            // Refused: the dialog is still there, the PIN field emptied for another try.
+            QVERIFY(dialog->isVisible());
+            QVERIFY(ModalDriver::find<QLineEdit>(dialog, "edPin")->text().isEmpty());
+            QVERIFY(!QFile::exists(DocumentSigner::signedName(Kind::Cades, document)));
+            ModalDriver::fill(dialog, "edPin", kPin);
+            ModalDriver::click(dialog, "btnOk");
+        }));
+    QCOMPARE(signedFiles, QStringList {document + QStringLiteral(".p7m")});
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QVERIFY(MessageBox::shown().at(0).text.startsWith(QStringLiteral("PIN errato")));
+    verifyCades(signedFiles.first(), readAll(document), 1);
+    MessageBox::stopScripting();
 }
 
 QTEST_MAIN(TestSigning)
