@@ -3,8 +3,10 @@
 #include "core/Error.h"
 #include "signing/OpenSsl.h"
 
+#include <memory>
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/pkcs7.h>
 
 using OpenSsl::Owned;
 
@@ -55,11 +57,11 @@ QByteArray der(CMS_ContentInfo *cms)
     return OpenSsl::bioBytes(out.get());
 }
 
-QByteArray signNew(const SigningKey &key, const QByteArray &data, unsigned detachedFlag)
+QByteArray signNew(const SigningKey &key, const QByteArray &data)
 {
     OpenSsl::clearErrors();
     Owned<CMS_ContentInfo> cms(
-        CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_PARTIAL | detachedFlag));
+        CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_PARTIAL));
     if (!cms)
         fail(QStringLiteral("La firma non può essere preparata"));
     addSignerInfo(cms.get(), key, kSignerFlags);
@@ -84,12 +86,74 @@ namespace CmsSignature {
 
 QByteArray envelope(const SigningKey &key, const QByteArray &content)
 {
-    return signNew(key, content, 0);
+    return signNew(key, content);
 }
 
 QByteArray detached(const SigningKey &key, const QByteArray &data)
 {
-    return signNew(key, data, CMS_DETACHED);
+    OpenSsl::clearErrors();
+    Owned<CMS_ContentInfo> cms(
+        CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_BINARY | CMS_PARTIAL | CMS_DETACHED));
+    if (!cms)
+        fail(QStringLiteral("La firma non può essere preparata"));
+    CMS_SignerInfo *signer = addSignerInfo(cms.get(), key, kSignerFlags);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (!EVP_Digest(data.constData(), size_t(data.size()), digest, &digestLength, EVP_sha256(),
+                    nullptr))
+        fail(QStringLiteral("L'impronta del documento non può essere calcolata"));
+    if (!CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_contentType, V_ASN1_OBJECT,
+                                     CMS_get0_eContentType(cms.get()), -1)
+        || !CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
+                                        digest, int(digestLength)))
+        fail(QStringLiteral("La firma non può essere preparata"));
+
+    // The signed attributes are signed here rather than by CMS_SignerInfo_sign, which would add
+    // a signing time: inside a PDF the time of signing is the signature dictionary's, and the
+    // PAdES baseline profile wants no second one among the attributes. They are encoded as the
+    // signer info will encode them (a DER set, sorted), and the signature checked before use.
+    STACK_OF(X509_ATTRIBUTE) *attributes = sk_X509_ATTRIBUTE_new_null();
+    for (int i = 0; attributes && i < CMS_signed_get_attr_count(signer); ++i)
+        sk_X509_ATTRIBUTE_push(attributes, CMS_signed_get_attr(signer, i));
+    unsigned char *encoded = nullptr;
+    const int encodedLength = attributes ? ASN1_item_i2d(reinterpret_cast<ASN1_VALUE *>(attributes),
+                                                         &encoded, ASN1_ITEM_rptr(PKCS7_ATTR_SIGN))
+                                         : -1;
+    sk_X509_ATTRIBUTE_free(attributes);
+    if (encodedLength <= 0)
+        fail(QStringLiteral("La firma non può essere preparata"));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    size_t signatureLength = 0;
+    QByteArray signature;
+    bool signedOk = context
+        && EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.key) > 0
+        && EVP_DigestSign(context.get(), nullptr, &signatureLength, encoded, size_t(encodedLength))
+            > 0;
+    if (signedOk) {
+        signature.resize(qsizetype(signatureLength));
+        signedOk
+            = EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()),
+                             &signatureLength, encoded, size_t(encodedLength))
+            > 0;
+        signature.resize(qsizetype(signatureLength));
+    }
+    OPENSSL_free(encoded);
+    if (!signedOk
+        || !ASN1_STRING_set(CMS_SignerInfo_get0_signature(signer), signature.constData(),
+                            int(signature.size())))
+        fail(QStringLiteral("Il dispositivo di firma non ha firmato il documento"));
+    // Checked as a reader will read it: the bytes written, decoded again.
+    const QByteArray result = der(cms.get());
+    Owned<CMS_ContentInfo> written = readEnvelope(result);
+    STACK_OF(CMS_SignerInfo) *infos
+        = written && CMS_set1_signers_certs(written.get(), nullptr, 0) >= 0
+        ? CMS_get0_SignerInfos(written.get())
+        : nullptr;
+    if (!infos || sk_CMS_SignerInfo_num(infos) != 1
+        || CMS_SignerInfo_verify(sk_CMS_SignerInfo_value(infos, 0)) != 1)
+        fail(QStringLiteral("Il dispositivo di firma ha restituito una firma non valida"));
+    return result;
 }
 
 bool isEnvelope(const QByteArray &bytes)

@@ -16,7 +16,8 @@ struct SigningKey
 
 // CMS signatures (RFC 5652) in the CAdES-BES form: SHA-256, the signer's certificate among the
 // certificates, and among the signed attributes the content type, the message digest, the signing
-// time and the signing-certificate-v2 attribute that binds the signature to that certificate.
+// time (but in a PDF) and the signing-certificate-v2 attribute that binds the signature to that
+// certificate.
 // Each function throws Error with the reason in Italian.
 namespace CmsSignature {
 
@@ -24,7 +25,8 @@ namespace CmsSignature {
 QByteArray envelope(const SigningKey &key, const QByteArray &content);
 // The .p7m `envelope` with one more signer of the same content, the earlier signatures untouched.
 QByteArray addSigner(const SigningKey &key, const QByteArray &envelope);
-// A signature of `data` that does not carry it (the contents of a PDF's signature dictionary).
+// A signature of `data` that does not carry it, for a PDF's signature dictionary: no signing
+// time among its attributes, as the PAdES baseline profile (ETSI.CAdES.detached) wants.
 QByteArray detached(const SigningKey &key, const QByteArray &data);
 
 // True when `bytes` look like a CMS signed-data envelope (DER), as a .p7m holds.

@@ -80,6 +80,10 @@ QByteArray sign(const QByteArray &pdf, const QDateTime &when, const Signer &sign
         field.SetFieldName(fieldName);
         field.SetSignatureDate(PdfDate(time_t(when.toSecsSinceEpoch())));
         field.SetSignature(*device.GetSignatureBeacon());
+        // PAdES baseline rather than PoDoFo's adbe.pkcs7.detached: the CAdES signature with its
+        // signing-certificate attribute, the time of signing in /M.
+        field.GetSignatureObject()->GetDictionary().AddKey(PdfName("SubFilter"),
+                                                           PdfName("ETSI.CAdES.detached"));
 
         document.WriteUpdate(&device, true);
         if (!device.HasSignaturePosition())

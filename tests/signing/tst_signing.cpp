@@ -193,6 +193,7 @@ private:
     std::unique_ptr<KeySigner> openSigner(const QString &source, int person);
     void verifyCades(const QString &file, const QByteArray &content, int signers);
     void verifyPades(const QString &file, const QByteArray &original, int signers);
+    void checkSigners(const QByteArray &der, int signers, bool signingTime);
 
     QTemporaryDir m_dir;
     std::unique_ptr<Authority> m_authority;
@@ -340,8 +341,13 @@ void TestSigning::verifyCades(const QString &file, const QByteArray &content, in
     QVERIFY2(verified.exitCode == 0, verified.output.constData());
     QCOMPARE(readAll(extracted), content);
 
-    // Every signer SHA-256 with the signing-certificate-v2 attribute and a signing time.
-    const QByteArray der = readAll(file);
+    checkSigners(readAll(file), signers, true);
+}
+
+void TestSigning::checkSigners(const QByteArray &der, int signers, bool signingTime)
+{
+    // Every signer SHA-256 with the signing-certificate-v2 attribute; a signing time in the
+    // envelopes, none in the PDFs (whose time is the signature dictionary's).
     const unsigned char *cursor = reinterpret_cast<const unsigned char *>(der.constData());
     CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &cursor, long(der.size()));
     QVERIFY(cms);
@@ -355,7 +361,7 @@ void TestSigning::verifyCades(const QString &file, const QByteArray &content, in
         X509_ALGOR_get0(&algorithm, nullptr, nullptr, digest);
         QCOMPARE(OBJ_obj2nid(algorithm), NID_sha256);
         QVERIFY(CMS_signed_get_attr_by_NID(info, NID_id_smime_aa_signingCertificateV2, -1) >= 0);
-        QVERIFY(CMS_signed_get_attr_by_NID(info, NID_pkcs9_signingTime, -1) >= 0);
+        QCOMPARE(CMS_signed_get_attr_by_NID(info, NID_pkcs9_signingTime, -1) >= 0, signingTime);
     }
     CMS_ContentInfo_free(cms);
 }
@@ -371,6 +377,7 @@ void TestSigning::verifyPades(const QString &file, const QByteArray &original, i
     QCOMPARE(report.output.count("Signature Validation: Signature is Valid."), signers);
     QCOMPARE(report.output.count("Signer Certificate Common Name:"), signers);
     QCOMPARE(report.output.count("Total document signed"), 1);
+    QCOMPARE(report.output.count("Signature Type: ETSI.CAdES.detached"), signers);
 
     // Each signature again through OpenSSL, with the authority: the signed bytes are the file
     // but the hexadecimal contents between the byte range's two parts.
@@ -396,6 +403,7 @@ void TestSigning::verifyPades(const QString &file, const QByteArray &original, i
                    m_authority->ca().certificatePem, QStringLiteral("-out"),
                    QStringLiteral("/dev/null")});
         QVERIFY2(verified.exitCode == 0, verified.output.constData());
+        checkSigners(readAll(signature), 1, false);
         ++checked;
     }
     QCOMPARE(checked, signers);
