@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "reports/preview/DocumentSigning.h"
+#include "reports/preview/ReportPreview.h"
 #include "signing/Pkcs11Token.h"
 #include "signing/Pkcs12Signer.h"
 #include "support/ModalDriver.h"
@@ -11,6 +12,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <openssl/cms.h>
 #include <openssl/pem.h>
@@ -182,6 +185,7 @@ private slots:
     void failedSigningLeavesTheFileAsItWas();
     void signsChosenDocumentsWithOneKeyEntry();
     void dialogAsksAgainAfterAWrongPin();
+    void previewSignsTheSavedDocument();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -602,6 +606,32 @@ void TestSigning::dialogAsksAgainAfterAWrongPin()
     QCOMPARE(MessageBox::shown().size(), 2);
     QVERIFY(MessageBox::shown().at(0).text.startsWith(QStringLiteral("PIN errato")));
     verifyCades(signedFiles.first(), readAll(document), 1);
+    MessageBox::stopScripting();
+}
+
+void TestSigning::previewSignsTheSavedDocument()
+{
+    MessageBox::startScripting();
+    MessageBox::clearShown();
+    const QString document = makePdf(QStringLiteral("anteprima.pdf"), QStringLiteral("Registro"));
+    const QByteArray original = readAll(document);
+    ReportPreview preview;
+    auto *sign = preview.findChild<QToolButton *>(QStringLiteral("btnSign"));
+    QVERIFY(sign);
+    QVERIFY(!sign->isEnabled());
+    QVERIFY(preview.openDocument(document));
+    QVERIFY(sign->isEnabled());
+    QVERIFY(ModalDriver::run([sign] { sign->click(); },
+                             [this](QWidget *dialog) {
+                                 choose(dialog, "rbFile");
+                                 ModalDriver::fill(dialog, "edFile", m_lucia.pkcs12);
+                                 ModalDriver::fill(dialog, "edPassword", kPassword);
+                                 ModalDriver::click(dialog, "btnOk");
+                             }));
+    QVERIFY(preview.findChild<QLabel *>(QStringLiteral("lblSaved"))
+                ->text()
+                .contains(QStringLiteral("Documento firmato")));
+    verifyPades(document, original, 1);
     MessageBox::stopScripting();
 }
 

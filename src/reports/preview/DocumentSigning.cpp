@@ -24,6 +24,18 @@ QString listed(const QStringList &lines)
 
 namespace DocumentSigning {
 
+std::unique_ptr<DocumentSigner> askSigner(QWidget *parent, int count, DocumentSigner::Kind proposed,
+                                          DocumentSigner::Kind *chosen)
+{
+    TdlgFirma dialog(parent);
+    dialog.setDocuments(count, proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    if (chosen)
+        *chosen = dialog.kind();
+    return dialog.takeSigner();
+}
+
 QStringList signFiles(QWidget *parent, const QStringList &files)
 {
     if (files.isEmpty())
@@ -32,13 +44,12 @@ QStringList signFiles(QWidget *parent, const QStringList &files)
     const bool allEnvelopes = std::all_of(files.begin(), files.end(), [](const QString &file) {
         return file.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive);
     });
-    TdlgFirma dialog(parent);
-    dialog.setDocuments(int(files.size()),
-                        allEnvelopes ? DocumentSigner::Kind::Cades : DocumentSigner::Kind::Pades);
-    if (dialog.exec() != QDialog::Accepted)
+    DocumentSigner::Kind kind = DocumentSigner::Kind::Pades;
+    const std::unique_ptr<DocumentSigner> signer = askSigner(
+        parent, int(files.size()),
+        allEnvelopes ? DocumentSigner::Kind::Cades : DocumentSigner::Kind::Pades, &kind);
+    if (!signer)
         return {};
-    const std::unique_ptr<DocumentSigner> signer = dialog.takeSigner();
-    const DocumentSigner::Kind kind = dialog.kind();
 
     QStringList signedFiles, failures;
     {
@@ -50,9 +61,10 @@ QStringList signFiles(QWidget *parent, const QStringList &files)
             if (target != file && QFileInfo::exists(target)
                 && MessageBox::question(
                        parent, kCaption,
-                       QStringLiteral("Il file «%1» esiste già. Sostituirlo con la "
-                                      "nuova firma di «%2»?")
-                           .arg(QFileInfo(target).fileName(), name))
+                       QStringLiteral("Il file «%1» esiste già. Sostituirlo con una busta "
+                                      "nuova firmata solo da %2?\n\nPer aggiungere una firma "
+                                      "a quella busta, scegliere il file .p7m.")
+                           .arg(QFileInfo(target).fileName(), signer->signerName()))
                     != QMessageBox::Yes) {
                 failures << QStringLiteral("%1: non sostituito").arg(QFileInfo(target).fileName());
                 continue;
