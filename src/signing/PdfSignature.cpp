@@ -56,6 +56,11 @@ QByteArray sign(const QByteArray &pdf, const QDateTime &when, const Signer &sign
     try {
         PdfMemDocument document;
         document.LoadFromBuffer(pdf.constData(), long(pdf.size()), true);
+        // PoDoFo stamps the information dictionary with a modification date as it loads the
+        // file; written in the update, it would disagree with the XMP metadata's date, which a
+        // PDF/A document must not. The signature carries its own time.
+        if (PdfInfo *info = document.GetInfo())
+            info->GetObject()->GetDictionary().RemoveKey(PdfName("ModDate"));
         if (document.GetEncrypt())
             throw Error(QStringLiteral("Il PDF è protetto da password: non può essere firmato."));
         if (document.GetPageCount() < 1)

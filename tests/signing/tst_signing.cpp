@@ -373,8 +373,10 @@ void TestSigning::checkSigners(const QByteArray &der, int signers, bool signingT
 void TestSigning::verifyPades(const QString &file, const QByteArray &original, int signers)
 {
     const QByteArray pdf = readAll(file);
-    // An incremental update: the unsigned document's bytes come first, untouched.
+    // An incremental update: the unsigned document's bytes come first, untouched. It brings
+    // no modification date that the PDF/A metadata would contradict.
     QVERIFY(pdf.startsWith(original));
+    QVERIFY(!pdf.mid(original.size()).contains("/ModDate"));
 
     const Tool report = run(QStringLiteral("pdfsig"), {file});
     QVERIFY2(report.exitCode == 0, report.output.constData());
