@@ -17,6 +17,9 @@ struct Pkcs11Module::Handle
     PKCS11_CTX *context = nullptr;
     PKCS11_SLOT *slotList = nullptr;
     unsigned int slotCount = 0;
+    // How many signers hold each slot's key: libp11 frees a token's keys when it logs out, so
+    // no logout may happen under a signer.
+    std::map<int, int> signersOnSlot;
 
     ~Handle()
     {
@@ -146,10 +149,18 @@ std::unique_ptr<KeySigner> Pkcs11Module::open(const TokenCertificate &chosen, co
 {
     ERR_clear_error();
     PKCS11_SLOT *slot = slotAt(*m_handle, chosen.slot);
-    int loggedIn = 0;
-    if (PKCS11_is_logged_in(slot, 0, &loggedIn) != 0)
-        loggedIn = 0;
-    if (!loggedIn && slot->token->loginRequired) {
+    if (slot->token->loginRequired) {
+        // The PIN typed now is checked even when an earlier opening left the token logged in:
+        // logged out first, unless a signer of this run still holds it, which the PIN cannot
+        // then be checked against.
+        int loggedIn = 0;
+        if (PKCS11_is_logged_in(slot, 0, &loggedIn) == 0 && loggedIn) {
+            if (m_handle->signersOnSlot[chosen.slot] > 0)
+                throw Error(QStringLiteral("Il dispositivo di firma è già in uso per un'altra "
+                                           "firma in corso: attendere che finisca e riprovare."));
+            PKCS11_logout(slot);
+        }
+        ERR_clear_error();
         const QByteArray secret = pin.toUtf8();
         if (PKCS11_login(slot, 0, secret.constData()) != 0) {
             switch (lastCryptokiError()) {
@@ -195,9 +206,14 @@ std::unique_ptr<KeySigner> Pkcs11Module::open(const TokenCertificate &chosen, co
     // Whether libp11 hands over a reference of its own or lends its one, this one is ours.
     EVP_PKEY_up_ref(key);
     X509_up_ref(certificate->x509);
+    // The signer holds the module loaded and counts on the slot for as long as it lives.
+    const int slotIndex = chosen.slot;
+    ++m_handle->signersOnSlot[slotIndex];
+    std::shared_ptr<void> lease(
+        nullptr, [handle = m_handle, slotIndex](void *) { --handle->signersOnSlot[slotIndex]; });
     return std::make_unique<KeySigner>(OpenSsl::Owned<X509>(certificate->x509),
                                        OpenSsl::Owned<STACK_OF(X509)>(),
-                                       OpenSsl::Owned<EVP_PKEY>(key), m_handle);
+                                       OpenSsl::Owned<EVP_PKEY>(key), std::move(lease));
 }
 
 QStringList Pkcs11Module::installedModules()

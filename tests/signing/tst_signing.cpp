@@ -182,6 +182,7 @@ private slots:
     void signsAndVerifies();
     void refuses_data();
     void refuses();
+    void checksThePinWhileTheTokenIsOpen();
     void failedSigningLeavesTheFileAsItWas();
     void signsChosenDocumentsWithOneKeyEntry();
     void dialogAsksAgainAfterAWrongPin();
@@ -510,6 +511,35 @@ void TestSigning::refuses()
         message = error.message();
     }
     QVERIFY2(message.contains(expected), qPrintable(message));
+}
+
+void TestSigning::checksThePinWhileTheTokenIsOpen()
+{
+    // The module stays loaded (the dialog keeps it) and the card logged in after a signer is
+    // gone: the next opening still wants the right PIN. While a signer holds the card, another
+    // opening is refused rather than let through unchecked.
+    Pkcs11Module module(kModule);
+    const TokenCertificate certificate
+        = tokenCertificate(module, QStringLiteral("Carta Rossi"), QStringLiteral("MARIO ROSSI"));
+    const QString document = makePdf(QStringLiteral("aperto.pdf"), QStringLiteral("Verbale"));
+    const QString envelope = document + QStringLiteral(".p7m");
+    const auto failure = [&](const QString &pin) {
+        try {
+            module.open(certificate, pin);
+        } catch (const Error &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    {
+        std::unique_ptr<KeySigner> holder = module.open(certificate, kPin);
+        QVERIFY(failure(kPin).contains(QStringLiteral("già in uso")));
+        holder->sign(Kind::Cades, document, envelope);
+    }
+    QVERIFY(failure(QStringLiteral("999999")).startsWith(QStringLiteral("PIN errato")));
+    std::unique_ptr<KeySigner> again = module.open(certificate, kPin);
+    again->sign(Kind::Cades, envelope, envelope);
+    verifyCades(envelope, readAll(document), 2);
 }
 
 void TestSigning::failedSigningLeavesTheFileAsItWas()
