@@ -20,9 +20,10 @@ public:
     virtual QString signerName() const = 0;
     virtual QDateTime validUntil() const = 0;
 
-    // Signs the PDF at `input` into `output` (never the same path). A PDF already signed keeps its
-    // signatures and gets one more; a .p7m input gets one more signer of the same content. Throws
-    // Error with the reason in Italian; `output` is then absent.
+    // Signs the PDF at `input` into `output`. A PDF already signed keeps its signatures and gets
+    // one more; a .p7m input gets one more signer of the same content. `output` may be `input`
+    // itself: the file is replaced whole once signed. Throws Error with the reason in Italian;
+    // `output` is then as it was (absent, or the unsigned input).
     virtual void sign(Kind kind, const QString &input, const QString &output) = 0;
 
     // The name a signed copy of `fileName` takes: "x.pdf" stays "x.pdf" for PAdES, becomes

@@ -90,6 +90,8 @@ void TfrmMain::createMenus()
     utilita->addSeparator();
     addCommand(utilita, "mnuRiparazione", QStringLiteral("Riparazione Archivi"));
     utilita->addSeparator();
+    addCommand(utilita, "mnuFirmaDocumenti", QStringLiteral("Firma documenti..."));
+    utilita->addSeparator();
     QMenu *riapri = utilita->addMenu(QStringLiteral("Riapri"));
     riapri->setObjectName(QStringLiteral("mnuRiapri"));
     addCommand(riapri, "mnuRiapriEsercizio", QStringLiteral("Esercizio"));

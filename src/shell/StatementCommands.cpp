@@ -16,7 +16,9 @@
 #include "cash/Vouchers.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
+#include "reports/FilingPackage.h"
 #include "reports/ReportObjects.h"
+#include "reports/preview/DocumentSigning.h"
 #include "reports/preview/ReportShow.h"
 #include "shell/IndexTree.h"
 #include "shell/TfrmMain.h"
@@ -146,11 +148,13 @@ void TfrmMain::wireStatementCommands()
         });
     });
 
-    // HOOK (signing): the signing library's key dialog goes here: given the kind chosen, it
-    // opens the key (a PKCS#12 file, a card or a token; the PIN asked once) and returns the
-    // DocumentSigner, or null when the user gives up. While it is empty the dialog offers only
-    // "Nessuna" and the package goes unsigned.
-    const JudicialFiling::SignerSource signerSource;
+    // The key is opened once for every document of the package (a PKCS#12 file, a card or a
+    // token; the PIN asked once); null when the user gives up.
+    const JudicialFiling::SignerSource signerSource = [](DocumentSigner::Kind kind,
+                                                         QWidget *parent) {
+        const int documents = FilingPackage::fileNames(0, {}).filter(QStringLiteral(".pdf")).size();
+        return DocumentSigning::askSignerFor(parent, documents, kind);
+    };
 
     const auto filing = std::make_shared<JudicialFiling>(
         *m_dm, *m_reports, *review, [this] { return entityData(); }, signerSource,

@@ -7,6 +7,7 @@
 #include "maintenance/TAboutBox.h"
 #include "maintenance/TDlgUtils.h"
 #include "maintenance/TdlgHistory.h"
+#include "reports/preview/DocumentSigning.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
 #include "shell/TdlgUserChangePwd.h"
@@ -56,6 +57,7 @@ void TfrmMain::createDialogs()
     wireCommand("mnuCambioPassword", [this] { m_dlgUserChangePwd->exec(); });
     wireCommand("mnuDatiEnte", [this] { editEntityData(); });
     wireCommand("mnuRiparazione", [this] { btnriparazioniClick(); });
+    wireCommand("mnuFirmaDocumenti", [this] { DocumentSigning::chooseAndSign(this); });
     wireFiscalYearCommands();
     wireStatementCommands();
     wireSearchCommands();

@@ -41,6 +41,14 @@ QString chooseFile(QWidget *parent, const FileRequest &request, QString *chosenF
     return chosen;
 }
 
+QStringList chooseFiles(QWidget *parent, const FileRequest &request)
+{
+    if (fileScript())
+        return fileScript()(request).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QFileDialog::getOpenFileNames(parent, request.caption, request.proposed,
+                                         request.filters);
+}
+
 bool choosePrinter(QWidget *parent, QPrinter &printer, int pageCount)
 {
     if (printerScript())

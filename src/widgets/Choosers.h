@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPrinter;
@@ -26,6 +27,10 @@ struct FileRequest
 // The path chosen, empty when the user cancelled. `chosenFilter`, when given, receives the
 // filter the user left selected (a script leaves the request's own).
 QString chooseFile(QWidget *parent, const FileRequest &request, QString *chosenFilter = nullptr);
+
+// Several files to open at once (the request's kind is ignored), none when the user cancelled.
+// A script answers with the paths one per line.
+QStringList chooseFiles(QWidget *parent, const FileRequest &request);
 
 // Lets the user pick and set up the printer for `printer`; with `pageCount` > 0 the pages from 1
 // to it can be chosen. False when the user cancelled.

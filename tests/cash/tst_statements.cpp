@@ -425,8 +425,10 @@ private slots:
                     QCOMPARE(filing->objectName(), QStringLiteral("dlgContoGiudiziale"));
                     auto *kind = ModalDriver::find<QComboBox>(filing, "cmbFirma");
                     auto *model = qobject_cast<QStandardItemModel *>(kind->model());
-                    QVERIFY(model->item(0)->isEnabled());
-                    QVERIFY(!model->item(1)->isEnabled() && !model->item(2)->isEnabled());
+                    // Every kind is offered: the program can open a key to sign with.
+                    for (int row = 0; row < 3; ++row)
+                        QVERIFY(model->item(row)->isEnabled());
+                    QCOMPARE(kind->currentIndex(), 0);
                     ModalDriver::fill(filing, "edtCartella", out.path());
                     ModalDriver::click(filing, "btnForma");
                 });

@@ -1,6 +1,7 @@
 #include "reports/preview/ReportPreview.h"
 
 #include "core/Progress.h"
+#include "reports/preview/DocumentSigning.h"
 #include "reports/preview/PageSource.h"
 #include "reports/preview/PageView.h"
 #include "widgets/Choosers.h"
@@ -66,6 +67,12 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
         = toolButton(bar, "btnSave", QStringLiteral("Salva"),
                      QStringLiteral("Salva il documento in formato PDF o RTF (Ctrl+S)"),
                      WindowParts::themedIcon("document-save", QStyle::SP_DialogSaveButton));
+    m_signButton = toolButton(
+        bar, "btnSign", QStringLiteral("Firma"),
+        QStringLiteral("Firma digitalmente il PDF salvato (PAdES o CAdES), con smart card, token "
+                       "o file di chiave"),
+        WindowParts::themedIcon("document-edit-sign", QStyle::SP_DialogApplyButton));
+    m_signButton->setEnabled(false);
     QToolButton *printButton = toolButton(
         bar, "btnPrint", QStringLiteral("Stampa"), QStringLiteral("Stampa il documento (Ctrl+P)"),
         WindowParts::themedIcon("document-print", QStyle::SP_FileIcon));
@@ -133,6 +140,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
 
     connect(openButton, &QToolButton::clicked, this, &ReportPreview::open);
     connect(saveButton, &QToolButton::clicked, this, &ReportPreview::save);
+    connect(m_signButton, &QToolButton::clicked, this, &ReportPreview::signSaved);
     connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
     connect(zoomInButton, &QToolButton::clicked, m_view, &PageView::zoomIn);
     connect(zoomOutButton, &QToolButton::clicked, m_view, &PageView::zoomOut);
@@ -210,6 +218,8 @@ bool ReportPreview::openDocument(const QString &path)
         return false;
     }
     setSource(std::move(pdf), FitWidth);
+    m_savedPdf = path;
+    m_signButton->setEnabled(true);
     return true;
 }
 
@@ -269,6 +279,22 @@ void ReportPreview::save()
     // Where it went, here and in the main window once the preview closes.
     m_savedLabel->setText(StatusMessage::savedText(QStringLiteral("Documento"), path));
     StatusMessage::showSaved(this, QStringLiteral("Documento"), path);
+    // The saved PDF can now be signed; an RTF is a draft for a word processor, not signed.
+    if (!rtf)
+        m_savedPdf = path;
+    m_signButton->setEnabled(!m_savedPdf.isEmpty());
+}
+
+void ReportPreview::signSaved()
+{
+    if (m_savedPdf.isEmpty())
+        return;
+    const QStringList signedFiles = DocumentSigning::signFiles(this, {m_savedPdf});
+    if (signedFiles.isEmpty())
+        return;
+    m_savedLabel->setText(
+        StatusMessage::savedText(QStringLiteral("Documento firmato"), signedFiles.first()));
+    StatusMessage::showSaved(this, QStringLiteral("Documento firmato"), signedFiles.first());
 }
 
 void ReportPreview::print()

@@ -13,8 +13,8 @@ class QLineEdit;
 class QToolButton;
 
 // The preview of a document: its pages at the width of the window (or at their real size), zoom,
-// a saved PDF opened in its place, the document saved as PDF, printed through the system's print
-// dialog, searched for a text with every occurrence marked, and closed.
+// a saved PDF opened in its place, the document saved as PDF (and that PDF signed), printed through
+// the system's print dialog, searched for a text with every occurrence marked, and closed.
 class ReportPreview : public QDialog
 {
     Q_OBJECT
@@ -33,6 +33,8 @@ public:
 
     void open();
     void save();
+    // Signs the PDF last saved or opened here (PAdES inside it, or CAdES beside it).
+    void signSaved();
     void print();
     void findNext();
     void findPrevious();
@@ -52,5 +54,7 @@ private:
     QLabel *m_findLabel;
     QLabel *m_pageLabel;
     QLabel *m_savedLabel; // where the document was saved, with a link to its folder
+    QToolButton *m_signButton;
+    QString m_savedPdf; // the PDF on the disk the "Firma" button signs
     QString m_searched;
 };
