@@ -117,6 +117,12 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     lbDenominaz2->setWordWrap(true);
     lbDenominaz2->setMinimumWidth(260);
 
+    // Where this run keeps DATI and Ente.ini: the folder a technician backs up or moves.
+    lbCartellaDati = namedLabel(this, "lbCartellaDati");
+    lbCartellaDati->setWordWrap(true);
+    lbCartellaDati->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbCartellaDati->hide();
+
     BitBtn1 = new QPushButton(QStringLiteral("&Chiudi"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -146,16 +152,21 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(lbDenominaz1);
     layout->addWidget(lbDenominaz2);
     layout->addSpacing(6);
+    layout->addWidget(lbCartellaDati);
+    layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TAboutBox::ShowAbout(const QString &name, const QString &version, const QString &entityName)
+void TAboutBox::ShowAbout(const QString &name, const QString &version, const QString &entityName,
+                          const QString &dataFolder)
 {
     lbAppName->setText(name);
     lbAppVer->setText(version);
     lbDenominaz2->setText(entityName);
     lbDenominaz1->show();
+    lbCartellaDati->setText(QStringLiteral("Cartella dei dati: ") + dataFolder);
+    lbCartellaDati->setVisible(!dataFolder.isEmpty());
     BitBtn1->setFocus();
     exec();
 }
@@ -166,8 +177,8 @@ void TAboutBox::BitBtn1Click()
 }
 
 void ShowAbout(QWidget *parent, const QString &name, const QString &version,
-               const QString &entityName)
+               const QString &entityName, const QString &dataFolder)
 {
     TAboutBox box(parent);
-    box.ShowAbout(name, version, entityName);
+    box.ShowAbout(name, version, entityName, dataFolder);
 }

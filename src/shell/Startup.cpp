@@ -2,6 +2,7 @@
 
 #include "data/TDm.h"
 #include "maintenance/RestoreInstall.h"
+#include "shell/DataPlace.h"
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,16 +40,24 @@ bool installItalianTranslations(QApplication &app)
     return true;
 }
 
-QString applicationDirectory()
-{
-    QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath());
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
 int runProgram(QApplication &app)
 {
+    // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
+    const DataPlace::CommandLine line = DataPlace::parse(app.arguments().mid(1));
+    switch (line.action) {
+    case DataPlace::CommandLine::Action::Help:
+        std::fputs(DataPlace::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DataPlace::CommandLine::Action::Version:
+        std::fputs(DataPlace::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DataPlace::CommandLine::Action::Wrong:
+        std::fputs(DataPlace::wrongUsageText(line.error).toLocal8Bit().constData(), stderr);
+        return 2;
+    case DataPlace::CommandLine::Action::Run:
+        break;
+    }
+
     app.setApplicationName(QStringLiteral("Ordavo"));
     app.setApplicationDisplayName(QStringLiteral("Ordavo"));
     installItalianTranslations(app);
@@ -63,7 +73,21 @@ int runProgram(QApplication &app)
     QCoreApplication::processEvents();
 
     AppState state;
-    state.applicationDir = applicationDirectory();
+    const DataPlace::Place place = DataPlace::forThisRun(line.dataDir);
+    state.applicationDir = place.dataDir;
+    state.programDir = place.programDir;
+    state.dataPlace = place.kind;
+    state.installed = place.installed;
+    state.dataArgument = line.dataDir;
+    // The user's data folder does not exist before the first start; a folder that cannot be
+    // made is said at once, before the tables try it.
+    if (!QDir().mkpath(state.applicationDir)) {
+        delete splash;
+        MessageBox::error(nullptr, MessageBox::applicationCaption(),
+                          QStringLiteral("Impossibile creare la cartella dei dati %1.")
+                              .arg(QDir::toNativeSeparators(state.applicationDir)));
+        return 1;
+    }
 
     // A restore cut short by a crash is finished (or undone) before anything reads the tables
     // or the configuration it was replacing, and what restores cut short left beside DATI goes.
