@@ -2,6 +2,7 @@
 
 #include "data/TDm.h"
 #include "maintenance/RestoreInstall.h"
+#include "maintenance/TAboutBox.h"
 #include "shell/DataPlace.h"
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QThread>
@@ -60,6 +62,9 @@ int runProgram(QApplication &app)
 
     app.setApplicationName(QStringLiteral("Ordavo"));
     app.setApplicationDisplayName(QStringLiteral("Ordavo"));
+    // The desktop matches the windows with the menu entry (its icon, its name) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.ordavo.Ordavo"));
+    app.setWindowIcon(QIcon(programEmblem(64, 1.0)));
     installItalianTranslations(app);
     // Column widths, sort orders, splitters and window sizes the user arranged, kept between runs.
     LayoutMemory::useUserSettings();
