@@ -4,7 +4,7 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps configure build run test bench package format format-check clean
 
-SOURCES = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
+SOURCES = $(shell find src tests bench packaging -name '*.cpp' -o -name '*.h')
 JOBS ?= $(shell nproc)
 
 deps:

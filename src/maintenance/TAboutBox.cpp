@@ -94,6 +94,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
     imgEmblem = namedLabel(this, "imgEmblem");
     imgEmblem->setPixmap(programEmblem(96, devicePixelRatioF()));
+    imgEmblem->setAccessibleName(QStringLiteral("Emblema di Ordavo: un registro e una moneta"));
     imgEmblem->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     lbAppName = namedLabel(this, "lbAppName");

@@ -40,6 +40,7 @@ QIcon iconFor(int number)
 IndexTree::IndexTree(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("tvIndice"));
+    setAccessibleName(QStringLiteral("Indice"));
     setHeaderHidden(true);
     setColumnCount(1);
     setExpandsOnDoubleClick(false); // a double-click opens the node

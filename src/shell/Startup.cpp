@@ -7,6 +7,7 @@
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressWindow.h"
@@ -66,6 +67,8 @@ int runProgram(QApplication &app)
     QGuiApplication::setDesktopFileName(QStringLiteral("it.ordavo.Ordavo"));
     app.setWindowIcon(QIcon(programEmblem(64, 1.0)));
     installItalianTranslations(app);
+    // Every control of every window has a name a screen reader can say.
+    AccessibleNames::install(app);
     // Column widths, sort orders, splitters and window sizes the user arranged, kept between runs.
     LayoutMemory::useUserSettings();
     // Long work (a long document, a large statement's registration) shows how far it has got.

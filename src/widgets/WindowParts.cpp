@@ -88,6 +88,16 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
 
 void followAction(QToolButton *button, QAction *action)
 {
+    // A picture alone says nothing to a screen reader, nor to a user who does not know it: the
+    // command's name is its hint when the caller gave none.
+    if (button->toolTip().isEmpty()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
+        button->setToolTip(text.trimmed());
+        button->setStatusTip(text.trimmed());
+    }
     QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
     button->setEnabled(action->isEnabled());

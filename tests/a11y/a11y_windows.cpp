@@ -1,0 +1,133 @@
+// The windows the accessibility test looks at, opened one after the other on a small ledger:
+// the main window with the statement window in its work area, the voucher editor, the payment
+// window and the preview of the voucher's document. For each it prints "FINESTRA <name>" on its
+// standard output and waits for a line on its standard input before going on, so that the
+// checker (accessibility.py) walks each window as the desktop's accessibility bus shows it.
+// The modal windows are left open while they are walked, as a user meets them.
+
+#include "cash/TfrmRendiconto.h"
+#include "data/TDm.h"
+#include "shell/ProgramFixture.h"
+#include "support/LedgerBuilder.h"
+#include "support/ModalDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/AccessibleNames.h"
+#include "widgets/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Says which window is on screen and waits until the checker has walked it (a line on the
+// standard input, or its end).
+void announceAndWait(const char *name)
+{
+    std::printf("FINESTRA %s\n", name);
+    std::fflush(stdout);
+    QEventLoop loop;
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) >= 0)
+            loop.quit();
+    });
+    // A checker that died leaves no one to answer.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Opens the modal window `trigger` brings up, announces it, and closes it once walked.
+bool walkModal(const char *name, const std::function<void()> &trigger)
+{
+    auto shown = ModalDriver::onNextModal(
+        [name](QWidget *window) {
+            announceAndWait(name);
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                dialog->reject();
+        },
+        15000);
+    trigger();
+    return *shown;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("ordavo-accessibilita"));
+    AccessibleNames::install(app);
+    // The ledger's day, so that the kept password has not expired.
+    pinTestEnvironment();
+    TempAppDir dir;
+    RecordingHost host;
+    AppState state;
+    std::unique_ptr<ProgramFixture> program;
+    // The templates of the staged application folder, beside the data as in an office's folder,
+    // for the preview.
+    for (const QFileInfo &file :
+         QDir(QStringLiteral(ORDAVO_APP_DIR)).entryInfoList({QStringLiteral("*.frf")}))
+        QFile::copy(file.filePath(), dir.filePath(file.fileName()));
+    const auto ledger = [](TDm &dm) {
+        LedgerBuilder::addYear(dm, 2017);
+        LedgerBuilder::addStatement(dm);
+        const qint64 supplier
+            = LedgerBuilder::addSupplier(dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
+        LedgerBuilder::addVoucher(dm, 120.0, supplier);
+    };
+    if (!startLoggedIn(program, state, dir.path(), host, ledger)) {
+        std::fputs("a11y_windows: il programma non si è avviato\n", stderr);
+        return 1;
+    }
+    TfrmMain &main = *program->main;
+    main.resize(1280, 900);
+    auto *statement = qobject_cast<TfrmRendiconto *>(main.embeddedWindow());
+    if (!statement) {
+        std::fputs("a11y_windows: nessun rendiconto aperto\n", stderr);
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    announceAndWait("principale");
+    // The statement's other pages: the cash situation, the totals, the reimbursements.
+    if (auto *pages = statement->findChild<QTabWidget *>(QStringLiteral("PageControl1"))) {
+        for (int i = 1; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            const QByteArray name = "rendiconto-" + QByteArray::number(i);
+            announceAndWait(name.constData());
+        }
+        pages->setCurrentIndex(0);
+    }
+
+    const auto click = [statement](const char *button) {
+        return [statement, button] {
+            statement->findChild<QToolButton *>(QString::fromLatin1(button))->click();
+        };
+    };
+    bool ok = walkModal("buono", click("apri_buono"));
+    ok = walkModal("pagamento", click("pagamento")) && ok;
+    ok = walkModal("anteprima",
+                   [statement] {
+                       statement->findChild<QAction *>(QStringLiteral("mnuStampaBuono"))->trigger();
+                   })
+        && ok;
+    std::printf("FINE\n");
+    std::fflush(stdout);
+    // The program asks before it ends; the checker has nothing more to see.
+    MessageBox::startScripting();
+    program.reset();
+    return ok ? 0 : 1;
+}
