@@ -14,6 +14,7 @@
 #include "widgets/AccessibleNames.h"
 #include "widgets/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
 #include <QSocketNotifier>
@@ -62,10 +64,54 @@ QPalette darkPalette()
     return p;
 }
 
+// The captions of the windows on screen that their place cuts short: a label or a button whose
+// text needs more room than it has (a word-wrapped label wraps instead, and is never cut).
+// Printed as "TAGLIATO <window> <object> <text>" for the checker.
+void reportCutCaptions(const char *name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->width() <= 0)
+                continue;
+            QString text;
+            int room = 0, needed = 0;
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull()
+                    || Qt::mightBeRichText(label->text()))
+                    continue;
+                text = label->text();
+                room = label->contentsRect().width() - 2 * label->margin();
+                needed = 0;
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    needed = qMax(needed,
+                                  label->fontMetrics().horizontalAdvance(
+                                      QString(line).remove(QLatin1Char('&'))));
+            } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                if (button->text().isEmpty() || qobject_cast<QToolButton *>(button))
+                    continue;
+                text = button->text();
+                room = button->width();
+                needed = button->minimumSizeHint().width();
+            } else {
+                continue;
+            }
+            // A label wider than its window is the window's, which a grid's column does not
+            // cut; a pixel of rounding is no cut.
+            if (needed > room + 1)
+                std::printf("TAGLIATO %s %s %s\n", name, qPrintable(w->objectName()),
+                            qPrintable(text.simplified()));
+        }
+    }
+}
+
 // Says which window is on screen and waits until the checker has walked it (a line on the
 // standard input, or its end).
 void announceAndWait(const char *name)
 {
+    QCoreApplication::processEvents();
+    reportCutCaptions(name);
     std::printf("FINESTRA %s\n", name);
     std::fflush(stdout);
     QEventLoop loop;

@@ -4,7 +4,8 @@
 Starts the window opener (a11y_windows), and for each window it announces walks the at-spi tree
 of the application: every control that can take the focus must have a name, every table must
 name its columns (what a cell announces besides its value), every picture must say what it
-shows. Prints the faults found and exits 1 if there are any; exits 77 when the bus or the
+shows. The opener also tells which captions its windows cut short (at the scale and font size
+of the environment: QT_SCALE_FACTOR, ORDAVO_FONT_POINTS), which are faults too. Prints the faults found and exits 1 if there are any; exits 77 when the bus or the
 display cannot be used here (ctest counts that as skipped).
 
     accessibility.py <a11y_windows>
@@ -37,6 +38,8 @@ IMAGE_ROLES = {pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON}
 # says by itself.
 IGNORED_ROLES = {pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_SEPARATOR, pyatspi.ROLE_FILLER}
 MAX_DEPTH = 60
+# "grande" when the desktop is scaled or its fonts enlarged.
+PASS_NAME = " (%s)" % os.environ["ORDAVO_A11Y_PASS"] if os.environ.get("ORDAVO_A11Y_PASS") else ""
 MAX_NODES = 20000
 
 
@@ -159,6 +162,12 @@ def main():
             line = line.strip()
             if line == "FINE":
                 break
+            if line.startswith("TAGLIATO "):
+                fault = "didascalia tagliata: " + line.split(" ", 1)[1]
+                if fault not in told:
+                    told.add(fault)
+                    faults.append(fault)
+                continue
             if not line.startswith("FINESTRA "):
                 continue
             window = line.split(" ", 1)[1]
@@ -180,8 +189,8 @@ def main():
                     if key not in told:
                         told.add(key)
                         faults.append(fault)
-            print("accessibilita: %s: %d oggetti, %d controlli, %d tabelle, %d difetti"
-                  % (window, counts["nodes"], counts["controls"], counts["tables"],
+            print("accessibilita%s: %s: %d oggetti, %d controlli, %d tabelle, %d difetti"
+                  % (PASS_NAME, window, counts["nodes"], counts["controls"], counts["tables"],
                      len(faults) - before))
             seen.append(window)
             opener.stdin.write("avanti\n")
