@@ -7,6 +7,7 @@
 
 #include "cash/TfrmRendiconto.h"
 #include "data/TDm.h"
+#include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
 #include "support/LedgerBuilder.h"
 #include "support/ModalDriver.h"
@@ -174,12 +175,20 @@ int main(int argc, char *argv[])
             = LedgerBuilder::addSupplier(dm, QStringLiteral("CARTOLERIA ROSSI SRL"));
         LedgerBuilder::addVoucher(dm, 120.0, supplier);
     };
-    if (!startLoggedIn(program, state, dir.path(), host, ledger)) {
+    // The work area first shows the open year at a glance; the statement is opened from the
+    // index afterwards, as a user does.
+    if (!startLoggedIn(program, state, dir.path(), host, ledger, {},
+                       [&state](ProgramFixture &) { state.openLastStatement = false; })) {
         std::fputs("a11y_windows: il programma non si è avviato\n", stderr);
         return 1;
     }
     TfrmMain &main = *program->main;
     main.resize(1280, 900);
+    QCoreApplication::processEvents();
+    announceAndWait("area di lavoro");
+    auto *index = main.findChild<IndexTree *>();
+    if (QTreeWidgetItem *node = index ? index->FindRend(1) : nullptr)
+        main.OpenNode(node);
     auto *statement = qobject_cast<TfrmRendiconto *>(main.embeddedWindow());
     if (!statement) {
         std::fputs("a11y_windows: nessun rendiconto aperto\n", stderr);
