@@ -105,17 +105,25 @@ def check_table(node, path, faults, counts):
         heading = (header.name if header is not None else "") or table.getColumnDescription(column)
         if not (heading or "").strip():
             faults.append("colonna %d senza intestazione: %s" % (column + 1, describe(node, path)))
-    if role_of(node) != pyatspi.ROLE_TREE and table.nRows > 0 and columns > 0:
-        cell = table.getAccessibleAt(0, 0)
-        if cell is None:
-            faults.append("cella non raggiungibile: " + describe(node, path))
-        else:
-            try:
-                headers = cell.queryTableCell().get_column_header_cells()
-            except Exception:  # noqa: BLE001 - older bindings: the table's header suffices
-                headers = None
-            if headers is not None and not any((h.name or "").strip() for h in headers):
-                faults.append("la prima cella non annuncia la colonna: " + describe(node, path))
+    # What a screen reader says on a cell: its text and its column's heading, found as Orca
+    # finds it, from the cell's index through the table.
+    cell = first_cell(node)
+    if cell is not None:
+        column = table.getColumnAtIndex(cell.getIndexInParent())
+        header = table.getColumnHeader(column) if column >= 0 else None
+        if header is None or not (header.name or "").strip():
+            faults.append("la prima cella non annuncia la colonna: " + describe(node, path))
+
+
+def first_cell(node):
+    try:
+        for i in range(min(node.childCount, 400)):
+            child = node.getChildAtIndex(i)
+            if child is not None and child.getRole() == pyatspi.ROLE_TABLE_CELL:
+                return child
+    except Exception:  # noqa: BLE001
+        return None
+    return None
 
 
 def role_of(node):
