@@ -2,9 +2,9 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench format format-check clean
+.PHONY: deps configure build run test bench package format format-check clean
 
-SOURCES = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
+SOURCES = $(shell find src tests bench packaging -name '*.cpp' -o -name '*.h')
 JOBS ?= $(shell nproc)
 
 deps:
@@ -27,6 +27,15 @@ test: build format-check
 bench: build
 	@cmake --build $(BUILD_DIR) --target bench_programs
 	@bash bench/run
+
+# The Debian package in $(BUILD_DIR)/package, checked as a user meets it (packaging/check-package:
+# lintian, the extracted program, the menu entry; as root also installing and removing it).
+package: configure
+	@bash scripts/install-deps --package
+	@cmake --build $(BUILD_DIR) --target ordavo ordavo_package_files
+	@rm -f $(BUILD_DIR)/package/ordavo_*.deb
+	@cd $(BUILD_DIR) && cpack -G DEB
+	@bash packaging/check-package $(BUILD_DIR)/package/ordavo_*.deb
 
 format: deps
 	@clang-format -i $(SOURCES)

@@ -295,6 +295,7 @@ TFrmBuoni::TFrmBuoni(TDm &dm, TdlgDitte *suppliers, QWidget *parent)
                                           "e/o scontrino fiscale."),
                            this));
     layout->addWidget(buttons.box);
+    WindowParts::scrollAboveButtons(this);
     enableEnterToNextField(this);
     highlightFocusedField(this);
 }

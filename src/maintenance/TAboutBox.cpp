@@ -94,6 +94,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
     imgEmblem = namedLabel(this, "imgEmblem");
     imgEmblem->setPixmap(programEmblem(96, devicePixelRatioF()));
+    imgEmblem->setAccessibleName(QStringLiteral("Emblema di Ordavo: un registro e una moneta"));
     imgEmblem->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     lbAppName = namedLabel(this, "lbAppName");
@@ -116,6 +117,12 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     lbDenominaz2->setFont(scaledFont(font(), 1.0, true));
     lbDenominaz2->setWordWrap(true);
     lbDenominaz2->setMinimumWidth(260);
+
+    // Where this run keeps DATI and Ente.ini: the folder a technician backs up or moves.
+    lbCartellaDati = namedLabel(this, "lbCartellaDati");
+    lbCartellaDati->setWordWrap(true);
+    lbCartellaDati->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbCartellaDati->hide();
 
     BitBtn1 = new QPushButton(QStringLiteral("&Chiudi"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -146,16 +153,21 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(lbDenominaz1);
     layout->addWidget(lbDenominaz2);
     layout->addSpacing(6);
+    layout->addWidget(lbCartellaDati);
+    layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TAboutBox::ShowAbout(const QString &name, const QString &version, const QString &entityName)
+void TAboutBox::ShowAbout(const QString &name, const QString &version, const QString &entityName,
+                          const QString &dataFolder)
 {
     lbAppName->setText(name);
     lbAppVer->setText(version);
     lbDenominaz2->setText(entityName);
     lbDenominaz1->show();
+    lbCartellaDati->setText(QStringLiteral("Cartella dei dati: ") + dataFolder);
+    lbCartellaDati->setVisible(!dataFolder.isEmpty());
     BitBtn1->setFocus();
     exec();
 }
@@ -166,8 +178,8 @@ void TAboutBox::BitBtn1Click()
 }
 
 void ShowAbout(QWidget *parent, const QString &name, const QString &version,
-               const QString &entityName)
+               const QString &entityName, const QString &dataFolder)
 {
     TAboutBox box(parent);
-    box.ShowAbout(name, version, entityName);
+    box.ShowAbout(name, version, entityName, dataFolder);
 }

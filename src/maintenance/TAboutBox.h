@@ -12,9 +12,11 @@ class TAboutBox : public QDialog
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
 
-    // Sets the name (two lines), the version text and the entity's name, and shows the box
-    // modally. The box may be shown again with other values.
-    void ShowAbout(const QString &name, const QString &version, const QString &entityName);
+    // Sets the name (two lines), the version text, the entity's name and the folder of its data
+    // (a path and where it is, e.g. "accanto al programma"), and shows the box modally. The box
+    // may be shown again with other values.
+    void ShowAbout(const QString &name, const QString &version, const QString &entityName,
+                   const QString &dataFolder = {});
     void BitBtn1Click();
 
 private:
@@ -24,13 +26,14 @@ private:
     QLabel *LabelAnno;
     QLabel *lbDenominaz1;
     QLabel *lbDenominaz2;
+    QLabel *lbCartellaDati;
     QPushButton *BitBtn1;
 };
 
 // The about box of the "?" menu, e.g. ShowAbout(this, ProgramInfo::nameOnTwoLines(),
-// ProgramInfo::versionText(), entityName).
+// ProgramInfo::versionText(), entityName, dataFolder).
 void ShowAbout(QWidget *parent, const QString &name, const QString &version,
-               const QString &entityName);
+               const QString &entityName, const QString &dataFolder = {});
 
 // The program's emblem: a ledger and a coin on a blue tile, `size` pixels square.
 QPixmap programEmblem(int size, qreal devicePixelRatio = 1.0);

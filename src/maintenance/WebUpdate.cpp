@@ -28,6 +28,7 @@ TdlgSpotBox::TdlgSpotBox(QWidget *parent) : QDialog(parent)
     auto *picture = new QLabel(panel);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
+    picture->setAccessibleName(QStringLiteral("Aggiornamento"));
     picture->setAlignment(Qt::AlignTop);
     auto *text = new QLabel(panel);
     text->setObjectName(QStringLiteral("Label1"));

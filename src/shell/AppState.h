@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 #include "core/ProgramInfo.h"
+#include "shell/DataPlace.h"
 
 #include <QString>
 
@@ -33,10 +34,21 @@ struct Configuration
 // The values of the whole run that several windows read.
 struct AppState
 {
-    QString applicationDir; // the executable's folder, with its trailing separator
+    // The office's folder, with its trailing separator: DATI and Ente.ini live in it. The
+    // executable's folder when the program runs from it, else the user's data folder or the one
+    // --dati names (DataPlace).
+    QString applicationDir;
+    // The program's own files (templates, manual, licence), with the trailing separator; empty
+    // when they sit in applicationDir, as in the program's own folder.
+    QString programDir;
+    DataPlace::Kind dataPlace = DataPlace::Kind::BesideProgram;
+    bool installed = false; // by a package, which the system's package manager updates
+    QString dataArgument; // --dati as given, for a restart after an update
     Configuration config;
     bool openLastStatement = true; // the next index build opens the year's last statement
     bool oncePerRun = true;
     bool loggedIn = false;
     bool passwordExpired = false; // set each time a password dialog shows the expiry
+
+    QString programFiles() const { return programDir.isEmpty() ? applicationDir : programDir; }
 };

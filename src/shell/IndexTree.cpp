@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -40,8 +41,13 @@ QIcon iconFor(int number)
 IndexTree::IndexTree(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("tvIndice"));
+    setAccessibleName(QStringLiteral("Indice"));
     setHeaderHidden(true);
     setColumnCount(1);
+    // A long node ("Esercizio Finanziario: 2017") at large fonts is shown whole, with a
+    // horizontal scroll bar, rather than cut short.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setExpandsOnDoubleClick(false); // a double-click opens the node
     setSelectionMode(QAbstractItemView::SingleSelection);
 }

@@ -2,9 +2,12 @@
 
 #include "data/TDm.h"
 #include "maintenance/RestoreInstall.h"
+#include "maintenance/TAboutBox.h"
+#include "shell/DataPlace.h"
 #include "shell/GuiDataModuleHost.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmSplash.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/LayoutMemory.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressWindow.h"
@@ -12,10 +15,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QThread>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,19 +43,32 @@ bool installItalianTranslations(QApplication &app)
     return true;
 }
 
-QString applicationDirectory()
-{
-    QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath());
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
 int runProgram(QApplication &app)
 {
+    // Read once Qt has taken its own options (-platform, -style...) out of the arguments.
+    const DataPlace::CommandLine line = DataPlace::parse(app.arguments().mid(1));
+    switch (line.action) {
+    case DataPlace::CommandLine::Action::Help:
+        std::fputs(DataPlace::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DataPlace::CommandLine::Action::Version:
+        std::fputs(DataPlace::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DataPlace::CommandLine::Action::Wrong:
+        std::fputs(DataPlace::wrongUsageText(line.error).toLocal8Bit().constData(), stderr);
+        return 2;
+    case DataPlace::CommandLine::Action::Run:
+        break;
+    }
+
     app.setApplicationName(QStringLiteral("Ordavo"));
     app.setApplicationDisplayName(QStringLiteral("Ordavo"));
+    // The desktop matches the windows with the menu entry (its icon, its name) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.ordavo.Ordavo"));
+    app.setWindowIcon(QIcon(programEmblem(64, 1.0)));
     installItalianTranslations(app);
+    // Every control of every window has a name a screen reader can say.
+    AccessibleNames::install(app);
     // Column widths, sort orders, splitters and window sizes the user arranged, kept between runs.
     LayoutMemory::useUserSettings();
     // Long work (a long document, a large statement's registration) shows how far it has got.
@@ -63,7 +81,21 @@ int runProgram(QApplication &app)
     QCoreApplication::processEvents();
 
     AppState state;
-    state.applicationDir = applicationDirectory();
+    const DataPlace::Place place = DataPlace::forThisRun(line.dataDir);
+    state.applicationDir = place.dataDir;
+    state.programDir = place.programDir;
+    state.dataPlace = place.kind;
+    state.installed = place.installed;
+    state.dataArgument = line.dataDir;
+    // The user's data folder does not exist before the first start; a folder that cannot be
+    // made is said at once, before the tables try it.
+    if (!QDir().mkpath(state.applicationDir)) {
+        delete splash;
+        MessageBox::error(nullptr, MessageBox::applicationCaption(),
+                          QStringLiteral("Impossibile creare la cartella dei dati %1.")
+                              .arg(QDir::toNativeSeparators(state.applicationDir)));
+        return 1;
+    }
 
     // A restore cut short by a crash is finished (or undone) before anything reads the tables
     // or the configuration it was replacing, and what restores cut short left beside DATI goes.

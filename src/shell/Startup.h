@@ -8,9 +8,5 @@ class QApplication;
 // are not installed.
 bool installItalianTranslations(QApplication &app);
 
-// The executable's folder with its trailing separator: every file of the program is found
-// relative to it.
-QString applicationDirectory();
-
 // The program from launch to end.
 int runProgram(QApplication &app);

@@ -15,13 +15,13 @@ void TfrmMain::wireSupplierCommands()
     if (!m_dm)
         return;
     // Children of the main window, which goes before the data module whose tables they read.
-    m_reports = new ReportObjects(*m_dm, m_state.applicationDir, this);
+    m_reports = new ReportObjects(*m_dm, m_state.programFiles(), this);
     m_dlgDitte = new TdlgDitte(m_dm->ttDitte, this);
     m_dlgfind = new Tdlgfind(this);
 
     setNodeWindow(IndexTree::Suppliers, [this](QWidget *parent) -> QWidget * {
         return new TfrmDitte(
-            *m_dm, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.applicationDir,
+            *m_dm, *m_dlgDitte, *m_dlgfind, m_reports->variables, m_state.programFiles(),
             [this] { return m_state.config.entityName; }, parent);
     });
     wireCommand("mnuFornitori", [this] {

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -35,7 +36,7 @@ TfrmMain::TfrmMain(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     // The windows below the shell ask for the manual; the help window of the program's folder
     // answers.
     HelpRequest::setHandler(
-        [this](QWidget *parent, int topic) { showHelp(parent, m_state.applicationDir, topic); });
+        [this](QWidget *parent, int topic) { showHelp(parent, m_state.programFiles(), topic); });
     createMenus();
     createToolBar();
     createIndexPanel();
@@ -66,12 +67,15 @@ void TfrmMain::createDialogs()
     wireBudgetCommands();
 
     // The "?" menu.
-    wireCommand("mnuManuale", [this] { showHelp(this, m_state.applicationDir); });
+    wireCommand("mnuManuale", [this] { showHelp(this, m_state.programFiles()); });
     wireCommand("mnuInformazioni", [this] {
         ShowAbout(this, ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(),
-                  m_state.config.entityName);
+                  m_state.config.entityName,
+                  QStringLiteral("%1 (%2)").arg(
+                      QDir::toNativeSeparators(QDir::cleanPath(m_state.applicationDir)),
+                      DataPlace::describe(m_state.dataPlace)));
     });
-    wireCommand("mnuLicenza", [this] { openDisclaimer(this, m_state.applicationDir); });
+    wireCommand("mnuLicenza", [this] { openDisclaimer(this, m_state.programFiles()); });
     wireCommand("mnuRichiediInformazioni", [this] {
         ComposeMail(this, QString::fromLatin1(kInformationAddress), m_state.config.entityName);
     });

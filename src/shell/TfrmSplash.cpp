@@ -33,9 +33,11 @@ TfrmSplash::TfrmSplash(QWidget *parent)
     auto *emblem = new QLabel(this);
     emblem->setObjectName(QStringLiteral("imgEmblem"));
     emblem->setPixmap(Artwork::emblem(96));
+    emblem->setAccessibleName(QStringLiteral("Stemma dell'ente"));
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("imgLogo"));
     logo->setPixmap(Artwork::logo(120));
+    logo->setAccessibleName(QStringLiteral("Logo di Ordavo: un registro e una moneta"));
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(label(this, "lblTitolo", QStringLiteral("Ordavo"), 34, true));

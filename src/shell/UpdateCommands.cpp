@@ -3,6 +3,7 @@
 #include "maintenance/AutoUpgrader.h"
 #include "maintenance/WebUpdate.h"
 #include "shell/TfrmMain.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,9 +13,22 @@
 
 void TfrmMain::wireUpdateCommands()
 {
+    // A program installed by a package cannot replace its own files: the system's package
+    // manager updates it, and the reminder would only offer what cannot be done.
+    if (m_state.installed) {
+        wireCommand("mnuAggiornamento", [this] {
+            MessageBox::message(
+                this,
+                QStringLiteral("Il programma è installato come pacchetto del sistema: "
+                               "per aggiornarlo usare il gestore dei pacchetti "
+                               "(ad esempio \"apt upgrade\")."));
+        });
+        m_updateReminder = {};
+        return;
+    }
     // Both dialogs live for the whole run: what a check leaves in the update dialog (its caption,
     // its progress bar) is still there when the user opens it again.
-    auto *update = new TdlgWWWUpdate(m_state.applicationDir, this);
+    auto *update = new TdlgWWWUpdate(m_state.programFiles(), this);
     auto *spot = new TdlgSpotBox(this);
     wireCommand("mnuAggiornamento", [update] { update->exec(); });
     if (!m_updateReminder) {
@@ -33,9 +47,14 @@ void TfrmMain::wireUpdateCommands()
         if (dialog)
             dialog->reject();
         QTimer::singleShot(0, qApp, [self] {
-            if (self && self->close())
-                QProcess::startDetached(QCoreApplication::applicationFilePath(), {},
-                                        self->m_state.applicationDir);
+            if (!self || !self->close())
+                return;
+            // The new program keeps the data folder this one was told.
+            QStringList arguments;
+            if (!self->m_state.dataArgument.isEmpty())
+                arguments << QStringLiteral("--dati") << self->m_state.dataArgument;
+            QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments,
+                                    self->m_state.programFiles());
         });
     });
 }

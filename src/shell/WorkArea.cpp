@@ -48,6 +48,7 @@ WorkArea::WorkArea(QWidget *parent) : QWidget(parent)
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("imgLogo"));
     m_logo->setPixmap(Artwork::logo(220));
+    m_logo->setAccessibleName(QStringLiteral("Logo di Ordavo: un registro e una moneta"));
     m_logo->resize(m_logo->pixmap().deviceIndependentSize().toSize());
     m_logo->lower(); // the titles stay readable over it in a small window
     placeLogo();

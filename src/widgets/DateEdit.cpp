@@ -1,5 +1,7 @@
 #include "widgets/DateEdit.h"
 
+#include "widgets/DialogHelpers.h"
+
 #include <QAction>
 #include <QCalendarWidget>
 #include <QFrame>
@@ -197,8 +199,9 @@ void DateEdit::markInvalid(bool invalid)
         return;
     m_invalidShown = invalid;
     QPalette p = palette();
-    p.setColor(QPalette::Text,
-               invalid ? QColor(192, 0, 0) : QGuiApplication::palette().color(QPalette::Text));
+    // A red that reads on the field's own background, light or dark.
+    const QColor red = darkFields() ? QColor(0xFF, 0x7A, 0x7A) : QColor(192, 0, 0);
+    p.setColor(QPalette::Text, invalid ? red : QGuiApplication::palette().color(QPalette::Text));
     setPalette(p);
 }
 

@@ -135,7 +135,20 @@ void makeUpperCase(QLineEdit *edit)
 
 QColor focusedFieldColor()
 {
-    return QColor(0xFF, 0xFF, 0xC8);
+    return darkFields() ? QColor(0x4A, 0x42, 0x12) : QColor(0xFF, 0xFF, 0xC8);
+}
+
+bool darkFields()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();
+}
+
+QColor mixColors(const QColor &a, const QColor &b, qreal share)
+{
+    const auto mix = [share](qreal x, qreal y) { return x + (y - x) * share; };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+                            mix(a.blueF(), b.blueF()));
 }
 
 void highlightFocusedField(QWidget *dialog)

@@ -29,7 +29,15 @@ void makeUpperCase(QLineEdit *edit);
 // always sees where the typing goes: line edits (date and amount fields included), spin boxes,
 // editable combo boxes and text areas of the dialog.
 void highlightFocusedField(QWidget *dialog);
+// Light yellow on a light desktop, a dark amber on a dark one: the field's text keeps the
+// desktop's colour and must stay readable on it.
 QColor focusedFieldColor();
+
+// Whether the desktop's palette writes light text on dark fields (a dark theme): the few colours
+// the program chooses itself follow it.
+bool darkFields();
+// `a` with `share` (0 to 1) of `b` mixed in.
+QColor mixColors(const QColor &a, const QColor &b, qreal share);
 
 // The confirm and cancel buttons at the foot of a dialog, named as tests and handlers know them.
 // Cancel (and Esc) rejects the dialog; what confirming does is the caller's to connect.

@@ -1,11 +1,13 @@
 #include "widgets/GridDelegate.h"
 
 #include "widgets/DateEdit.h"
+#include "widgets/DialogHelpers.h"
 #include "widgets/GridViewModel.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/TableModel.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,14 +15,18 @@
 
 GridDelegate::GridDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
 
+// Both follow the desktop's palette, so that the rows' text (the palette's) stays readable on a
+// dark desktop too: a light blue-grey on a light one.
 QColor GridDelegate::gridLineColor()
 {
-    return QColor(0xD4, 0xD8, 0xDE);
+    const QPalette palette = QGuiApplication::palette();
+    return mixColors(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.16);
 }
 
 QColor GridDelegate::groupRowColor()
 {
-    return QColor(0xE6, 0xEB, 0xF2);
+    const QPalette palette = QGuiApplication::palette();
+    return mixColors(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.12);
 }
 
 bool GridDelegate::isCheckBox(const QModelIndex &index)

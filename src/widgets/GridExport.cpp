@@ -227,6 +227,10 @@ bool exportGrid(DataGrid *grid, const QString &title, QWidget *parent)
 
 QAction *addToGrid(DataGrid *grid, Title title)
 {
+    // The list's title is also what a screen reader calls the grid, when the window gave it no
+    // other name.
+    if (grid->view()->accessibleName().isEmpty() && !title.fixedText().isEmpty())
+        grid->view()->setAccessibleName(title.fixedText());
     auto *action
         = new QAction(WindowParts::themedIcon("x-office-spreadsheet", QStyle::SP_DialogSaveButton),
                       commandText(), grid);

@@ -27,6 +27,8 @@ public:
     template<typename F>
     requires std::is_invocable_r_v<QString, F> Title(F make) : m_make(std::move(make)) { }
     QString operator()() const { return m_make ? m_make() : m_text; }
+    // The fixed text, or nothing for a title made at each export.
+    QString fixedText() const { return m_make ? QString() : m_text; }
 
 private:
     QString m_text;

@@ -31,6 +31,8 @@ GroupPanel::GroupPanel(const QString &columnFormat, const QString &chipFormat,
     // The hint is long: it must not make the grid, and so its window, any wider.
     m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_hint->setMinimumWidth(1);
+    // A narrow grid, or large fonts, wrap it onto a second line rather than cut it.
+    m_hint->setWordWrap(true);
     layout->addWidget(m_hint, 1);
 
     m_chip = new QFrame(this);

@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 // The key of a button that a narrow window's tool bar has put into its overflow menu: a hidden
@@ -88,6 +91,16 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QString &text,
 
 void followAction(QToolButton *button, QAction *action)
 {
+    // A picture alone says nothing to a screen reader, nor to a user who does not know it: the
+    // command's name is its hint when the caller gave none.
+    if (button->toolTip().isEmpty()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
+        button->setToolTip(text.trimmed());
+        button->setStatusTip(text.trimmed());
+    }
     QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
     button->setEnabled(action->isEnabled());
@@ -110,6 +123,57 @@ void giveShortcut(QToolButton *button, const QKeySequence &keys)
         keys.toString(QKeySequence::NativeText));
     button->setToolTip(hint);
     button->setStatusTip(hint);
+}
+
+namespace {
+// A scroll area that asks for the whole of its content, as far as the screen allows: a plain
+// one asks for a few hundred pixels and would scroll on any screen.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        QSize size = widget() ? widget()->sizeHint() + QSize(frame, frame) : QSize(200, 200);
+        if (QScreen *screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 140));
+        return size;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QSize inside = widget() ? widget()->minimumSizeHint() : QSize(100, 100);
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return {inside.width() + frame + bar, qMin(inside.height(), 160) + frame};
+    }
+};
+} // namespace
+
+void scrollAboveButtons(QDialog *dialog)
+{
+    auto *layout = qobject_cast<QBoxLayout *>(dialog->layout());
+    if (!layout || layout->count() < 2)
+        return;
+    auto *bodyLayout = new QVBoxLayout;
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    while (layout->count() > 1) {
+        const int stretch = layout->stretch(0);
+        QLayoutItem *item = layout->takeAt(0);
+        bodyLayout->addItem(item);
+        bodyLayout->setStretch(bodyLayout->count() - 1, stretch);
+    }
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("scrollBody"));
+    body->setLayout(bodyLayout); // the widgets move into the body with their layout
+    auto *area = new FittingScrollArea(dialog);
+    area->setObjectName(QStringLiteral("scrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(body);
+    area->setFocusPolicy(Qt::NoFocus);
+    layout->insertWidget(0, area, 1);
 }
 
 void resizeWithinScreen(QWidget *window, const QSize &wanted)

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -39,5 +40,10 @@ void giveShortcut(QToolButton *button, const QKeySequence &keys);
 // Resizes a window to `wanted`, or to what the screen can show of it: a dialog wider than a
 // 1280-pixel screen would put its buttons out of reach.
 void resizeWithinScreen(QWidget *window, const QSize &wanted);
+
+// What a dialog shows above its last row (its buttons) scrolls when the screen is too low for it
+// (large fonts, a 150 % scale on a laptop's screen), so that the buttons stay in reach; on a
+// screen that holds it, the dialog looks as before. Call once the dialog's box layout is complete.
+void scrollAboveButtons(QDialog *dialog);
 
 } // namespace WindowParts

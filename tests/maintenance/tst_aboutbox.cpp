@@ -20,7 +20,8 @@ private slots:
         QCOMPARE(ProgramInfo::versionText(), QStringLiteral("Versione 13.00"));
     }
 
-    // The same box shown twice, as the main window reuses it: each showing refills it.
+    // The same box shown twice, as the main window reuses it: each showing refills it. The
+    // folder of the data is named when it is given.
     void showAbout()
     {
         TAboutBox box;
@@ -34,6 +35,11 @@ private slots:
                          QStringLiteral("ORDAVO\nGestione Servizio Economato"));
                 QCOMPARE(label("lbAppVer")->text(), QStringLiteral("Versione 13.00"));
                 QCOMPARE(label("lbDenominaz2")->text(), entity);
+                QCOMPARE(label("lbCartellaDati")->isVisible(), !entity.isEmpty());
+                if (!entity.isEmpty())
+                    QCOMPARE(label("lbCartellaDati")->text(),
+                             QStringLiteral("Cartella dei dati: /home/economo/.local/share/"
+                                            "ordavo (nella cartella dati dell'utente)"));
                 QVERIFY(label("lbDenominaz1")->isVisible());
                 QVERIFY(!label("lbDenominaz1")->text().isEmpty());
                 QCOMPARE(label("LabelAnno")->text(), QStringLiteral("Esercizio Finanziario\n2017"));
@@ -43,7 +49,10 @@ private slots:
                          QStringLiteral("&Chiudi"));
                 ModalDriver::click(dlg, "Chiudi");
             });
-            box.ShowAbout(ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(), entity);
+            box.ShowAbout(ProgramInfo::nameOnTwoLines(), ProgramInfo::versionText(), entity,
+                          entity.isEmpty() ? QString()
+                                           : QStringLiteral("/home/economo/.local/share/ordavo "
+                                                            "(nella cartella dati dell'utente)"));
             QVERIFY(*done);
             QVERIFY(!box.isVisible());
             QCOMPARE(box.result(), int(QDialog::Accepted));

@@ -67,6 +67,27 @@ private slots:
         }
     }
 
+    // Installed by a package, the program cannot replace its own files: neither the reminder
+    // nor the command offers an update, and the command says who updates it.
+    void installedByAPackage()
+    {
+        writeConfig("08/03/2017");
+        m_state.installed = true;
+        ProgramFixture p(m_state, m_host, true);
+        std::shared_ptr<bool> reminder;
+        // The login comes first; a reminder would be the next dialog after it.
+        QVERIFY(p.showAndLogIn([&](QWidget *login) {
+            reminder = ModalDriver::onNextModal([](QWidget *dlg) { dlg->close(); }, 1500);
+            ModalDriver::click(login, "OKBtn");
+        }));
+        QTest::qWait(1600);
+        QVERIFY(reminder && !*reminder);
+        MessageBox::clearShown();
+        p.main->action("mnuAggiornamento")->trigger();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("gestore dei pacchetti")));
+    }
+
     // A week after the previous start the reminder comes; "Si" opens the update dialog, "No"
     // nothing more. Six days after, nothing.
     void reminderAtStart_data()

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -96,7 +97,7 @@ bool ModalDriver::run(const std::function<void()> &trigger, Step step)
 
 void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
 {
-    QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+    QWidget *w = find<QWidget>(dialog, name);
     if (!w)
         return fail(QByteArray("ModalDriver::fill: no widget named ") + name);
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
@@ -128,7 +129,7 @@ void ModalDriver::fill(QWidget *dialog, const char *name, const QString &text)
 
 void ModalDriver::click(QWidget *dialog, const QString &nameOrText)
 {
-    auto *button = dialog->findChild<QAbstractButton *>(nameOrText);
+    auto *button = find<QAbstractButton>(dialog, nameOrText.toUtf8().constData());
     if (!button) {
         const auto buttons = dialog->findChildren<QAbstractButton *>();
         for (QAbstractButton *b : buttons) {
@@ -142,5 +143,10 @@ void ModalDriver::click(QWidget *dialog, const QString &nameOrText)
     }
     if (!button)
         return fail("ModalDriver::click: no button " + nameOrText.toUtf8());
+    // A dialog taller than the test's screen scrolls its body: the user scrolls to the button
+    // before clicking it, and so does the test.
+    for (QWidget *w = button->parentWidget(); w && w != dialog; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(button);
     QTest::mouseClick(button, Qt::LeftButton);
 }

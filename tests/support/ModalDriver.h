@@ -29,8 +29,15 @@ public:
     static void fill(QWidget *dialog, const char *name, const QString &text);
     // Presses a button found by objectName or, failing that, by its text without mnemonics.
     static void click(QWidget *dialog, const QString &nameOrText);
+    // The widget of that name in the dialog itself, before one of a dialog it owns (the
+    // attachments' dialog of the voucher editor has its own "btnAggiungi"), however deep the
+    // dialog's layout puts it.
     template<typename T> static T *find(QWidget *dialog, const char *name)
     {
-        return dialog->findChild<T *>(QString::fromLatin1(name));
+        const auto found = dialog->findChildren<T *>(QString::fromLatin1(name));
+        for (T *w : found)
+            if (w->window() == dialog->window())
+                return w;
+        return found.isEmpty() ? nullptr : found.first();
     }
 };
