@@ -273,13 +273,15 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
     const double half = collapse ? g.border / 2 : g.border;
     g.outerBorder = collapse ? std::round(g.border / 2) : g.border;
     const double frameMargin = format.leftMargin() * m_px;
+    // The table's own frame keeps the width of a line on each side, collapsed or not.
+    const double frameBorder = std::round(g.border);
 
     double tableWidth = format.width().type() == QTextLength::PercentageLength
         ? width * format.width().rawValue() / 100
         : format.width().type() == QTextLength::FixedLength ? format.width().rawValue() * m_px
                                                             : width;
     tableWidth = std::min(tableWidth, width);
-    const double contentWidth = tableWidth - 2 * frameMargin;
+    const double contentWidth = tableWidth - 2 * frameMargin - 2 * frameBorder;
 
     double remaining = contentWidth - (columns - 1) * spacing - 2 * spacing
         - (collapse ? 2 * g.outerBorder : columns * 2 * g.border);
@@ -386,13 +388,12 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
     }
     g.columnX.assign(size_t(columns), 0);
     g.columnWidth = widths;
-    double x = frameMargin + g.outerBorder + spacing + (collapse ? 0 : g.border);
+    double x = frameMargin + g.outerBorder + spacing + frameBorder;
     for (int c = 0; c < columns; ++c) {
         g.columnX[size_t(c)] = x;
         x += widths[size_t(c)] + (collapse ? 0 : 2 * g.border) + spacing;
     }
-    g.width = x - spacing + spacing + g.outerBorder + frameMargin
-        + (collapse ? 0 : g.border - 2 * g.border);
+    g.width = x - (collapse ? 0 : 2 * g.border) + frameBorder + g.outerBorder + frameMargin;
     if (format.width().type() != QTextLength::VariableLength)
         g.width = qMax(g.width, tableWidth);
     g.left = 0;
@@ -461,10 +462,15 @@ double BandLayout::layoutRow(QTextTable *table, const TableGeometry &g, int row,
                 QRectF(box.left() - w / 2, box.top() - w / 2, w, box.height() + w), g.upper);
             out.rules.emplace_back(
                 QRectF(box.left() - w / 2, box.top() - w / 2, box.width() + w, w), g.upper);
+            // The table's right and bottom edges in the darker shade.
+            const bool rightEdge = int(lastColumn) == columns - 1;
+            const bool bottomEdge = row + placed.cell.rowSpan() >= table->rows();
             out.rules.emplace_back(
-                QRectF(box.right() - w / 2, box.top() - w / 2, w, box.height() + w), g.upper);
+                QRectF(box.right() - w / 2, box.top() - w / 2, w, box.height() + w),
+                rightEdge ? g.lower : g.upper);
             out.rules.emplace_back(
-                QRectF(box.left() - w / 2, box.bottom() - w / 2, box.width() + w, w), g.upper);
+                QRectF(box.left() - w / 2, box.bottom() - w / 2, box.width() + w, w),
+                bottomEdge ? g.lower : g.upper);
         }
     }
     return height;
