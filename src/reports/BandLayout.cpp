@@ -404,9 +404,9 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
         else if (align & Qt::AlignHCenter)
             g.left = (width - g.width) / 2;
     }
-    g.firstRowY = format.topMargin() * m_px + g.outerBorder + spacing + (collapse ? 0 : g.border);
-    g.bottomExtra
-        = spacing + (collapse ? 0 : g.border) + g.outerBorder + format.bottomMargin() * m_px;
+    const double rowsEdge = frameBorder + spacing + (collapse ? 0 : g.border);
+    g.firstRowY = format.topMargin() * m_px + g.outerBorder + rowsEdge;
+    g.bottomExtra = rowsEdge + g.outerBorder + format.bottomMargin() * m_px;
 }
 
 double BandLayout::layoutRow(QTextTable *table, const TableGeometry &g, int row, Piece &out,
@@ -456,20 +456,22 @@ double BandLayout::layoutRow(QTextTable *table, const TableGeometry &g, int row,
             offset = free;
         out.append(placed.piece, QPointF(x + inset, inset + offset));
         if (g.border > 0) {
-            const double w = g.border;
+            // Lines of whole device pixels, a pixel more before the edge than after it.
+            const double w = qMax(1.0, std::round(g.border));
+            const double before = std::ceil(w / 2);
             // Each cell draws its left and top lines, and the last ones close the table.
             out.rules.emplace_back(
-                QRectF(box.left() - w / 2, box.top() - w / 2, w, box.height() + w), g.upper);
+                QRectF(box.left() - before, box.top() - before, w, box.height() + w), g.upper);
             out.rules.emplace_back(
-                QRectF(box.left() - w / 2, box.top() - w / 2, box.width() + w, w), g.upper);
+                QRectF(box.left() - before, box.top() - before, box.width() + w, w), g.upper);
             // The table's right and bottom edges in the darker shade.
             const bool rightEdge = int(lastColumn) == columns - 1;
             const bool bottomEdge = row + placed.cell.rowSpan() >= table->rows();
             out.rules.emplace_back(
-                QRectF(box.right() - w / 2, box.top() - w / 2, w, box.height() + w),
+                QRectF(box.right() - before, box.top() - before, w, box.height() + w),
                 rightEdge ? g.lower : g.upper);
             out.rules.emplace_back(
-                QRectF(box.left() - w / 2, box.bottom() - w / 2, box.width() + w, w),
+                QRectF(box.left() - before, box.bottom() - before, box.width() + w, w),
                 bottomEdge ? g.lower : g.upper);
         }
     }
@@ -504,7 +506,7 @@ bool BandLayout::stepTable(int &budget)
             // The row goes on to the next page, under the table's header rows.
             m_y = t.rowY;
             newPage();
-            const double top = m_y + g.outerBorder;
+            const double top = m_y + g.firstRowY;
             if (t.headerHeight > 0)
                 put(t.header, QPointF(0, top));
             t.rowY = top + t.headerHeight;
