@@ -52,6 +52,7 @@ struct BandLayout::TableGeometry
     double width = 0;
     double border = 0; // the width of a line, 0 without lines
     double outerBorder = 0;
+    double frameBorder = 0; // the frame's own line, kept on each side of the rows
     double padding = 0;
     double firstRowY = 0; // from the table's top
     double bottomExtra = 0; // under the last row
@@ -275,6 +276,7 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
     const double frameMargin = format.leftMargin() * m_px;
     // The table's own frame keeps the width of a line on each side, collapsed or not.
     const double frameBorder = std::round(g.border);
+    g.frameBorder = frameBorder;
 
     double tableWidth = format.width().type() == QTextLength::PercentageLength
         ? width * format.width().rawValue() / 100
@@ -502,7 +504,7 @@ bool BandLayout::stepTable(int &budget)
         const double height = layoutRow(table, g, t.row, row, 1);
         const bool header = t.row < g.headerRows;
         if (m_pageHeight > 0 && t.rowsOnPage > 0 && !header
-            && t.rowY + height + g.outerBorder > pageEnd()) {
+            && t.rowY + height + 2 * g.frameBorder > pageEnd()) {
             // The row goes on to the next page, under the table's header rows.
             m_y = t.rowY;
             newPage();
