@@ -411,73 +411,118 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
     g.bottomExtra = rowsEdge + g.outerBorder + format.bottomMargin() * m_px;
 }
 
-double BandLayout::layoutRow(QTextTable *table, const TableGeometry &g, int row, Piece &out,
-                             int depth)
+double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row, int *end,
+                              Piece &out, int depth)
 {
     const int columns = table->columns();
     const bool collapse = table->format().borderCollapse();
     const double half = collapse ? g.border / 2 : 0;
-    const double inset = g.padding + half;
+    // The rows a cell spanning several rows holds together: they go on a page as one.
+    int last = row + 1;
+    for (int r = row; r < last && r < table->rows(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() == r)
+                last = qMax(last, qMin(table->rows(), r + cell.rowSpan()));
+        }
+    }
+    *end = last;
     struct Placed
     {
         QTextTableCell cell;
         Piece piece;
         double height;
+        QMarginsF inset;
     };
     std::vector<Placed> cells;
-    double height = 0;
-    for (int c = 0; c < columns; ++c) {
-        const QTextTableCell cell = table->cellAt(row, c);
-        if (cell.column() != c || cell.row() != row)
-            continue;
-        const int span = cell.columnSpan();
-        const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
-        const double boxWidth
-            = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
-        Placed placed {cell, {}, 0};
-        placed.height
-            = layoutFlow(cell.begin(), qMax(0.0, boxWidth - 2 * inset), placed.piece, depth);
-        height = qMax(height, std::round(placed.height + 2 * inset));
-        cells.push_back(std::move(placed));
+    std::vector<double> heights(size_t(last - row), 0);
+    for (int r = row; r < last; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c || cell.row() != r)
+                continue;
+            const QTextTableCellFormat format = cell.format().toTableCellFormat();
+            const auto padding = [&](QTextFormat::Property side) {
+                return format.hasProperty(side) ? format.doubleProperty(side) * m_px : g.padding;
+            };
+            const QMarginsF inset(padding(QTextFormat::TableCellLeftPadding) + half,
+                                  padding(QTextFormat::TableCellTopPadding) + half,
+                                  padding(QTextFormat::TableCellRightPadding) + half,
+                                  padding(QTextFormat::TableCellBottomPadding) + half);
+            const int span = cell.columnSpan();
+            const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
+            const double boxWidth
+                = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
+            Placed placed {cell, {}, 0, inset};
+            placed.height
+                = layoutFlow(cell.begin(), qMax(0.0, boxWidth - inset.left() - inset.right()),
+                             placed.piece, depth);
+            if (cell.rowSpan() == 1)
+                heights[size_t(r - row)]
+                    = qMax(heights[size_t(r - row)],
+                           std::round(placed.height + inset.top() + inset.bottom()));
+            cells.push_back(std::move(placed));
+        }
     }
+    // A cell spanning rows that needs more room than they have makes its last row taller.
+    for (const Placed &placed : cells) {
+        const int span = placed.cell.rowSpan();
+        if (span == 1)
+            continue;
+        const int first = placed.cell.row() - row;
+        const int lastRow = qMin(last - row, first + span) - 1;
+        double have = 0;
+        for (int r = first; r <= lastRow; ++r)
+            have += heights[size_t(r)];
+        const double need = std::round(placed.height + placed.inset.top() + placed.inset.bottom());
+        if (need > have)
+            heights[size_t(lastRow)] += need - have;
+    }
+    std::vector<double> tops(heights.size() + 1, 0);
+    for (size_t r = 0; r < heights.size(); ++r)
+        tops[r + 1] = tops[r] + heights[r];
+    const double w = qMax(1.0, std::round(g.border));
+    // Lines of whole device pixels, a pixel more before the edge than after it.
+    const double before = std::ceil(w / 2);
     for (Placed &placed : cells) {
         const int c = placed.cell.column();
         const int span = placed.cell.columnSpan();
         const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
+        const int first = placed.cell.row() - row;
+        const int lastRow = qMin(last - row, first + placed.cell.rowSpan());
         const double x = g.left + g.columnX[size_t(c)];
         const double boxWidth = g.columnX[lastColumn] + g.columnWidth[lastColumn] - x + g.left;
-        const QRectF box(x, 0, boxWidth, height);
+        const QRectF box(x, tops[size_t(first)], boxWidth,
+                         tops[size_t(lastRow)] - tops[size_t(first)]);
         const QTextCharFormat format = placed.cell.format();
         if (format.background().style() != Qt::NoBrush)
             out.fills.emplace_back(box, format.background());
         double offset = 0;
-        const double free = height - placed.height - 2 * inset;
+        const double free
+            = box.height() - placed.height - placed.inset.top() - placed.inset.bottom();
         if (format.verticalAlignment() == QTextCharFormat::AlignMiddle)
             offset = free / 2;
         else if (format.verticalAlignment() == QTextCharFormat::AlignBottom)
             offset = free;
-        out.append(placed.piece, QPointF(x + inset, inset + offset));
-        if (g.border > 0) {
-            // Lines of whole device pixels, a pixel more before the edge than after it.
-            const double w = qMax(1.0, std::round(g.border));
-            const double before = std::ceil(w / 2);
-            // Each cell draws its left and top lines, and the last ones close the table.
+        out.append(placed.piece,
+                   QPointF(x + placed.inset.left(), box.top() + placed.inset.top() + offset));
+        if (g.border <= 0)
+            continue;
+        // Each cell draws its left, top and bottom lines; the last column closes the table on
+        // the right. The table's right and bottom edges are in the darker shade.
+        out.rules.emplace_back(QRectF(box.left() - before, box.top() - before, w, box.height() + w),
+                               g.upper);
+        out.rules.emplace_back(QRectF(box.left() - before, box.top() - before, box.width() + w, w),
+                               g.upper);
+        if (int(lastColumn) == columns - 1)
             out.rules.emplace_back(
-                QRectF(box.left() - before, box.top() - before, w, box.height() + w), g.upper);
-            out.rules.emplace_back(
-                QRectF(box.left() - before, box.top() - before, box.width() + w, w), g.upper);
-            // The table's right and bottom edges in the darker shade.
-            const bool rightEdge = int(lastColumn) == columns - 1;
-            const bool bottomEdge = row + placed.cell.rowSpan() >= table->rows();
-            out.rules.emplace_back(
-                QRectF(box.right() - before, box.top() - before, w, box.height() + w),
-                rightEdge ? g.lower : g.upper);
-            out.rules.emplace_back(
-                QRectF(box.left() - before, box.bottom() - before, box.width() + w, w),
-                bottomEdge ? g.lower : g.upper);
-        }
+                QRectF(box.right() - before, box.top() - before, w, box.height() + w), g.lower);
+        const bool bottomEdge = placed.cell.row() + placed.cell.rowSpan() >= table->rows();
+        out.rules.emplace_back(
+            QRectF(box.left() - before, box.bottom() - before, box.width() + w, w),
+            bottomEdge ? g.lower : g.upper);
     }
-    return height;
+    return tops.back();
 }
 
 double BandLayout::layoutTableUnpaged(QTextTable *table, double width, Piece &out, int depth)
@@ -485,11 +530,13 @@ double BandLayout::layoutTableUnpaged(QTextTable *table, double width, Piece &ou
     TableGeometry g;
     measureTable(table, width, g, depth);
     double y = g.firstRowY;
-    for (int r = 0; r < table->rows(); ++r) {
+    for (int r = 0; r < table->rows();) {
         Piece row;
-        const double height = layoutRow(table, g, r, row, depth);
+        int end = r + 1;
+        const double height = layoutRows(table, g, r, &end, row, depth);
         out.append(row, QPointF(0, y));
         y += height;
+        r = end;
     }
     return y + g.bottomExtra;
 }
@@ -501,7 +548,8 @@ bool BandLayout::stepTable(int &budget)
     const TableGeometry &g = t.geometry;
     while (t.row < table->rows() && budget > 0) {
         Piece row;
-        const double height = layoutRow(table, g, t.row, row, 1);
+        int end = t.row + 1;
+        const double height = layoutRows(table, g, t.row, &end, row, 1);
         const bool header = t.row < g.headerRows;
         if (m_pageHeight > 0 && t.rowsOnPage > 0 && !header
             && t.rowY + height + 2 * g.frameBorder > pageEnd()) {
@@ -523,7 +571,7 @@ bool BandLayout::stepTable(int &budget)
         }
         t.rowY += height;
         m_y = t.rowY;
-        ++t.row;
+        t.row = end;
         --budget;
     }
     if (t.row < table->rows())
@@ -567,9 +615,11 @@ bool BandLayout::layoutSome(int rows)
                 Piece first;
                 const int firstRow = qMin(m_table->geometry.headerRows, table->rows() - 1);
                 double height = m_table->geometry.firstRowY;
-                for (int r = 0; r <= firstRow; ++r) {
+                for (int r = 0; r <= firstRow;) {
                     Piece scratch;
-                    height += layoutRow(table, m_table->geometry, r, scratch, 1);
+                    int end = r + 1;
+                    height += layoutRows(table, m_table->geometry, r, &end, scratch, 1);
+                    r = end;
                 }
                 if (m_pageHeight > 0 && m_y + height > pageEnd() && m_y > 0
                     && std::fmod(m_y, m_pageHeight) > 1e-6)

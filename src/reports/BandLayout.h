@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QList>
+#include <QMarginsF>
 #include <QRectF>
 #include <QTextFrame>
 #include <memory>
@@ -94,9 +95,10 @@ private:
     double layoutFlow(QTextFrame::iterator it, double width, Piece &out, int depth,
                       double *minWidth = nullptr, double *maxWidth = nullptr);
     void measureTable(QTextTable *table, double width, TableGeometry &geometry, int depth);
-    // One row of a table laid out: its cells and its lines, relative to the row's top.
-    double layoutRow(QTextTable *table, const TableGeometry &geometry, int row, Piece &out,
-                     int depth);
+    // One row of a table laid out, with the rows its cells span (up to *end): the cells and
+    // their lines, relative to the row's top.
+    double layoutRows(QTextTable *table, const TableGeometry &geometry, int row, int *end,
+                      Piece &out, int depth);
     double layoutTableUnpaged(QTextTable *table, double width, Piece &out, int depth);
 
     Page &pageAt(int page);
