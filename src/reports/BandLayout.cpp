@@ -170,6 +170,8 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     option.setAlignment(blockAlignment(m_document, format));
     if (format.nonBreakableLines())
         option.setWrapMode(QTextOption::ManualWrap);
+    else if (option.wrapMode() == QTextOption::WordWrap)
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
 
     // As Qt's layout reads them: the side margins and the indent in the device's units as given.
@@ -295,7 +297,13 @@ void BandLayout::measureTable(QTextTable *table, double width, TableGeometry &g,
     QList<QTextLength> constraints = format.columnWidthConstraints();
     constraints.resize(columns);
     const double cellPad = 2 * (g.padding + half);
-    for (int c = 0; c < columns; ++c) {
+    // Where every column has its width, the cells' own widths matter only for a word longer
+    // than its column, which then breaks inside the word instead of widening the column: a long
+    // table is then measured once, as it is laid out, not twice.
+    const bool allSized
+        = std::all_of(constraints.begin(), constraints.end(),
+                      [](const QTextLength &l) { return l.type() != QTextLength::VariableLength; });
+    for (int c = 0; c < columns && !allSized; ++c) {
         for (int r = 0; r < rows; ++r) {
             const QTextTableCell cell = table->cellAt(r, c);
             if (cell.row() != r || cell.column() != c)
@@ -556,7 +564,8 @@ bool BandLayout::stepTable(int &budget)
             // The row goes on to the next page, under the table's header rows.
             m_y = t.rowY;
             newPage();
-            const double top = m_y + g.firstRowY;
+            // On a page of its own the table's top edge is the frame's line, not half the rows'.
+            const double top = m_y + g.firstRowY - g.outerBorder + g.frameBorder;
             if (t.headerHeight > 0)
                 put(t.header, QPointF(0, top));
             t.rowY = top + t.headerHeight;

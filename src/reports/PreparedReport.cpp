@@ -315,7 +315,13 @@ const PreparedReport::PageBand *PreparedReport::bandFor(const QString &html, int
     const int pages = m_bands->finished() ? m_bands->pageCount() : m_bands->pageCount();
     PageBand &band = cache[page];
     if (!band.layout || band.pages != pages) {
-        band.document.reset(parsedDocument(replaceMarkers(html, page, pages)));
+        const QString text = replaceMarkers(html, page, pages);
+        // A band without page numbers is the same on every page: laid out once.
+        if (text == html && page > 0) {
+            band = *bandFor(html, 0, cache);
+            return &cache[page];
+        }
+        band.document.reset(parsedDocument(text));
         band.layout = std::make_shared<BandLayout>(band.document.get(), contentRect().width(), 0,
                                                    kLayoutDpi / 96.0);
         band.layout->layoutAll();

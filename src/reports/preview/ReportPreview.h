@@ -10,6 +10,7 @@ class PreparedReport;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 // The preview of a document: its pages at the width of the window (or at their real size), zoom,
@@ -39,6 +40,9 @@ public:
 
 private:
     void setSource(std::unique_ptr<PageSource> source, InitialZoom zoom);
+    void layoutStep();
+    // Saving, printing and searching need every page: they wait for the rest of the layout.
+    void finishLayout();
     void search(int step);
     void updatePageLabel();
     void updateZoomBox();
@@ -53,4 +57,5 @@ private:
     QLabel *m_pageLabel;
     QLabel *m_savedLabel; // where the document was saved, with a link to its folder
     QString m_searched;
+    QTimer *m_layoutTimer;
 };
