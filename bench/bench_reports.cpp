@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -143,6 +144,50 @@ void registerToPdf(benchmark::State &state, ReportObjects &reports, TDm &dm, con
         });
     }
     state.counters["pages"] = pages;
+}
+
+// What the user waits for before the preview shows anything: the document prepared and its
+// first page laid out and drawn as the preview draws it, at a screen's resolution.
+bool showFirstPage(ReportObject &report)
+{
+    if (!report.prepare())
+        return false;
+    const std::shared_ptr<const PreparedReport> prepared = report.preparedReport();
+    while (!prepared->layoutFinished() && prepared->pagesReady() < 1)
+        prepared->layoutMore(60);
+    constexpr double kScreenDpi = 96;
+    const QSizeF points = prepared->pageSizePoints();
+    QImage image((points * kScreenDpi / 72).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(kScreenDpi / PreparedReport::kLayoutDpi, kScreenDpi / PreparedReport::kLayoutDpi);
+    prepared->paintPage(&painter, 0);
+    return true;
+}
+
+void registerFirstPage(benchmark::State &state, ReportObjects &reports, TDm &dm)
+{
+    EntityData entity;
+    entity.name = QStringLiteral("Comune di Prova");
+    for (auto _ : state) {
+        Documents::PrintRegister(reports, dm, entity, [&](ReportObject &report) {
+            if (!showFirstPage(report))
+                state.SkipWithError(report.error().text().toUtf8().constData());
+        });
+    }
+}
+
+void voucherFirstPage(benchmark::State &state, ReportObjects &reports, TDm &dm)
+{
+    EntityData entity;
+    entity.name = QStringLiteral("Comune di Prova");
+    for (auto _ : state) {
+        ReportObject &report = Documents::PrintVoucher(reports, dm, entity);
+        if (!showFirstPage(report)) {
+            state.SkipWithError(report.error().text().toUtf8().constData());
+            return;
+        }
+    }
 }
 
 // The same register written by hand as HTML: for each statement its heading, its vouchers with
@@ -464,6 +509,17 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 
+        // The preview's first page: the register of the year against a voucher's one page.
+        benchmark::RegisterBenchmark(
+            "PreviewFirstPage/register",
+            [&](benchmark::State &s) { registerFirstPage(s, reports, dm); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("PreviewFirstPage/voucher",
+                                     [&](benchmark::State &s) { voucherFirstPage(s, reports, dm); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+
         RatioReporter reporter(RatioReporter::Clock::Wall);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
@@ -475,6 +531,8 @@ int main(int argc, char **argv)
                             "RegisterToPdf/bare-painter", 1.5);
         reporter.printRatio("RegisterToPdf engine/today", "RegisterToPdf/engine",
                             "RegisterToPdf/today", 1.0 / 3);
+        reporter.printRatio("PreviewFirstPage register/voucher", "PreviewFirstPage/register",
+                            "PreviewFirstPage/voucher", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_reports: %s\n", error.what());
         return 1;
