@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -728,9 +729,59 @@ void BandLayout::paintPage(QPainter *painter, int page, const QPointF &origin) c
         for (int i = text.first; i < text.end; ++i)
             text.layout->lineAt(i).draw(painter, text.origin);
     }
+    if (!p.merged) {
+        p.rules = mergedRules(std::move(p.rules));
+        p.merged = true;
+    }
     for (const auto &rule : p.rules)
         painter->fillRect(rule.first, rule.second);
     painter->restore();
+}
+
+// The cells' lines joined where they meet end to end: the lines between two rows become one
+// across the table, and a column's lines one down the page, so the page holds a few hundred
+// strips instead of thousands.
+std::vector<std::pair<QRectF, QColor>>
+BandLayout::mergedRules(std::vector<std::pair<QRectF, QColor>> rules)
+{
+    constexpr double kTouch = 0.01;
+    const auto horizontal = [](const QRectF &r) { return r.width() >= r.height(); };
+    std::sort(rules.begin(), rules.end(), [&](const auto &a, const auto &b) {
+        const bool ha = horizontal(a.first);
+        const bool hb = horizontal(b.first);
+        if (ha != hb)
+            return ha;
+        const QRgb ca = a.second.rgba();
+        const QRgb cb = b.second.rgba();
+        if (ha) {
+            return std::tuple(a.first.top(), a.first.height(), ca, a.first.left())
+                < std::tuple(b.first.top(), b.first.height(), cb, b.first.left());
+        }
+        return std::tuple(a.first.left(), a.first.width(), ca, a.first.top())
+            < std::tuple(b.first.left(), b.first.width(), cb, b.first.top());
+    });
+    std::vector<std::pair<QRectF, QColor>> out;
+    for (auto &rule : rules) {
+        if (!out.empty()) {
+            QRectF &last = out.back().first;
+            const QRectF &r = rule.first;
+            const bool sameColour = out.back().second == rule.second;
+            if (sameColour && horizontal(last) && horizontal(r)
+                && qAbs(last.top() - r.top()) < kTouch && qAbs(last.height() - r.height()) < kTouch
+                && r.left() <= last.right() + kTouch) {
+                last.setRight(qMax(last.right(), r.right()));
+                continue;
+            }
+            if (sameColour && !horizontal(last) && !horizontal(r)
+                && qAbs(last.left() - r.left()) < kTouch && qAbs(last.width() - r.width()) < kTouch
+                && r.top() <= last.bottom() + kTouch) {
+                last.setBottom(qMax(last.bottom(), r.bottom()));
+                continue;
+            }
+        }
+        out.push_back(std::move(rule));
+    }
+    return out;
 }
 
 QList<BandLayout::Hit> BandLayout::find(const QString &text) const

@@ -73,9 +73,13 @@ private:
     struct Page
     {
         std::vector<std::pair<QRectF, QBrush>> fills;
-        std::vector<std::pair<QRectF, QColor>> rules;
+        // Joined when the page is first drawn: nothing is added to a page drawn, but the last.
+        mutable std::vector<std::pair<QRectF, QColor>> rules;
+        mutable bool merged = false;
         std::vector<Lines> texts;
     };
+    static std::vector<std::pair<QRectF, QColor>>
+    mergedRules(std::vector<std::pair<QRectF, QColor>> rules);
     // What a cell or a paragraph puts down, relative to its own top left corner.
     struct Piece
     {

@@ -312,16 +312,37 @@ const PreparedReport::PageBand *PreparedReport::bandFor(const QString &html, int
     if (html.isEmpty())
         return nullptr;
     // Until the body is laid out to its end, the page count is the one known so far.
-    const int pages = m_bands->finished() ? m_bands->pageCount() : m_bands->pageCount();
+    const int pages = m_bands->pageCount();
     PageBand &band = cache[page];
     if (!band.layout || band.pages != pages) {
-        const QString text = replaceMarkers(html, page, pages);
+        const bool numbered = html.contains(RenderedReport::pageNumberMarker())
+            || html.contains(RenderedReport::pageCountMarker());
         // A band without page numbers is the same on every page: laid out once.
-        if (text == html && page > 0) {
+        if (!numbered && page > 0) {
             band = *bandFor(html, 0, cache);
-            return &cache[page];
+            return &band;
         }
-        band.document.reset(parsedDocument(text));
+        if (numbered) {
+            // The band is read from its HTML once; each page gets a copy with its numbers.
+            PageBand &source = cache[-1];
+            if (!source.document)
+                source.document.reset(parsedDocument(html));
+            band.document.reset(source.document->clone());
+            band.document->setPageSize(QSizeF(0, 0));
+            band.document->documentLayout()->setPaintDevice(layoutDevice());
+            band.document->setDocumentMargin(0);
+            band.document->setDefaultFont(documentFont(m_page));
+            band.document->setUndoRedoEnabled(false);
+            for (const auto &[marker, number] :
+                 {std::pair {RenderedReport::pageNumberMarker(), page + 1},
+                  std::pair {RenderedReport::pageCountMarker(), pages}}) {
+                for (QTextCursor at = band.document->find(QString(marker)); !at.isNull();
+                     at = band.document->find(QString(marker), at))
+                    at.insertText(QString::number(number));
+            }
+        } else {
+            band.document.reset(parsedDocument(html));
+        }
         band.layout = std::make_shared<BandLayout>(band.document.get(), contentRect().width(), 0,
                                                    kLayoutDpi / 96.0);
         band.layout->layoutAll();
