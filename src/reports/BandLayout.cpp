@@ -1,6 +1,7 @@
 #include "reports/BandLayout.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -202,7 +203,22 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
         *maxWidth = qMax(*maxWidth, layout->maximumWidth() + left + right);
     if (layout->lineCount() > 0)
         out.texts.push_back({layout, 0, layout->lineCount(), QPointF(0, 0), block.text()});
-    return qMax(y, bottom);
+    const double height = qMax(y, bottom);
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        out.rules.emplace_back(horizontalRule(block, width, height),
+                               QPalette().color(QPalette::Dark));
+    return height;
+}
+
+// The line of an <hr/>, as Qt draws it: one device pixel, across the block's width or the width
+// it asks for, in the middle of an empty block, under the text of another.
+QRectF BandLayout::horizontalRule(const QTextBlock &block, double width, double height)
+{
+    const double length = block.blockFormat()
+                              .lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
+                              .value(width);
+    const double y = block.length() == 1 ? height / 2 : height;
+    return QRectF((width - length) / 2, y - 0.5, length, 1);
 }
 
 double BandLayout::layoutFlow(QTextFrame::iterator it, double width, Piece &out, int depth,
@@ -696,6 +712,12 @@ bool BandLayout::layoutSome(int rows)
             }
             if (layout->lineCount() > first)
                 putLines(block, first, layout->lineCount(), top + shift);
+            if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+                Piece rule;
+                rule.rules.emplace_back(horizontalRule(block, m_width, bottom - top - shift),
+                                        QPalette().color(QPalette::Dark));
+                put(rule, QPointF(0, top + shift));
+            }
             m_y = qMax(bottom, top);
         }
         m_previousIsBlock = true;

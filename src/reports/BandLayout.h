@@ -95,6 +95,7 @@ private:
     // Lays out one block with its lines at 0,0; returns its height.
     double layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
                        double *maxWidth);
+    static QRectF horizontalRule(const QTextBlock &block, double width, double height);
     // A flow of blocks and tables (a cell's content), unpaged; returns its height.
     double layoutFlow(QTextFrame::iterator it, double width, Piece &out, int depth,
                       double *minWidth = nullptr, double *maxWidth = nullptr);

@@ -72,6 +72,12 @@ private slots:
             }()
             << QStringList {QStringLiteral("Paragrafo 1:"), QStringLiteral("Paragrafo 57:"),
                             QStringLiteral("Paragrafo 200:")};
+        QTest::newRow("lines and rules")
+            << QStringLiteral("<p>Sopra</p><hr/><p>Sotto</p><table width=\"60%\" align=\"center\" "
+                              "border=\"2\" cellpadding=\"5\"><tr><td colspan=\"2\">Tutta</td></tr>"
+                              "<tr><td>Sinistra</td><td>Destra</td></tr></table><p>Fine</p>")
+            << QStringList {QStringLiteral("Sotto"), QStringLiteral("Tutta"),
+                            QStringLiteral("Destra"), QStringLiteral("Fine")};
         QTest::newRow("page breaks")
             << QStringLiteral("<p>Primo</p>") + RenderedReport::pageBreakHtml()
                 + QStringLiteral("<p>Secondo</p>") + RenderedReport::pageBreakHtml() + table(80)
