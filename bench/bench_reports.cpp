@@ -171,6 +171,7 @@ void registerFirstPage(benchmark::State &state, ReportObjects &reports, TDm &dm)
     entity.name = QStringLiteral("Comune di Prova");
     for (auto _ : state) {
         Documents::PrintRegister(reports, dm, entity, [&](ReportObject &report) {
+            report.setTextDocumentLayout(false); // the register's "today" measure may have set it
             if (!showFirstPage(report))
                 state.SkipWithError(report.error().text().toUtf8().constData());
         });
