@@ -238,9 +238,12 @@ double BandLayout::layoutFlow(QTextFrame::iterator it, double width, Piece &out,
                 y += height;
                 if (minWidth)
                     *minWidth = qMax(*minWidth, 1.0);
-            } else {
+            } else if (depth < kMaxTableDepth) {
                 Piece piece;
-                y += layoutFlow(frame->begin(), width, piece, depth + 1, minWidth, maxWidth);
+                const double height
+                    = layoutFlow(frame->begin(), width, piece, depth + 1, minWidth, maxWidth);
+                out.append(piece, QPointF(0, y));
+                y += height;
             }
             previousIsBlock = false;
             previousTable = table;
@@ -254,13 +257,13 @@ double BandLayout::layoutFlow(QTextFrame::iterator it, double width, Piece &out,
             && qobject_cast<QTextTable *>(next.currentFrame()) && block.length() == 1
             && !format.hasProperty(QTextFormat::BackgroundBrush);
         const bool emptyAfterTable = previousTable && block.length() == 1;
-        const double top = previousIsBlock ? qMax(format.topMargin(), previousBottom)
-                * (qMax(format.topMargin(), previousBottom) > 0 ? m_px : 1)
-                                           : 0;
+        // Between two paragraphs the larger of their margins, none above the first.
+        const double top = previousIsBlock ? qMax(format.topMargin(), previousBottom) * m_px : 0;
         Piece piece;
         const double height = layoutBlock(block, width, piece, minWidth, maxWidth);
         if (emptyBeforeTable) {
-            // An empty paragraph before a table takes no room of its own, only the margin.
+            // An empty paragraph before a table takes no room of its own, only its margin, which
+            // Qt's layout counted in device units as written, unscaled.
             y += previousIsBlock ? qMax(previousBottom, format.topMargin()) : format.topMargin();
         } else if (emptyAfterTable) {
             // Nor one after it.
@@ -674,7 +677,8 @@ bool BandLayout::layoutSome(int rows)
             && !format.hasProperty(QTextFormat::BackgroundBrush);
         const bool emptyAfterTable = m_previousTable && block.length() == 1;
         if (emptyBeforeTable) {
-            // An empty paragraph before a table takes no room of its own, only the margin.
+            // An empty paragraph before a table takes no room of its own, only its margin, which
+            // Qt's layout counted in device units as written, unscaled.
             m_y += m_previousIsBlock ? qMax(m_previousBottomMargin, format.topMargin())
                                      : format.topMargin();
         } else if (!emptyAfterTable) {

@@ -176,7 +176,9 @@ void ReportObject::compareLayouts(const PageSetup &page, const QString &styleShe
                              .arg(dir, QFileInfo(m_templateName).completeBaseName())
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter);
-    exportPdf(*m_prepared, stem + QStringLiteral("-bands.pdf"));
+    // Copies of their own, so the document prepared is laid out no further than without them.
+    const PreparedReport bands(page, styleSheet, html, title, PreparedReport::Layout::Bands);
+    exportPdf(bands, stem + QStringLiteral("-bands.pdf"));
     const PreparedReport qt(page, styleSheet, html, title, PreparedReport::Layout::TextDocument);
     exportPdf(qt, stem + QStringLiteral("-qt.pdf"));
 }
