@@ -21,7 +21,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -124,13 +127,15 @@ void qtTextDocumentToPdf(benchmark::State &state, const QString &html, const QFo
 
 // The register of the open year, as the office prints it: the real template, the real data
 // sets, the collected reimbursements only.
-void registerToPdf(benchmark::State &state, ReportObjects &reports, TDm &dm, const QString &path)
+void registerToPdf(benchmark::State &state, ReportObjects &reports, TDm &dm, const QString &path,
+                   bool textDocumentLayout = false)
 {
     EntityData entity;
     entity.name = QStringLiteral("Comune di Prova");
     int pages = 0;
     for (auto _ : state) {
         Documents::PrintRegister(reports, dm, entity, [&](ReportObject &report) {
+            report.setTextDocumentLayout(textDocumentLayout);
             if (!report.prepare() || !report.exportToPdf(path)) {
                 state.SkipWithError(report.error().text().toUtf8().constData());
                 return;
@@ -139,6 +144,51 @@ void registerToPdf(benchmark::State &state, ReportObjects &reports, TDm &dm, con
         });
     }
     state.counters["pages"] = pages;
+}
+
+// What the user waits for before the preview shows anything: the document prepared and its
+// first page laid out and drawn as the preview draws it, at a screen's resolution.
+bool showFirstPage(ReportObject &report)
+{
+    if (!report.prepare())
+        return false;
+    const std::shared_ptr<const PreparedReport> prepared = report.preparedReport();
+    while (!prepared->layoutFinished() && prepared->pagesReady() < 1)
+        prepared->layoutMore(60);
+    constexpr double kScreenDpi = 96;
+    const QSizeF points = prepared->pageSizePoints();
+    QImage image((points * kScreenDpi / 72).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(kScreenDpi / PreparedReport::kLayoutDpi, kScreenDpi / PreparedReport::kLayoutDpi);
+    prepared->paintPage(&painter, 0);
+    return true;
+}
+
+void registerFirstPage(benchmark::State &state, ReportObjects &reports, TDm &dm)
+{
+    EntityData entity;
+    entity.name = QStringLiteral("Comune di Prova");
+    for (auto _ : state) {
+        Documents::PrintRegister(reports, dm, entity, [&](ReportObject &report) {
+            report.setTextDocumentLayout(false); // the register's "today" measure may have set it
+            if (!showFirstPage(report))
+                state.SkipWithError(report.error().text().toUtf8().constData());
+        });
+    }
+}
+
+void voucherFirstPage(benchmark::State &state, ReportObjects &reports, TDm &dm)
+{
+    EntityData entity;
+    entity.name = QStringLiteral("Comune di Prova");
+    for (auto _ : state) {
+        ReportObject &report = Documents::PrintVoucher(reports, dm, entity);
+        if (!showFirstPage(report)) {
+            state.SkipWithError(report.error().text().toUtf8().constData());
+            return;
+        }
+    }
 }
 
 // The same register written by hand as HTML: for each statement its heading, its vouchers with
@@ -208,6 +258,140 @@ QString handWrittenRegister(TDm &dm, qint64 yearId)
         html += QStringLiteral("</table>\n");
     }
     return html;
+}
+
+// The register's texts as the bare loop draws them: per statement its heading and its rows of
+// cells (the header row first), in the template's columns.
+struct BareStatement
+{
+    QString heading;
+    QList<QStringList> vouchers;
+    QList<QStringList> refunds;
+};
+
+QList<BareStatement> bareRegister(TDm &dm, qint64 yearId)
+{
+    QList<BareStatement> out;
+    Statement statements = dm.DataBase.prepare(
+        QStringLiteral("SELECT ID_RENDICONTO, N_Rendiconto FROM Rendiconto WHERE ID_Esercizio = ?1 "
+                       "ORDER BY ID_Esercizio, rowid"));
+    statements.bind(1, yearId);
+    QList<QPair<qint64, qint64>> ids;
+    while (statements.step())
+        ids << qMakePair(statements.column(0).toLongLong(), statements.column(1).toLongLong());
+    for (const auto &[id, number] : ids) {
+        BareStatement statement;
+        statement.heading = QStringLiteral("Rendiconto n. %1").arg(number);
+        statement.vouchers << QStringList {QStringLiteral("Buono n."),
+                                           QStringLiteral("Data"),
+                                           QStringLiteral("Servizio richiedente"),
+                                           QStringLiteral("Fornitore"),
+                                           QStringLiteral("Fattura / scontrino"),
+                                           QStringLiteral("Spesa impegnata"),
+                                           QStringLiteral("Pagato")};
+        Statement vouchers = dm.DataBase.prepare(
+            QStringLiteral("SELECT b.N_Buono, b.Data_B, b.Richiedente, substr(d.RagSoc, 1, 40), "
+                           "b.N_fattura, b.Totale1, b.flag, b.Imp_Pag"
+                           " FROM ARCHIVIO_BUONI b LEFT JOIN Ditte d ON d.Id_Ditta = b.Id_Ditte"
+                           " WHERE b.id_rendiconto = ?1 ORDER BY b.id_rendiconto, b.rowid"));
+        vouchers.bind(1, id);
+        double total = 0;
+        while (vouchers.step()) {
+            total += vouchers.column(5).toDouble();
+            statement.vouchers << QStringList {
+                vouchers.column(0).toString(),
+                Date::fromIso(vouchers.column(1).toString()).toText(),
+                vouchers.column(2).toString(),
+                vouchers.column(3).toString(),
+                vouchers.column(4).toString(),
+                formatMoney(vouchers.column(5).toDouble()),
+                vouchers.column(6).toString() == QLatin1String("E")
+                    ? formatMoney(vouchers.column(7).toDouble())
+                    : QString()};
+        }
+        statement.vouchers << QStringList {QStringLiteral("Totale spese rendicontate"),
+                                           {},
+                                           {},
+                                           {},
+                                           {},
+                                           formatMoney(total),
+                                           QString()};
+        statement.refunds << QStringList {QStringLiteral("Mandato n."), QStringLiteral("Del"),
+                                          QStringLiteral("Oggetto"), QStringLiteral("Importo")};
+        Statement refunds = dm.DataBase.prepare(
+            QStringLiteral("SELECT N_RIMBORSO, DATA, OGGETTO, IMPORTO FROM RIMBORSI WHERE "
+                           "ID_RENDICONTO = ?1 AND (INCASSATO = '1')"
+                           " ORDER BY ID_RENDICONTO, rowid"));
+        refunds.bind(1, id);
+        while (refunds.step())
+            statement.refunds << QStringList {
+                refunds.column(0).toString(), Date::fromIso(refunds.column(1).toString()).toText(),
+                refunds.column(2).toString(), formatMoney(refunds.column(3).toDouble())};
+        out << statement;
+    }
+    return out;
+}
+
+// The limit of the toolkit: the same texts and lines drawn with QPainter on a QPdfWriter on the
+// register's page, each cell's text at its place in fixed columns, a line under each row and
+// one beside each cell, a new page where the rows no longer fit. Nothing is measured but the
+// font's line height.
+void barePainterToPdf(benchmark::State &state, const QList<BareStatement> &statements,
+                      const QFont &font, const QString &path, const PageSetup &page)
+{
+    const QPageLayout layout(QPageSize(page.paper), page.orientation, page.margins,
+                             QPageLayout::Millimeter);
+    int pages = 0;
+    for (auto _ : state) {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageLayout(layout);
+        QPainter painter(&writer);
+        painter.setFont(QFont(font, &writer));
+        const QRectF area = layout.paintRectPixels(300);
+        const double width = area.width();
+        const double line = QFontMetricsF(painter.font(), &writer).height();
+        const double pad = 3 * 300 / 96.0;
+        const double rowHeight = line + 2 * pad;
+        const double rule = 300 / 96.0;
+        const double voucherColumns[] = {0.07, 0.09, 0.24, 0.26, 0.12, 0.11, 0.11};
+        const double refundColumns[] = {0.2, 0.15, 0.2, 0.15};
+        double y = 0;
+        pages = 1;
+        const auto newPage = [&] {
+            writer.newPage();
+            ++pages;
+            y = 0;
+        };
+        const auto drawRow = [&](const QStringList &cells, const double *columns) {
+            if (y + rowHeight > area.height())
+                newPage();
+            double x = 0;
+            for (int c = 0; c < cells.size(); ++c) {
+                const double w = columns[c] * width;
+                painter.drawText(QPointF(x + pad, y + pad + line * 0.8), cells.at(c));
+                painter.fillRect(QRectF(x, y, rule, rowHeight), Qt::gray);
+                x += w;
+            }
+            painter.fillRect(QRectF(x, y, rule, rowHeight), Qt::gray);
+            painter.fillRect(QRectF(0, y + rowHeight, x, rule), Qt::gray);
+            y += rowHeight;
+        };
+        for (const BareStatement &statement : statements) {
+            if (y + 2 * rowHeight > area.height())
+                newPage();
+            painter.drawText(QPointF(0, y + line), statement.heading);
+            y += 2 * line;
+            for (const QStringList &row : statement.vouchers)
+                drawRow(row, voucherColumns);
+            y += line;
+            for (const QStringList &row : statement.refunds)
+                drawRow(row, refundColumns);
+            y += line;
+        }
+        painter.end();
+    }
+    state.counters["pages"] = pages;
 }
 
 QString cacheRoot()
@@ -300,11 +484,40 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(
+            "RegisterToPdf/today",
+            [&](benchmark::State &s) {
+                registerToPdf(s, reports, dm, out.filePath(QStringLiteral("registro-today.pdf")),
+                              true);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        const QList<BareStatement> bare
+            = bareRegister(dm, dm.ttEsercizi.field(QStringLiteral("ID_ESERCIZIO")).asInteger());
+        benchmark::RegisterBenchmark(
+            "RegisterToPdf/bare-painter",
+            [&](benchmark::State &s) {
+                barePainterToPdf(s, bare, registerFont,
+                                 out.filePath(QStringLiteral("registro-bare.pdf")), registerPage);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
             "RegisterToPdf/qtextdocument",
             [&](benchmark::State &s) {
                 qtTextDocumentToPdf(s, registerHtml, registerFont,
                                     out.filePath(QStringLiteral("registro-qt.pdf")), registerPage);
             })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+
+        // The preview's first page: the register of the year against a voucher's one page.
+        benchmark::RegisterBenchmark(
+            "PreviewFirstPage/register",
+            [&](benchmark::State &s) { registerFirstPage(s, reports, dm); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("PreviewFirstPage/voucher",
+                                     [&](benchmark::State &s) { voucherFirstPage(s, reports, dm); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 
@@ -315,6 +528,12 @@ int main(int argc, char **argv)
                             "ReportToPdf/qtextdocument", 1.5);
         reporter.printRatio("RegisterToPdf engine/qtextdocument", "RegisterToPdf/engine",
                             "RegisterToPdf/qtextdocument", 1.5);
+        reporter.printRatio("RegisterToPdf engine/bare-painter", "RegisterToPdf/engine",
+                            "RegisterToPdf/bare-painter", 1.5);
+        reporter.printRatio("RegisterToPdf engine/today", "RegisterToPdf/engine",
+                            "RegisterToPdf/today", 1.0 / 3);
+        reporter.printRatio("PreviewFirstPage register/voucher", "PreviewFirstPage/register",
+                            "PreviewFirstPage/voucher", 2);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_reports: %s\n", error.what());
         return 1;

@@ -1,5 +1,7 @@
 #include "reports/PreparedReport.h"
 
+#include "reports/BandLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
@@ -147,20 +149,39 @@ QString replaceMarkers(QString html, int page, int pages)
 } // namespace
 
 PreparedReport::PreparedReport(const PageSetup &page, const QString &styleSheet,
-                               const RenderedReport &html, const QString &title)
+                               const RenderedReport &html, const QString &title, Layout layout)
     : m_page(page),
       m_styleSheet(QString::fromLatin1(kDefaultStyle) + styleSheet),
       m_title(title),
       m_headerHtml(html.pageHeader.trimmed().isEmpty() ? QString() : html.pageHeader),
-      m_footerHtml(html.pageFooter.trimmed().isEmpty() ? QString() : html.pageFooter)
+      m_footerHtml(html.pageFooter.trimmed().isEmpty() ? QString() : html.pageFooter),
+      m_layout(layout)
 {
     const double gap = mmToLayout(kBandGapMm);
-    // Page numbers change the bands' text, never their height: the first page's measure holds.
-    if (!m_headerHtml.isEmpty())
-        m_headerHeight = newDocument(replaceMarkers(m_headerHtml, 0, 1))->size().height() + gap;
-    if (!m_footerHtml.isEmpty())
-        m_footerHeight = newDocument(replaceMarkers(m_footerHtml, 0, 1))->size().height() + gap;
-    m_body = newDocument(html.body, bodyPageHeight());
+    if (m_layout == Layout::TextDocument) {
+        // Page numbers change the bands' text, never their height: the first page's measure
+        // holds.
+        if (!m_headerHtml.isEmpty())
+            m_headerHeight = newDocument(replaceMarkers(m_headerHtml, 0, 1))->size().height() + gap;
+        if (!m_footerHtml.isEmpty())
+            m_footerHeight = newDocument(replaceMarkers(m_footerHtml, 0, 1))->size().height() + gap;
+        m_body = newDocument(html.body, bodyPageHeight());
+        return;
+    }
+    const double width = contentRect().width();
+    const double px = kLayoutDpi / 96.0;
+    for (const auto &[bandHtml, height] :
+         {std::pair {&m_headerHtml, &m_headerHeight}, std::pair {&m_footerHtml, &m_footerHeight}}) {
+        if (bandHtml->isEmpty())
+            continue;
+        std::unique_ptr<QTextDocument> doc(parsedDocument(replaceMarkers(*bandHtml, 0, 1)));
+        BandLayout band(doc.get(), width, 0, px);
+        band.layoutAll();
+        *height = band.height() + gap;
+    }
+    m_bodyHtml = html.body;
+    m_parsed.reset(parsedDocument(html.body));
+    m_bands = std::make_unique<BandLayout>(m_parsed.get(), width, bodyPageHeight(), px);
 }
 
 PreparedReport::~PreparedReport() = default;
@@ -202,6 +223,47 @@ std::unique_ptr<QTextDocument> PreparedReport::newDocument(const QString &html,
     return doc;
 }
 
+QTextDocument *PreparedReport::parsedDocument(const QString &html) const
+{
+    auto *doc = new QTextDocument;
+    // A page size of nothing keeps Qt's own layout from ever running on the document; its
+    // device still gives the fonts their resolution, so the lines measure as on paper.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(documentFont(m_page));
+    doc->setDefaultStyleSheet(m_styleSheet);
+    doc->setUndoRedoEnabled(false);
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    doc->setHtml(html);
+    shrinkFrameEdges(*doc);
+    edit.endEditBlock();
+    return doc;
+}
+
+const QTextDocument &PreparedReport::body() const
+{
+    if (!m_body)
+        m_body = newDocument(m_bodyHtml, bodyPageHeight());
+    return *m_body;
+}
+
+bool PreparedReport::layoutMore(int rows) const
+{
+    return !m_bands || m_bands->layoutSome(rows);
+}
+
+bool PreparedReport::layoutFinished() const
+{
+    return !m_bands || m_bands->finished();
+}
+
+int PreparedReport::pagesReady() const
+{
+    return m_bands ? m_bands->completePages() : pageCount();
+}
+
 QPageLayout PreparedReport::pageLayout() const
 {
     return QPageLayout(QPageSize(m_page.paper), m_page.orientation, QMarginsF(0, 0, 0, 0),
@@ -237,7 +299,70 @@ double PreparedReport::bodyPageHeight() const
 
 int PreparedReport::pageCount() const
 {
+    if (m_bands) {
+        m_bands->layoutAll();
+        return m_bands->pageCount();
+    }
     return qMax(1, m_body->pageCount());
+}
+
+const PreparedReport::PageBand *PreparedReport::bandFor(const QString &html, int page,
+                                                        std::map<int, PageBand> &cache) const
+{
+    if (html.isEmpty())
+        return nullptr;
+    // Until the body is laid out to its end, the page count is the one known so far.
+    const int pages = m_bands->pageCount();
+    PageBand &band = cache[page];
+    if (!band.layout || band.pages != pages) {
+        const bool numbered = html.contains(RenderedReport::pageNumberMarker())
+            || html.contains(RenderedReport::pageCountMarker());
+        // A band without page numbers is the same on every page: laid out once.
+        if (!numbered && page > 0) {
+            band = *bandFor(html, 0, cache);
+            return &band;
+        }
+        if (numbered) {
+            // The band is read from its HTML once; each page gets a copy with its numbers.
+            PageBand &source = cache[-1];
+            if (!source.document)
+                source.document.reset(parsedDocument(html));
+            band.document.reset(source.document->clone());
+            band.document->setPageSize(QSizeF(0, 0));
+            band.document->documentLayout()->setPaintDevice(layoutDevice());
+            band.document->setDocumentMargin(0);
+            band.document->setDefaultFont(documentFont(m_page));
+            band.document->setUndoRedoEnabled(false);
+            for (const auto &[marker, number] :
+                 {std::pair {RenderedReport::pageNumberMarker(), page + 1},
+                  std::pair {RenderedReport::pageCountMarker(), pages}}) {
+                for (QTextCursor at = band.document->find(QString(marker)); !at.isNull();
+                     at = band.document->find(QString(marker), at))
+                    at.insertText(QString::number(number));
+            }
+        } else {
+            band.document.reset(parsedDocument(html));
+        }
+        band.layout = std::make_shared<BandLayout>(band.document.get(), contentRect().width(), 0,
+                                                   kLayoutDpi / 96.0);
+        band.layout->layoutAll();
+        band.pages = pages;
+    }
+    return &band;
+}
+
+void PreparedReport::paintBands(QPainter *painter, int page) const
+{
+    const QRectF content = contentRect();
+    painter->save();
+    painter->setPen(Qt::black);
+    if (const PageBand *header = bandFor(m_headerHtml, page, m_headerBands))
+        header->layout->paintPage(painter, 0, content.topLeft());
+    if (const PageBand *footer = bandFor(m_footerHtml, page, m_footerBands))
+        footer->layout->paintPage(
+            painter, 0, QPointF(content.left(), content.bottom() - footer->layout->height()));
+    m_bands->paintPage(painter, page, QPointF(content.left(), content.top() + m_headerHeight));
+    painter->restore();
 }
 
 const QTextDocument *PreparedReport::pageBand(const QString &html, int page, BandCache &cache) const
@@ -254,6 +379,10 @@ const QTextDocument *PreparedReport::pageBand(const QString &html, int page, Ban
 
 void PreparedReport::paintPage(QPainter *painter, int page) const
 {
+    if (m_bands) {
+        paintBands(painter, page);
+        return;
+    }
     const QRectF content = contentRect();
     const double bodyHeight = bodyPageHeight();
     QAbstractTextDocumentLayout::PaintContext context;
@@ -373,7 +502,7 @@ QString PreparedReport::plainText(const QTextDocument &document)
 
 QString PreparedReport::bodyText() const
 {
-    return plainText(*m_body);
+    return plainText(m_parsed ? *m_parsed : *m_body);
 }
 
 QString PreparedReport::pageHeaderText(int page) const
@@ -396,6 +525,16 @@ QList<FoundText> PreparedReport::find(const QString &text) const
     const QRectF content = contentRect();
     const double bodyHeight = bodyPageHeight();
     const double toPoints = 72.0 / kLayoutDpi;
+    if (m_bands) {
+        m_bands->layoutAll();
+        for (const BandLayout::Hit &hit : m_bands->find(text)) {
+            const QRectF onPage
+                = hit.rect.translated(content.left(), content.top() + m_headerHeight);
+            found << FoundText {hit.page,
+                                QRectF(onPage.topLeft() * toPoints, onPage.size() * toPoints)};
+        }
+        return found;
+    }
     QAbstractTextDocumentLayout *layout = m_body->documentLayout();
     QTextCursor cursor(m_body.get());
     for (;;) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class BandLayout;
 class QPainter;
 class QTextDocument;
 
@@ -31,8 +32,12 @@ class PreparedReport
 public:
     static constexpr double kLayoutDpi = 300;
 
+    // Who lays the pages out: the band layout, or Qt's QTextDocument as the program did before,
+    // kept for the benchmark's measure of it and for comparing the two.
+    enum class Layout { Bands, TextDocument };
+
     PreparedReport(const PageSetup &page, const QString &styleSheet, const RenderedReport &html,
-                   const QString &title);
+                   const QString &title, Layout layout = Layout::Bands);
     ~PreparedReport();
     PreparedReport(const PreparedReport &) = delete;
     PreparedReport &operator=(const PreparedReport &) = delete;
@@ -44,6 +49,12 @@ public:
     QSizeF pageSizeLayout() const; // in layout units (kLayoutDpi to the inch)
     QRectF contentRect() const; // inside the margins, in layout units
 
+    // The pages are laid out on demand: pageCount() and whatever needs every page lay them all
+    // out; layoutMore() lays out a few more rows, so a window can show the first pages early.
+    // True once every page is laid out.
+    bool layoutMore(int rows) const;
+    bool layoutFinished() const;
+    int pagesReady() const; // pages that nothing more will change but their page count
     int pageCount() const;
     // Draws page `page` (0-based) with the painter in layout units, the page's corner at 0,0.
     void paintPage(QPainter *painter, int page) const;
@@ -57,8 +68,8 @@ public:
     // Every occurrence of `text` in the body, ignoring letter case, in reading order.
     QList<FoundText> find(const QString &text) const;
 
-    // What the RTF writer reads: the laid-out body and the page bands with their markers.
-    const QTextDocument &body() const { return *m_body; }
+    // What the RTF writer reads: the body laid out by Qt and the page bands with their markers.
+    const QTextDocument &body() const;
     // The page header or footer of a page; page -1 gives it with the page markers still in.
     const QTextDocument *pageHeader(int page) const
     {
@@ -92,13 +103,29 @@ private:
     // pageHeight -1: one page as long as the text (the page bands).
     std::unique_ptr<QTextDocument> newDocument(const QString &html, double pageHeight = -1) const;
     double bodyPageHeight() const;
+    QTextDocument *parsedDocument(const QString &html) const;
+    // A page header or footer as the band layout draws it, with the page count it was made for.
+    struct PageBand
+    {
+        std::shared_ptr<QTextDocument> document;
+        std::shared_ptr<BandLayout> layout;
+        int pages = 0;
+    };
+    const PageBand *bandFor(const QString &html, int page, std::map<int, PageBand> &cache) const;
+    void paintBands(QPainter *painter, int page) const;
 
     PageSetup m_page;
     QString m_styleSheet;
     QString m_title;
     QString m_headerHtml;
     QString m_footerHtml;
-    std::unique_ptr<QTextDocument> m_body;
+    Layout m_layout;
+    QString m_bodyHtml;
+    mutable std::unique_ptr<QTextDocument> m_body; // Qt's layout: made when asked for
+    std::unique_ptr<QTextDocument> m_parsed; // the band layout's document
+    std::unique_ptr<BandLayout> m_bands;
+    mutable std::map<int, PageBand> m_headerBands;
+    mutable std::map<int, PageBand> m_footerBands;
     mutable BandCache m_headers;
     mutable BandCache m_footers;
     mutable std::vector<std::vector<TableCut>> m_cuts;

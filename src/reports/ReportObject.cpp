@@ -151,9 +151,36 @@ bool ReportObject::prepare()
     constexpr qsizetype kLongDocumentChars = 100'000;
     if (html.body.size() > kLongDocumentChars)
         progress.holdOn();
-    m_prepared = std::make_shared<PreparedReport>(page, styleSheet, html, title);
-    m_prepared->pageCount(); // the layout, while the hourglass shows
+    m_prepared = std::make_shared<PreparedReport>(page, styleSheet, html, title,
+                                                  m_textDocumentLayout
+                                                      ? PreparedReport::Layout::TextDocument
+                                                      : PreparedReport::Layout::Bands);
+    // The first pages are laid out while the hourglass shows; the rest when something needs
+    // them (the page count, the printer, the file), or in steps in the preview.
+    m_prepared->layoutMore(200);
+    compareLayouts(page, styleSheet, html, title);
     return true;
+}
+
+// With ORDAVO_LAYOUT_COMPARE_DIR set, every document prepared is also written there as PDF by
+// both layouts, the band layout's and Qt's, for scripts/compare-layouts to set side by side.
+void ReportObject::compareLayouts(const PageSetup &page, const QString &styleSheet,
+                                  const RenderedReport &html, const QString &title) const
+{
+    const QString dir = qEnvironmentVariable("ORDAVO_LAYOUT_COMPARE_DIR");
+    if (dir.isEmpty())
+        return;
+    static int counter = 0;
+    ++counter;
+    const QString stem = QStringLiteral("%1/%2-%3-%4")
+                             .arg(dir, QFileInfo(m_templateName).completeBaseName())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter);
+    // Copies of their own, so the document prepared is laid out no further than without them.
+    const PreparedReport bands(page, styleSheet, html, title, PreparedReport::Layout::Bands);
+    exportPdf(bands, stem + QStringLiteral("-bands.pdf"));
+    const PreparedReport qt(page, styleSheet, html, title, PreparedReport::Layout::TextDocument);
+    exportPdf(qt, stem + QStringLiteral("-qt.pdf"));
 }
 
 bool ReportObject::ensurePrepared()

@@ -10,6 +10,7 @@
 
 class DataSet;
 class PreparedReport;
+struct RenderedReport;
 class ReportDataSet;
 class ReportVariables;
 class RtfExport;
@@ -69,6 +70,9 @@ public:
     bool prepare();
     const ReportError &error() const { return m_error; }
     std::shared_ptr<const PreparedReport> preparedReport() const { return m_prepared; }
+    // Qt's document layout instead of the band layout, for the benchmark's measure of the one
+    // the program used before.
+    void setTextDocumentLayout(bool on) { m_textDocumentLayout = on; }
 
     // The document prepared last, prepared now when there is none. False on a fault.
     bool ensurePrepared();
@@ -100,5 +104,8 @@ private:
     ReportError m_loadError;
     ReportError m_error;
     std::shared_ptr<const PreparedReport> m_prepared;
+    bool m_textDocumentLayout = false;
+    void compareLayouts(const PageSetup &page, const QString &styleSheet,
+                        const RenderedReport &html, const QString &title) const;
     Zoom m_zoom = Zoom::PageWidth;
 };

@@ -11,6 +11,18 @@
 #include <QPdfLink>
 #include <QPdfSearchModel>
 
+int DocumentPages::pageCount() const
+{
+    return m_report->layoutFinished() ? m_report->pageCount() : qMax(1, m_report->pagesReady());
+}
+
+void DocumentPages::layoutMore()
+{
+    // A few dozen rows at a time leave the window free between the steps.
+    constexpr int kRowsPerStep = 60;
+    m_report->layoutMore(kRowsPerStep);
+}
+
 void DocumentPages::paintPage(QPainter &painter, int page, double)
 {
     painter.save();

@@ -28,6 +28,11 @@ public:
     // A prepared document can also go out as RTF, to be completed in a word processor; a PDF
     // opened from disk cannot.
     virtual bool canSaveAsRtf() const { return false; }
+    // A document still being laid out shows the pages it has so far: layoutMore() adds some,
+    // finish() lays out the rest at once.
+    virtual bool complete() const { return true; }
+    virtual void layoutMore() { }
+    virtual void finish() { }
     virtual bool saveAsRtf(const QString & /*path*/, QString * /*error*/) const { return false; }
 };
 
@@ -39,13 +44,16 @@ public:
     {
     }
     QString title() const override { return m_report->title(); }
-    int pageCount() const override { return m_report->pageCount(); }
+    int pageCount() const override;
     QSizeF pageSize(int) const override { return m_report->pageSizePoints(); }
     QPageLayout pageLayout(int) const override { return m_report->pageLayout(); }
     void paintPage(QPainter &painter, int page, double devicePixelsPerPoint) override;
     QList<FoundText> find(const QString &text) override { return m_report->find(text); }
     bool saveAsPdf(const QString &path, QString *error) const override;
     bool canSaveAsRtf() const override { return true; }
+    bool complete() const override { return m_report->layoutFinished(); }
+    void layoutMore() override;
+    void finish() override { m_report->pageCount(); }
     bool saveAsRtf(const QString &path, QString *error) const override;
     const PreparedReport &report() const { return *m_report; }
 

@@ -39,6 +39,12 @@ double PageView::pixelsPerPoint() const
     return m_zoom * logicalDpiX() / 72.0;
 }
 
+void PageView::pagesAdded()
+{
+    relayout();
+    viewport()->update();
+}
+
 void PageView::setZoomMode(ZoomMode mode)
 {
     m_mode = mode;

@@ -17,6 +17,7 @@ public:
     explicit PageView(QWidget *parent = nullptr);
 
     void setSource(PageSource *source); // not owned; null shows nothing
+    void pagesAdded(); // the source has more pages than before
     PageSource *source() const { return m_source; }
 
     ZoomMode zoomMode() const { return m_mode; }

@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,6 +121,9 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
         WindowParts::themedIcon("window-close", QStyle::SP_DialogCloseButton));
 
     m_view = new PageView(this);
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setInterval(0);
+    connect(m_layoutTimer, &QTimer::timeout, this, &ReportPreview::layoutStep);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     auto *status = new QHBoxLayout;
@@ -201,11 +205,45 @@ void ReportPreview::setSource(std::unique_ptr<PageSource> source, InitialZoom zo
     else
         m_view->setZoom(1.0);
     m_view->setSource(m_source.get());
+    // The first page is shown as soon as it is laid out; the rest follows in steps while the
+    // window is open, and stops with it.
+    if (m_source->complete())
+        m_layoutTimer->stop();
+    else
+        m_layoutTimer->start();
     m_searched.clear();
     m_findLabel->clear();
     updateZoomBox();
     updatePageLabel();
     setWindowTitle(QStringLiteral("Anteprima di stampa - %1").arg(m_source->title()));
+}
+
+void ReportPreview::layoutStep()
+{
+    if (!m_source || m_source->complete()) {
+        m_layoutTimer->stop();
+        return;
+    }
+    const int pages = m_source->pageCount();
+    m_source->layoutMore();
+    if (m_source->complete())
+        m_layoutTimer->stop();
+    if (m_source->complete() || m_source->pageCount() != pages) {
+        m_view->pagesAdded();
+        updatePageLabel();
+    }
+}
+
+void ReportPreview::finishLayout()
+{
+    if (!m_source || m_source->complete())
+        return;
+    m_layoutTimer->stop();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_source->finish();
+    QGuiApplication::restoreOverrideCursor();
+    m_view->pagesAdded();
+    updatePageLabel();
 }
 
 bool ReportPreview::openDocument(const QString &path)
@@ -254,6 +292,7 @@ void ReportPreview::save()
 {
     if (!m_source)
         return;
+    finishLayout();
     QString name = m_source->title();
     if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         name += QLatin1String(".pdf");
@@ -301,6 +340,7 @@ void ReportPreview::print()
 {
     if (!m_source)
         return;
+    finishLayout();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_source->title());
     printer.setPageLayout(m_source->pageLayout(0));
@@ -355,6 +395,7 @@ void ReportPreview::search(int step)
         return;
     }
     if (text != m_searched) {
+        finishLayout();
         // A new text: every occurrence is marked, and the first after the page in view is the
         // current one.
         m_searched = text;

@@ -10,6 +10,7 @@ class PreparedReport;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 // The preview of a document: its pages at the width of the window (or at their real size), zoom,
@@ -41,6 +42,9 @@ public:
 
 private:
     void setSource(std::unique_ptr<PageSource> source, InitialZoom zoom);
+    void layoutStep();
+    // Saving, printing and searching need every page: they wait for the rest of the layout.
+    void finishLayout();
     void search(int step);
     void updatePageLabel();
     void updateZoomBox();
@@ -57,4 +61,5 @@ private:
     QToolButton *m_signButton;
     QString m_savedPdf; // the PDF on the disk the "Firma" button signs
     QString m_searched;
+    QTimer *m_layoutTimer;
 };
