@@ -122,8 +122,11 @@ bool Statement::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (m_db && !m_db->m_changed.isEmpty() && !m_db->inTransaction())
+            m_db->recordAutocommitted();
         return false;
+    }
     Database::raise(sqlite3_db_handle(m_stmt), rc);
 }
 
@@ -355,6 +358,7 @@ void Database::openConnection()
         throw error;
     }
     m_db = db;
+    installUpdateHook();
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
     // A rollback journal (SQLite's default) is what makes a commit across attached files atomic.
@@ -437,6 +441,8 @@ void Database::close()
         m_aborted = false;
         m_keptOnRollback.clear();
     }
+    m_changed.clear();
+    m_actName.clear();
     finalizeStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -468,7 +474,8 @@ void Database::attach(const TableDef &def)
     // anything) gets them empty, as a new installation would; once one of them holds
     // something, a missing one is asked about like any other table.
     const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
-        || (m_beforeAddedTables && TableDefs::addedLater(def));
+        || (m_beforeAddedTables && TableDefs::addedLater(def))
+        || TableDefs::createdWhenMissing(def);
     if (!mayCreate && !holdsSomething(path))
         throw TableFileError(TableFileError::Kind::Missing, def.fileName,
                              missingTableText(def.fileName, m_directory));
@@ -619,6 +626,12 @@ void Database::commit()
             SQLITE_ABORT, SQLITE_ABORT,
             QStringLiteral("La modifica non è stata salvata: una sua parte non è riuscita."));
     }
+    try {
+        recordChanges();
+    } catch (...) {
+        rollback();
+        throw;
+    }
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A failed COMMIT leaves the transaction open; undo it so nothing half-written remains.
@@ -629,6 +642,7 @@ void Database::commit()
     }
     m_depth = 0;
     m_keptOnRollback.clear();
+    m_actName.clear();
 }
 
 void Database::rollback()
@@ -637,6 +651,10 @@ void Database::rollback()
         return;
     --m_depth;
     const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // What was rolled back was never changed; a kept change written again below is.
+    m_changed.clear();
+    if (m_depth == 0)
+        m_actName.clear();
     writeKeptChanges();
     if (m_depth > 0) {
         // The outer levels go on unwinding, or on writing: what they write stays uncommitted,
@@ -667,10 +685,82 @@ void Database::writeKeptChanges()
     try {
         for (const auto &redo : kept)
             redo(*this);
+        recordChanges();
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
             return;
     } catch (const std::exception &error) {
         qWarning("a change kept across a rollback could not be written again: %s", error.what());
     }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The changes a recorder writes down
+
+void Database::setChangeRecorder(const QList<const TableDef *> &watched, ChangeRecorder recorder)
+{
+    m_watchedSchemas.clear();
+    for (const TableDef *def : watched)
+        m_watchedSchemas << def->schemaName().toUtf8();
+    m_recorder = std::move(recorder);
+    m_changed.clear();
+    installUpdateHook();
+}
+
+void Database::nameAct(const QString &act)
+{
+    if (m_depth > 0 && m_actName.isEmpty())
+        m_actName = act;
+}
+
+void Database::installUpdateHook()
+{
+    if (m_db)
+        sqlite3_update_hook(m_db, m_recorder ? &Database::updateHook : nullptr, this);
+}
+
+void Database::updateHook(void *self, int, const char *schema, const char *, long long rowid)
+{
+    auto *db = static_cast<Database *>(self);
+    if (db->m_recording)
+        return;
+    const QByteArrayView name(schema);
+    for (int i = 0; i < db->m_watchedSchemas.size(); ++i) {
+        if (db->m_watchedSchemas.at(i) == name) {
+            db->m_changed.append({i, rowid});
+            return;
+        }
+    }
+}
+
+void Database::recordChanges()
+{
+    if (!m_recorder || m_changed.isEmpty())
+        return;
+    // A row changed several times by one act is recorded once, as the act left it.
+    QList<ChangedRow> rows = std::exchange(m_changed, {});
+    std::sort(rows.begin(), rows.end(), [](const ChangedRow &a, const ChangedRow &b) {
+        return a.table != b.table ? a.table < b.table : a.rowid < b.rowid;
+    });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_recording = true;
+    try {
+        m_recorder(*this, m_actName, rows);
+    } catch (...) {
+        m_recording = false;
+        throw;
+    }
+    m_recording = false;
+}
+
+void Database::recordAutocommitted()
+{
+    // The change is already in the files: its record follows at once, in a transaction of its
+    // own. Should that fail, the next verification finds the row as changed outside the program.
+    try {
+        Transaction transaction(*this);
+        transaction.commit();
+    } catch (const std::exception &error) {
+        qWarning("a change could not be recorded: %s", error.what());
+    }
 }

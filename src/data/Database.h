@@ -129,6 +129,26 @@ public:
     // change is rolled back. Forgotten when the outermost transaction commits.
     void keepOnRollback(std::function<void(Database &)> redo);
 
+    // The rows a transaction changed, for a recorder that writes them down before the commit
+    // (the ledger's journal): every insert, update and delete the engine makes in a watched
+    // table, by whatever statement, so that no act and no query of the program can change a
+    // row unrecorded. `table` indexes the watched list; a row appears once per transaction.
+    struct ChangedRow
+    {
+        int table = 0;
+        qint64 rowid = 0;
+        bool operator==(const ChangedRow &) const = default;
+    };
+    // Called inside the transaction, before the outermost commit (or right after a change made
+    // outside any transaction, in one of its own), with the act's name (empty when nobody named
+    // it). What it throws rolls the whole change back: no change without its record.
+    using ChangeRecorder
+        = std::function<void(Database &, const QString &act, const QList<ChangedRow> &rows)>;
+    void setChangeRecorder(const QList<const TableDef *> &watched, ChangeRecorder recorder);
+    // The name of the act the running transaction carries out; the outermost act names it (the
+    // first name given since the transaction began wins).
+    void nameAct(const QString &act);
+
     sqlite3 *handle() const { return m_db; }
     // Throws the connection's current error, with `rc` as its code.
     [[noreturn]] void raise(int rc) const;
@@ -146,6 +166,11 @@ private:
     void ensureIndexes(const TableDef &def);
     void finalizeStatements();
     void writeKeptChanges();
+    void installUpdateHook();
+    static void updateHook(void *self, int op, const char *schema, const char *table,
+                           long long rowid);
+    void recordChanges(); // before the outermost commit
+    void recordAutocommitted(); // a change made outside any transaction
 
     QString m_name;
     QString m_directory;
@@ -159,6 +184,11 @@ private:
     int m_depth = 0; // joined levels of the running transaction
     bool m_aborted = false; // an inner level rolled back: the outer one cannot commit
     QList<std::function<void(Database &)>> m_keptOnRollback;
+    QList<QByteArray> m_watchedSchemas;
+    ChangeRecorder m_recorder;
+    QList<ChangedRow> m_changed;
+    QString m_actName;
+    bool m_recording = false; // the recorder is writing: its own rows are not changes
 
     friend class Statement;
 };
@@ -173,6 +203,12 @@ class Transaction
 {
 public:
     explicit Transaction(Database &db) : m_db(db) { m_db.startTransaction(); }
+    // The transaction of an act of the office, recorded under that name.
+    Transaction(Database &db, const QString &act) : m_db(db)
+    {
+        m_db.startTransaction();
+        m_db.nameAct(act);
+    }
     ~Transaction()
     {
         if (!m_done) {

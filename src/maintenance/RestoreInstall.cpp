@@ -244,9 +244,11 @@ Outcome install(const QString &staging, const QStringList &unpacked, const QStri
     // A table added by a later version that the archive does not hold (a backup made before
     // it existed) goes aside with the replaced files: its rows belong to the vouchers being
     // replaced, and would be taken for those of the restored ones. Without its file the table
-    // starts again empty, as in a data directory made before it (TableDefs::addedLater).
+    // starts again empty, as in a data directory made before it (TableDefs::addedLater). So does
+    // the journal: the replaced one tells the history of the replaced tables, and the restored
+    // ones start a chain of their own with a seal at the next opening.
     for (const TableDef *def : TableDefs::all()) {
-        if (!TableDefs::addedLater(*def))
+        if (!TableDefs::addedLater(*def) && !TableDefs::createdWhenMissing(*def))
             continue;
         const bool inArchive = std::any_of(files.cbegin(), files.cend(), [&](const QString &name) {
             return def->fileName.compare(name, Qt::CaseInsensitive) == 0;
