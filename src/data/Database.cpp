@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -343,6 +344,32 @@ void Database::open(const std::optional<DirectoryState> &given)
     }
 }
 
+void Database::openReadOnly()
+{
+    if (m_db)
+        return;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        raise(nullptr, rc);
+    }
+    m_db = db;
+    m_readOnly = true;
+    m_newInstallation = false;
+    m_beforeAddedTables = false;
+    installUpdateHook();
+    sqlite3_extended_result_codes(m_db, 1);
+    for (const TableDef *def : std::as_const(m_defs)) {
+        try {
+            attach(*def);
+        } catch (const DbError &) {
+            // Left detached: whoever reads it says so.
+        }
+    }
+}
+
 void Database::openConnection()
 {
     sqlite3 *db = nullptr;
@@ -446,6 +473,7 @@ void Database::close()
     finalizeStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_readOnly = false;
     m_attached.clear();
 }
 
@@ -473,19 +501,33 @@ void Database::attach(const TableDef &def)
     // A directory kept by a version before the tables added later (none of them holds
     // anything) gets them empty, as a new installation would; once one of them holds
     // something, a missing one is asked about like any other table.
-    const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
-        || (m_beforeAddedTables && TableDefs::addedLater(def))
-        || TableDefs::createdWhenMissing(def);
+    const bool mayCreate = !m_readOnly
+        && (m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
+            || (m_beforeAddedTables && TableDefs::addedLater(def))
+            || TableDefs::createdWhenMissing(def));
     if (!mayCreate && !holdsSomething(path))
         throw TableFileError(TableFileError::Kind::Missing, def.fileName,
                              missingTableText(def.fileName, m_directory));
     {
         Statement stmt
             = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlQuoted(def.schemaName()));
-        stmt.bind(1, path);
+        // Read-only, the file is named by a URI that says so: nothing can be written to it.
+        stmt.bind(1,
+                  m_readOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+                          + QStringLiteral("?mode=ro")
+                             : path);
         stmt.step();
     }
     m_attached.insert(def.schemaName());
+    if (m_readOnly) {
+        try {
+            createTableIfMissing(def, false);
+        } catch (...) {
+            detach(def);
+            throw;
+        }
+        return;
+    }
     try {
         // A file once opened in WAL mode by another program would make our commits across
         // files non-atomic: every table file uses the rollback journal.
@@ -554,6 +596,8 @@ void Database::ensureIndexes(const TableDef &def)
 {
     // Files written before an index was added get it now. An index only makes queries faster:
     // a file that cannot take it (read-only, locked) works without it.
+    if (m_readOnly)
+        return;
     for (const QString &index : def.createIndexSql()) {
         try {
             exec(index);

@@ -96,6 +96,10 @@ public:
     };
     DirectoryState survey() const;
     void open(const std::optional<DirectoryState> &state = std::nullopt);
+    // Opens the table files of the directory only to read them, writing nothing there: no
+    // connection file, no table or index created (a table whose file is missing stays
+    // detached). For files that are not the program's yet, such as a backup being restored.
+    void openReadOnly();
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -189,6 +193,7 @@ private:
     QList<ChangedRow> m_changed;
     QString m_actName;
     bool m_recording = false; // the recorder is writing: its own rows are not changes
+    bool m_readOnly = false;
 
     friend class Statement;
 };

@@ -6,7 +6,9 @@
 #include "core/IniFile.h"
 #include "core/MoveRecord.h"
 #include "data/Attachments.h"
+#include "data/Database.h"
 #include "data/IncomingTableFile.h"
+#include "data/Journal.h"
 #include "data/TableDefs.h"
 
 #include <QDateTime>
@@ -215,6 +217,45 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
         return false;
     }
     return true;
+}
+
+QString journalProblem(const QString &staging, const QStringList &files, bool *hasJournal)
+{
+    const bool present = std::any_of(files.cbegin(), files.cend(), [](const QString &name) {
+        return tableOfFile(name) == &TableDefs::giornale();
+    });
+    if (hasJournal)
+        *hasJournal = present;
+    if (!present)
+        return {};
+    Database db(QStringLiteral("RIPRISTINO"));
+    db.setDirectory(staging);
+    for (const TableDef *def : TableDefs::ledger())
+        db.addTableDef(def);
+    Journal::Verification verification;
+    try {
+        db.openReadOnly();
+        verification = Journal::verify(db);
+    } catch (const DbError &error) {
+        return QStringLiteral("Il giornale dell'archivio contenuto nella copia non si può "
+                              "leggere:
+%1")
+            .arg(error.message());
+    }
+    if (verification.intact())
+        return {};
+    QStringList shown;
+    for (const Journal::Finding &finding : std::as_const(verification.findings).mid(0, 10))
+        shown << finding.text;
+    if (verification.findings.size() > shown.size())
+        shown << QStringLiteral("... e altre %1.").arg(verification.findings.size() - shown.size());
+    return QStringLiteral("Il giornale dell'archivio contenuto nella copia non conferma le sue "
+                          "tabelle: la copia è stata modificata fuori dal programma.
+%1
+
+%2")
+        .arg(verification.summary(), shown.join(QLatin1Char('
+')));
 }
 
 Outcome install(const QString &staging, const QStringList &unpacked, const QString &dataDir,

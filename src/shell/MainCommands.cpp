@@ -84,6 +84,7 @@ void TfrmMain::createMenus()
     addCommand(utilita, "mnuRipristino", QStringLiteral("Ripristino Archivi"));
     utilita->addSeparator();
     addCommand(utilita, "mnuRiparazione", QStringLiteral("Riparazione Archivi"));
+    addCommand(utilita, "mnuVerificaArchivio", QStringLiteral("Verifica archivio"));
     utilita->addSeparator();
     QMenu *riapri = utilita->addMenu(QStringLiteral("Riapri"));
     riapri->setObjectName(QStringLiteral("mnuRiapri"));

@@ -7,6 +7,7 @@
 #include "maintenance/TAboutBox.h"
 #include "maintenance/TDlgUtils.h"
 #include "maintenance/TdlgHistory.h"
+#include "maintenance/TdlgVerificaArchivio.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
 #include "shell/TdlgUserChangePwd.h"
@@ -56,6 +57,10 @@ void TfrmMain::createDialogs()
     wireCommand("mnuCambioPassword", [this] { m_dlgUserChangePwd->exec(); });
     wireCommand("mnuDatiEnte", [this] { editEntityData(); });
     wireCommand("mnuRiparazione", [this] { btnriparazioniClick(); });
+    wireCommand("mnuVerificaArchivio", [this] {
+        if (m_dm)
+            VerifyArchive(this, m_dm->DataBase);
+    });
     wireFiscalYearCommands();
     wireStatementCommands();
     wireSearchCommands();

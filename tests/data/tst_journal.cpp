@@ -67,7 +67,6 @@ private:
     {
         m_dm.reset();
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
-        m_dm->DataModuleCreate();
     }
     QStringList acts()
     {
@@ -80,7 +79,6 @@ private:
     void buildYear()
     {
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
-        m_dm->DataModuleCreate();
         Ledger ledger(*m_dm);
         FiscalYear year;
         year.setInteger(QStringLiteral("ANNO"), 2017);
@@ -270,7 +268,6 @@ private slots:
     void anExistingFolderIsSealedAtOpening()
     {
         m_dm = std::make_unique<TDm>(m_dir->path(), m_host);
-        m_dm->DataModuleCreate();
         {
             Transaction transaction(m_dm->DataBase);
             addYear(*m_dm, 2016);
