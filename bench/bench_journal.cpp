@@ -73,9 +73,9 @@ qint64 bareVerify(sqlite3 *db)
         while (sqlite3_step(select) == SQLITE_ROW) {
             hash.reset();
             for (int c = 0; c < columns; ++c)
-                hash.addData(QByteArrayView(
-                    reinterpret_cast<const char *>(sqlite3_column_text(select, c)),
-                    sqlite3_column_bytes(select, c)));
+                hash.addData(
+                    QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(select, c)),
+                                   sqlite3_column_bytes(select, c)));
             benchmark::DoNotOptimize(hash.resultView().data());
             ++rows;
         }

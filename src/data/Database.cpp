@@ -787,14 +787,19 @@ void Database::recordChanges()
         return a.table != b.table ? a.table < b.table : a.rowid < b.rowid;
     });
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // What the recorder inserts must not pass for the caller's last insert: a table object
+    // reads the key of the record it appended from the connection right after the statement.
+    const sqlite3_int64 lastInsert = sqlite3_last_insert_rowid(m_db);
     m_recording = true;
     try {
         m_recorder(*this, m_actName, rows);
     } catch (...) {
         m_recording = false;
+        sqlite3_set_last_insert_rowid(m_db, lastInsert);
         throw;
     }
     m_recording = false;
+    sqlite3_set_last_insert_rowid(m_db, lastInsert);
 }
 
 void Database::recordAutocommitted()

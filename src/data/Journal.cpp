@@ -2,11 +2,13 @@
 
 #include "core/Clock.h"
 #include "core/Progress.h"
+#include "data/Attachments.h"
 #include "data/Database.h"
 #include "data/TableDefs.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <array>
@@ -275,11 +277,19 @@ void record(Database &db, const QString &act, const QList<Database::ChangedRow> 
         return;
     }
     const QList<const TableDef *> &tables = journaledTables();
+    // Made once: an act records a handful of rows, often, and the text of each select is the
+    // key of the connection's prepared statements.
+    static const QStringList selects = [&tables] {
+        QStringList sql;
+        for (const TableDef *def : tables)
+            sql << QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                       .arg(columnsOf(*def), qualified(*def));
+        return sql;
+    }();
     EntryWriter writer(db, head, act.isEmpty() ? QStringLiteral("Modifica delle tabelle") : act);
     for (const Database::ChangedRow &row : rows) {
         const TableDef &def = *tables.at(row.table);
-        Statement one = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                       .arg(columnsOf(def), qualified(def)));
+        Statement one = db.prepare(selects.at(row.table));
         sqlite3_bind_int64(one.handle(), 1, row.rowid);
         QByteArray &out = writer.content();
         if (one.step()) {
@@ -487,6 +497,7 @@ public:
         replay(progress);
         compare(progress);
         nameMismatches();
+        checkDocuments();
         if (m_unnamed > 0)
             add(Finding::Kind::RowChanged,
                 QStringLiteral("... e altre %1 differenze fra le tabelle e il giornale.")
@@ -774,6 +785,18 @@ private:
                     .arg(namer.name(table), def.tableName, fields.join(QStringLiteral("; ")))
                     .arg(m.entry));
         }
+    }
+
+    void checkDocuments()
+    {
+        if (m_db.directory().isEmpty())
+            return;
+        const QString root = Attachments::rootOf(m_db.directory());
+        if (!QFileInfo::exists(root) && !QFileInfo(root).isSymLink())
+            return;
+        for (const QString &problem : Attachments::verifyTree(root))
+            add(Finding::Kind::DocumentAltered,
+                QStringLiteral("Documento allegato %1").arg(problem));
     }
 
     Database &m_db;

@@ -45,6 +45,7 @@ struct Finding
         RowDeleted, // the journal says the row is there; the table does not hold it
         RowAdded, // the table holds a row the journal never recorded
         TableUnreadable, // a ledger table could not be read at all
+        DocumentAltered, // a document attached to a voucher missing or not the one listed
     };
     Kind kind;
     QString text; // in Italian, naming the record (and the field) or the entry
@@ -63,7 +64,8 @@ struct Verification
 };
 
 // Replays the chain (each hash computed again, each link checked) and compares the state it
-// arrives at with the tables. Reads only; reports its progress (core/Progress).
+// arrives at with the tables; the documents attached to the vouchers are checked against the
+// SHA-256 their folders list. Reads only; reports its progress (core/Progress).
 Verification verify(Database &db);
 
 // The canonical text of one row: its values in the given columns of a stepped statement, tab

@@ -238,8 +238,7 @@ QString journalProblem(const QString &staging, const QStringList &files, bool *h
         verification = Journal::verify(db);
     } catch (const DbError &error) {
         return QStringLiteral("Il giornale dell'archivio contenuto nella copia non si può "
-                              "leggere:
-%1")
+                              "leggere:\n%1")
             .arg(error.message());
     }
     if (verification.intact())
@@ -250,12 +249,8 @@ QString journalProblem(const QString &staging, const QStringList &files, bool *h
     if (verification.findings.size() > shown.size())
         shown << QStringLiteral("... e altre %1.").arg(verification.findings.size() - shown.size());
     return QStringLiteral("Il giornale dell'archivio contenuto nella copia non conferma le sue "
-                          "tabelle: la copia è stata modificata fuori dal programma.
-%1
-
-%2")
-        .arg(verification.summary(), shown.join(QLatin1Char('
-')));
+                          "tabelle: la copia è stata modificata fuori dal programma.\n%1\n\n%2")
+        .arg(verification.summary(), shown.join(QLatin1Char('\n')));
 }
 
 Outcome install(const QString &staging, const QStringList &unpacked, const QString &dataDir,

@@ -434,9 +434,7 @@ void TDlgBackup::RunRestore()
                     hourglass.restore();
                     goOn = MessageBox::question(
                                this, QStringLiteral("Ripristino archivio di Backup"),
-                               problem + QStringLiteral("
-
-Ripristinare comunque la copia?"))
+                               problem + QStringLiteral("\n\nRipristinare comunque la copia?"))
                         == QMessageBox::Yes;
                     if (!goOn)
                         error.clear();

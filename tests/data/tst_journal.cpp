@@ -1,4 +1,5 @@
 #include "core/Error.h"
+#include "data/Attachments.h"
 #include "data/Journal.h"
 #include "data/Ledger.h"
 #include "data/TDm.h"
@@ -261,6 +262,34 @@ private slots:
         for (const QString &words : named)
             QVERIFY2(found->text.contains(words), qPrintable(findingsText(v)));
         QVERIFY(v.summary().contains(QStringLiteral("differenz")));
+    }
+
+    // The documents attached to a voucher are checked with the tables: one changed on the disk
+    // is named with its voucher's folder.
+    void anAlteredDocumentIsNamed()
+    {
+        buildYear();
+        const QString source = QDir(m_dir->path()).filePath(QStringLiteral("ricevuta.pdf"));
+        QFile pdf(source);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
+        pdf.close();
+        const Attachments::Voucher voucher {m_dir->dataDir(), 2017, 1};
+        QString error;
+        const QString stored = Attachments::add(voucher, source, &error);
+        QVERIFY2(!stored.isEmpty(), qPrintable(error));
+        QVERIFY(Journal::verify(m_dm->DataBase).intact());
+
+        QFile kept(QDir(Attachments::folderOf(voucher)).filePath(stored));
+        QVERIFY(kept.open(QIODevice::Append));
+        kept.write("% aggiunto\n");
+        kept.close();
+        const Journal::Verification v = Journal::verify(m_dm->DataBase);
+        QCOMPARE(v.findings.size(), 1);
+        QCOMPARE(v.findings.first().kind, Journal::Finding::Kind::DocumentAltered);
+        QVERIFY2(v.findings.first().text.contains(stored)
+                     && v.findings.first().text.contains(QStringLiteral("alterato")),
+                 qPrintable(findingsText(v)));
     }
 
     // A data folder kept before the journal: its tables are sealed at the opening, as they are,

@@ -1,8 +1,8 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "data/Attachments.h"
-#include "data/TDm.h"
 #include "data/Journal.h"
+#include "data/TDm.h"
 #include "data/TableDefs.h"
 #include "maintenance/BackupArchive.h"
 #include "maintenance/RestoreInstall.h"
@@ -720,8 +720,9 @@ private slots:
                  qPrintable(texts().at(1)));
         QVERIFY(texts().at(1).contains(QStringLiteral("Buono n. 1 del rendiconto 1")));
         QVERIFY(texts().at(1).contains(QStringLiteral("campo Totale1")));
-        QCOMPARE(texts().last(), QStringLiteral("Ripristino annullato: l'archivio corrente non "
-                                                "è stato modificato."));
+        QCOMPARE(texts().last(),
+                 QStringLiteral("Ripristino annullato: l'archivio corrente non "
+                                "è stato modificato."));
         QCOMPARE(snapshot(m_app->path()), before);
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
