@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -123,6 +124,52 @@ void changeVoucher(benchmark::State &state, TDm &dm, qint64 voucherId)
     }
 }
 
+// A new voucher of the open statement with two items, issued as the voucher editor issues it:
+// its number taken, the voucher and its items stored, the statement's cash followed.
+void issueVoucher(benchmark::State &state, TDm &dm)
+{
+    Ledger ledger(dm);
+    VoucherItem item;
+    item.setText(QStringLiteral("Prodotto"), QStringLiteral("CARTA"));
+    item.setInteger(QStringLiteral("Quantita"), 1);
+    item.setReal(QStringLiteral("Imp_Un"), 0.5);
+    item.setReal(QStringLiteral("Imp_Tot"), 0.5);
+    item.setReal(QStringLiteral("Imp_Ivato"), 0.5);
+    for (auto _ : state) {
+        Voucher voucher = ledger.draftVoucher();
+        voucher.setReal(QStringLiteral("Totale"), 1.0);
+        voucher.setReal(QStringLiteral("Totale1"), 1.0);
+        ledger.issueVoucher(voucher, {item, item}, ledger.placeForNewDocuments(), false);
+    }
+}
+
+// The console's report and the processor-time ratios, with the same runs handed to a second
+// reporter, silent, for the wall-time ratios: both clocks from one run.
+class BothClocks : public RatioReporter
+{
+public:
+    BothClocks() : RatioReporter(Clock::Cpu)
+    {
+        m_wall.SetOutputStream(&m_sink);
+        m_wall.SetErrorStream(&m_sink);
+    }
+    bool ReportContext(const Context &context) override
+    {
+        m_wall.ReportContext(context);
+        return RatioReporter::ReportContext(context);
+    }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        m_wall.ReportRuns(runs);
+        RatioReporter::ReportRuns(runs);
+    }
+    const RatioReporter &wall() const { return m_wall; }
+
+private:
+    std::ostringstream m_sink;
+    RatioReporter m_wall {Clock::Wall};
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,15 +212,33 @@ int main(int argc, char **argv)
             changeVoucher(state, dm, voucherId);
             Journal::install(dm.DataBase);
         })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("IssueVoucher/journal", [&](benchmark::State &state) {
+            Journal::install(dm.DataBase);
+            issueVoucher(state, dm);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("IssueVoucher/without", [&](benchmark::State &state) {
+            dm.DataBase.setChangeRecorder({}, {});
+            issueVoucher(state, dm);
+            Journal::install(dm.DataBase);
+        })->Unit(benchmark::kMicrosecond);
 
-        // Wall time: what the user waits for includes the writes to the disk.
-        RatioReporter reporter(RatioReporter::Clock::Wall);
+        // The verification is this thread's work: processor time. An act's commit waits for
+        // the disk, and the journal adds its file to the commit: both clocks are shown, the
+        // wall time being what the user waits for.
+        BothClocks reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::printf("\n");
         reporter.printRatio("JournalVerify program/bare", "JournalVerify/program",
                             "JournalVerify/bare", 2.0);
-        reporter.printRatio("ChangeVoucher journal/without", "ChangeVoucher/journal",
-                            "ChangeVoucher/without", 1.2);
+        reporter.wall().printRatio("JournalVerify program/bare", "JournalVerify/program",
+                                   "JournalVerify/bare", 2.0);
+        for (const char *act : {"ChangeVoucher", "IssueVoucher"}) {
+            const std::string name(act);
+            for (const RatioReporter *clock :
+                 {&reporter.wall(), static_cast<const RatioReporter *>(&reporter)})
+                clock->printRatio((name + " journal/without").c_str(), name + "/journal",
+                                  name + "/without", 1.2);
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_journal: %s\n", error.what());
         return 1;

@@ -155,9 +155,10 @@ struct Head
 
 Head readHead(Database &db)
 {
-    Statement s = db.prepare(QStringLiteral("SELECT NUMERO, HASH FROM %1 ORDER BY NUMERO DESC "
-                                            "LIMIT 1")
-                                 .arg(qualified(journalDef())));
+    static const QString sql
+        = QStringLiteral("SELECT NUMERO, HASH FROM %1 ORDER BY NUMERO DESC LIMIT 1")
+              .arg(qualified(journalDef()));
+    Statement s = db.prepare(sql);
     Head head;
     if (s.step()) {
         head.number = s.columnInt64(0);
@@ -175,10 +176,11 @@ Head appendEntry(Database &db, const Head &previous, const QString &act, const Q
         = Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
     const QByteArray actText = escaped(act);
     entry.hash = entryHash(hasher, entry.number, time, actText, previous.hash, content);
-    Statement insert = db.prepare(
-        QStringLiteral("INSERT INTO %1 (NUMERO, DATA_ORA, ATTO, CONTENUTO, HASH_PRECEDENTE, HASH) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-            .arg(qualified(journalDef())));
+    static const QString sql
+        = QStringLiteral("INSERT INTO %1 (NUMERO, DATA_ORA, ATTO, CONTENUTO, HASH_PRECEDENTE, "
+                         "HASH) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+              .arg(qualified(journalDef()));
+    Statement insert = db.prepare(sql);
     sqlite3_stmt *stmt = insert.handle();
     // Bound as the bytes they are hashed as: the act's text escaped, the content as built.
     sqlite3_bind_int64(stmt, 1, entry.number);

@@ -224,13 +224,15 @@ const TableDef &impostazioni()
 
 const TableDef &giornale()
 {
-    // CONTENUTO holds the rows the act left, one per line (see Journal::encodeRow); its size is
-    // the bound a reader keeps to, not a column width.
+    // CONTENUTO holds the rows the act left, one per line (see Journal::appendRow); its size is
+    // the bound a reader keeps to, not a column width. It comes last: the engine reads the
+    // fields before a long one without walking its overflow pages, and every act reads the last
+    // entry's hash.
     static const TableDef def {QStringLiteral("GIORNALE"),
                                QStringLiteral("Giornale.DAT"),
                                {autoInc("ID_GIORNALE"), integer("NUMERO"), text("DATA_ORA", 19),
-                                text("ATTO", 100), text("CONTENUTO", 16 * 1024 * 1024),
-                                text("HASH_PRECEDENTE", 64), text("HASH", 64)},
+                                text("ATTO", 100), text("HASH_PRECEDENTE", 64), text("HASH", 64),
+                                text("CONTENUTO", 16 * 1024 * 1024)},
                                QStringLiteral("ttGiornaleIndex1"),
                                {index("NUMERO_IDX", "NUMERO")},
                                QStringLiteral("NUMERO_IDX")};
