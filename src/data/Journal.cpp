@@ -782,8 +782,9 @@ private:
             if (fields.isEmpty())
                 fields << QStringLiteral("la riga non corrisponde a quella registrata");
             add(Finding::Kind::RowChanged,
-                QStringLiteral("%1 (tabella %2) è stato modificato fuori dal programma: %3 (voce "
-                               "n. %4).")
+                QStringLiteral(
+                    "%1 (tabella %2): la riga è stata modificata fuori dal programma: %3 "
+                    "(voce n. %4 del giornale).")
                     .arg(namer.name(table), def.tableName, fields.join(QStringLiteral("; ")))
                     .arg(m.entry));
         }

@@ -51,7 +51,7 @@ TdlgVerificaArchivio::TdlgVerificaArchivio(QWidget *parent) : QDialog(parent)
     resize(720, 420);
 }
 
-void TdlgVerificaArchivio::show(const Journal::Verification &verification)
+void TdlgVerificaArchivio::showOutcome(const Journal::Verification &verification)
 {
     lbEsito->setText(verification.summary());
     lbDifferenze->clear();
@@ -81,6 +81,6 @@ void VerifyArchive(QWidget *parent, Database &db)
     // on a large archive, the bar.
     const Journal::Verification verification = Journal::verify(db);
     TdlgVerificaArchivio dialog(parent);
-    dialog.show(verification);
+    dialog.showOutcome(verification);
     dialog.exec();
 }

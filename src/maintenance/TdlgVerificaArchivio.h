@@ -17,7 +17,7 @@ class TdlgVerificaArchivio : public QDialog
 public:
     explicit TdlgVerificaArchivio(QWidget *parent = nullptr);
 
-    void show(const Journal::Verification &verification);
+    void showOutcome(const Journal::Verification &verification);
     QString outcomeText() const;
     QStringList findingLines() const;
 
