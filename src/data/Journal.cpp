@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <array>
-#include <cstring>
 #include <sqlite3.h>
 
 // An entry's content is one line per row, fields separated by tabs:
@@ -109,8 +109,6 @@ QByteArray escaped(const QString &text)
     return out;
 }
 
-using Digest = std::array<char, 32>;
-
 // One SHA-256 context used again for every row and entry: a context per hash would cost more
 // than the hashing of a short row.
 class Hasher
@@ -119,12 +117,6 @@ public:
     void start() { m_hash.reset(); }
     void add(QByteArrayView bytes) { m_hash.addData(bytes); }
     QByteArray hex() const { return m_hash.resultView().toByteArray().toHex(); }
-    Digest digest() const
-    {
-        Digest d;
-        std::memcpy(d.data(), m_hash.resultView().data(), d.size());
-        return d;
-    }
 
 private:
     QCryptographicHash m_hash {QCryptographicHash::Sha256};
@@ -309,6 +301,13 @@ void record(Database &db, const QString &act, const QList<Database::ChangedRow> 
 
 // ---------------------------------------------------------------------------------------------
 // The verification
+
+// What the replay keeps of a row, to compare it with the table's: two hashes of its canonical
+// text, keyed by seeds drawn for this verification alone. The chain itself is SHA-256; here the
+// verifier compares two texts it holds, and nobody who wrote either can know the keys, so no
+// row can be made to pass for another. (A SHA-256 per row, on both sides, cost as much as the
+// rest of the replay.)
+using Digest = std::array<size_t, 2>;
 
 struct Slot
 {
@@ -510,6 +509,12 @@ public:
 private:
     void add(Finding::Kind kind, const QString &text) { m_result.findings.append({kind, text}); }
 
+    Digest digestOf(QByteArrayView text) const
+    {
+        return {qHashBits(text.data(), size_t(text.size()), m_seeds[0]),
+                qHashBits(text.data(), size_t(text.size()), m_seeds[1])};
+    }
+
     void replay(ProgressScope &progress)
     {
         if (!m_db.isAttached(journalDef())) {
@@ -650,10 +655,8 @@ private:
             const Line line = parse(content.sliced(start, end - start));
             start = end + 1;
             if (line.kind == 'R') {
-                m_hasher.start();
-                m_hasher.add(line.values);
                 Slot &slot = m_state[line.table][line.rowid];
-                slot.digest = m_hasher.digest();
+                slot.digest = digestOf(line.values);
                 slot.entry = number;
             } else if (line.kind == 'X') {
                 m_state[line.table].remove(line.rowid);
@@ -695,9 +698,7 @@ private:
                     continue;
                 }
                 found->seen = true;
-                m_hasher.start();
-                m_hasher.add(values);
-                if (m_hasher.digest() != found->digest)
+                if (digestOf(values) != found->digest)
                     mismatch({t, rowid, found->entry, values});
             }
             for (auto it = state.cbegin(); it != state.cend(); ++it)
@@ -811,6 +812,8 @@ private:
     qint64 m_cachedEntry = -1;
     QByteArray m_cachedContent;
     Hasher m_hasher;
+    const std::array<size_t, 2> m_seeds {size_t(QRandomGenerator::system()->generate64()),
+                                         size_t(QRandomGenerator::system()->generate64())};
     Verification m_result;
 };
 
