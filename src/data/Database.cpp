@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -122,8 +123,11 @@ bool Statement::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (m_db && !m_db->m_changed.isEmpty() && !m_db->inTransaction())
+            m_db->recordAutocommitted();
         return false;
+    }
     Database::raise(sqlite3_db_handle(m_stmt), rc);
 }
 
@@ -340,6 +344,32 @@ void Database::open(const std::optional<DirectoryState> &given)
     }
 }
 
+void Database::openReadOnly()
+{
+    if (m_db)
+        return;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        raise(nullptr, rc);
+    }
+    m_db = db;
+    m_readOnly = true;
+    m_newInstallation = false;
+    m_beforeAddedTables = false;
+    installUpdateHook();
+    sqlite3_extended_result_codes(m_db, 1);
+    for (const TableDef *def : std::as_const(m_defs)) {
+        try {
+            attach(*def);
+        } catch (const DbError &) {
+            // Left detached: whoever reads it says so.
+        }
+    }
+}
+
 void Database::openConnection()
 {
     sqlite3 *db = nullptr;
@@ -355,6 +385,7 @@ void Database::openConnection()
         throw error;
     }
     m_db = db;
+    installUpdateHook();
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
     // A rollback journal (SQLite's default) is what makes a commit across attached files atomic.
@@ -437,9 +468,12 @@ void Database::close()
         m_aborted = false;
         m_keptOnRollback.clear();
     }
+    m_changed.clear();
+    m_actName.clear();
     finalizeStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_readOnly = false;
     m_attached.clear();
 }
 
@@ -467,18 +501,33 @@ void Database::attach(const TableDef &def)
     // A directory kept by a version before the tables added later (none of them holds
     // anything) gets them empty, as a new installation would; once one of them holds
     // something, a missing one is asked about like any other table.
-    const bool mayCreate = m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
-        || (m_beforeAddedTables && TableDefs::addedLater(def));
+    const bool mayCreate = !m_readOnly
+        && (m_newInstallation || m_acceptedEmpty.contains(def.schemaName())
+            || (m_beforeAddedTables && TableDefs::addedLater(def))
+            || TableDefs::createdWhenMissing(def));
     if (!mayCreate && !holdsSomething(path))
         throw TableFileError(TableFileError::Kind::Missing, def.fileName,
                              missingTableText(def.fileName, m_directory));
     {
         Statement stmt
             = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlQuoted(def.schemaName()));
-        stmt.bind(1, path);
+        // Read-only, the file is named by a URI that says so: nothing can be written to it.
+        stmt.bind(1,
+                  m_readOnly ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+                          + QStringLiteral("?mode=ro")
+                             : path);
         stmt.step();
     }
     m_attached.insert(def.schemaName());
+    if (m_readOnly) {
+        try {
+            createTableIfMissing(def, false);
+        } catch (...) {
+            detach(def);
+            throw;
+        }
+        return;
+    }
     try {
         // A file once opened in WAL mode by another program would make our commits across
         // files non-atomic: every table file uses the rollback journal.
@@ -547,6 +596,8 @@ void Database::ensureIndexes(const TableDef &def)
 {
     // Files written before an index was added get it now. An index only makes queries faster:
     // a file that cannot take it (read-only, locked) works without it.
+    if (m_readOnly)
+        return;
     for (const QString &index : def.createIndexSql()) {
         try {
             exec(index);
@@ -619,6 +670,12 @@ void Database::commit()
             SQLITE_ABORT, SQLITE_ABORT,
             QStringLiteral("La modifica non è stata salvata: una sua parte non è riuscita."));
     }
+    try {
+        recordChanges();
+    } catch (...) {
+        rollback();
+        throw;
+    }
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A failed COMMIT leaves the transaction open; undo it so nothing half-written remains.
@@ -629,6 +686,7 @@ void Database::commit()
     }
     m_depth = 0;
     m_keptOnRollback.clear();
+    m_actName.clear();
 }
 
 void Database::rollback()
@@ -637,6 +695,10 @@ void Database::rollback()
         return;
     --m_depth;
     const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // What was rolled back was never changed; a kept change written again below is.
+    m_changed.clear();
+    if (m_depth == 0)
+        m_actName.clear();
     writeKeptChanges();
     if (m_depth > 0) {
         // The outer levels go on unwinding, or on writing: what they write stays uncommitted,
@@ -667,10 +729,87 @@ void Database::writeKeptChanges()
     try {
         for (const auto &redo : kept)
             redo(*this);
+        recordChanges();
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
             return;
     } catch (const std::exception &error) {
         qWarning("a change kept across a rollback could not be written again: %s", error.what());
     }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The changes a recorder writes down
+
+void Database::setChangeRecorder(const QList<const TableDef *> &watched, ChangeRecorder recorder)
+{
+    m_watchedSchemas.clear();
+    for (const TableDef *def : watched)
+        m_watchedSchemas << def->schemaName().toUtf8();
+    m_recorder = std::move(recorder);
+    m_changed.clear();
+    installUpdateHook();
+}
+
+void Database::nameAct(const QString &act)
+{
+    if (m_depth > 0 && m_actName.isEmpty())
+        m_actName = act;
+}
+
+void Database::installUpdateHook()
+{
+    if (m_db)
+        sqlite3_update_hook(m_db, m_recorder ? &Database::updateHook : nullptr, this);
+}
+
+void Database::updateHook(void *self, int, const char *schema, const char *, long long rowid)
+{
+    auto *db = static_cast<Database *>(self);
+    if (db->m_recording)
+        return;
+    const QByteArrayView name(schema);
+    for (int i = 0; i < db->m_watchedSchemas.size(); ++i) {
+        if (db->m_watchedSchemas.at(i) == name) {
+            db->m_changed.append({i, rowid});
+            return;
+        }
+    }
+}
+
+void Database::recordChanges()
+{
+    if (!m_recorder || m_changed.isEmpty())
+        return;
+    // A row changed several times by one act is recorded once, as the act left it.
+    QList<ChangedRow> rows = std::exchange(m_changed, {});
+    std::sort(rows.begin(), rows.end(), [](const ChangedRow &a, const ChangedRow &b) {
+        return a.table != b.table ? a.table < b.table : a.rowid < b.rowid;
+    });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // What the recorder inserts must not pass for the caller's last insert: a table object
+    // reads the key of the record it appended from the connection right after the statement.
+    const sqlite3_int64 lastInsert = sqlite3_last_insert_rowid(m_db);
+    m_recording = true;
+    try {
+        m_recorder(*this, m_actName, rows);
+    } catch (...) {
+        m_recording = false;
+        sqlite3_set_last_insert_rowid(m_db, lastInsert);
+        throw;
+    }
+    m_recording = false;
+    sqlite3_set_last_insert_rowid(m_db, lastInsert);
+}
+
+void Database::recordAutocommitted()
+{
+    // The change is already in the files: its record follows at once, in a transaction of its
+    // own. Should that fail, the next verification finds the row as changed outside the program.
+    try {
+        Transaction transaction(*this);
+        transaction.commit();
+    } catch (const std::exception &error) {
+        qWarning("a change could not be recorded: %s", error.what());
+    }
 }

@@ -96,6 +96,10 @@ public:
     };
     DirectoryState survey() const;
     void open(const std::optional<DirectoryState> &state = std::nullopt);
+    // Opens the table files of the directory only to read them, writing nothing there: no
+    // connection file, no table or index created (a table whose file is missing stays
+    // detached). For files that are not the program's yet, such as a backup being restored.
+    void openReadOnly();
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -129,6 +133,26 @@ public:
     // change is rolled back. Forgotten when the outermost transaction commits.
     void keepOnRollback(std::function<void(Database &)> redo);
 
+    // The rows a transaction changed, for a recorder that writes them down before the commit
+    // (the ledger's journal): every insert, update and delete the engine makes in a watched
+    // table, by whatever statement, so that no act and no query of the program can change a
+    // row unrecorded. `table` indexes the watched list; a row appears once per transaction.
+    struct ChangedRow
+    {
+        int table = 0;
+        qint64 rowid = 0;
+        bool operator==(const ChangedRow &) const = default;
+    };
+    // Called inside the transaction, before the outermost commit (or right after a change made
+    // outside any transaction, in one of its own), with the act's name (empty when nobody named
+    // it). What it throws rolls the whole change back: no change without its record.
+    using ChangeRecorder
+        = std::function<void(Database &, const QString &act, const QList<ChangedRow> &rows)>;
+    void setChangeRecorder(const QList<const TableDef *> &watched, ChangeRecorder recorder);
+    // The name of the act the running transaction carries out; the outermost act names it (the
+    // first name given since the transaction began wins).
+    void nameAct(const QString &act);
+
     sqlite3 *handle() const { return m_db; }
     // Throws the connection's current error, with `rc` as its code.
     [[noreturn]] void raise(int rc) const;
@@ -146,6 +170,11 @@ private:
     void ensureIndexes(const TableDef &def);
     void finalizeStatements();
     void writeKeptChanges();
+    void installUpdateHook();
+    static void updateHook(void *self, int op, const char *schema, const char *table,
+                           long long rowid);
+    void recordChanges(); // before the outermost commit
+    void recordAutocommitted(); // a change made outside any transaction
 
     QString m_name;
     QString m_directory;
@@ -159,6 +188,12 @@ private:
     int m_depth = 0; // joined levels of the running transaction
     bool m_aborted = false; // an inner level rolled back: the outer one cannot commit
     QList<std::function<void(Database &)>> m_keptOnRollback;
+    QList<QByteArray> m_watchedSchemas;
+    ChangeRecorder m_recorder;
+    QList<ChangedRow> m_changed;
+    QString m_actName;
+    bool m_recording = false; // the recorder is writing: its own rows are not changes
+    bool m_readOnly = false;
 
     friend class Statement;
 };
@@ -173,6 +208,12 @@ class Transaction
 {
 public:
     explicit Transaction(Database &db) : m_db(db) { m_db.startTransaction(); }
+    // The transaction of an act of the office, recorded under that name.
+    Transaction(Database &db, const QString &act) : m_db(db)
+    {
+        m_db.startTransaction();
+        m_db.nameAct(act);
+    }
     ~Transaction()
     {
         if (!m_done) {

@@ -161,7 +161,7 @@ CashStatement Ledger::openNextStatement()
                 .toLongLong()));
 
     LedgerTables::CursorsBack cursors(m_dm);
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Apertura del rendiconto"));
     LedgerTables::insert(statements, newStatement(year.id()));
     transaction.commit();
     cursors.dismiss();
@@ -174,7 +174,7 @@ CashStatement Ledger::registerStatement(const CashStatement &act)
     refuseRegistered(showStatement(m_dm, act.id()));
     // The discharge act, the totals and the reimbursements are stored together or not at all:
     // a statement half registered would be closed without its reimbursements.
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Registrazione del rendiconto"));
     storeRegistration(m_dm, &act);
     transaction.commit();
     cursors.dismiss();
@@ -190,7 +190,8 @@ CashStatement Ledger::closeStatementAndOpenNext()
     refuseRegistered(closing);
 
     LedgerTables::CursorsBack cursors(m_dm);
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase,
+                            QStringLiteral("Chiusura del rendiconto e apertura del successivo"));
     storeRegistration(m_dm, nullptr);
     LedgerTables::insert(statements, newStatement(closing.yearId()));
     transaction.commit();
@@ -204,7 +205,7 @@ CashStatement Ledger::changeDischargeAct(const CashStatement &act)
     if (!showStatement(m_dm, act.id()).registered())
         throw Refusal(QStringLiteral(
             "Impossibile eseguire questa operazione su un rendiconto non registrato"));
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Modifica dell'atto di discarico"));
     LedgerTables::store(m_dm.ttRendiconto, act,
                         {QStringLiteral("N_Determinazione"), QStringLiteral("Data_Determ")});
     transaction.commit();
@@ -224,7 +225,7 @@ CashStatement Ledger::reopenStatement(const CashStatement &statement)
         throw Refusal(
             QStringLiteral("Operazione non possibile. Il rendiconto selezionato è già aperto."));
     reopened.setText(QStringLiteral("Registrato"), QStringLiteral("0"));
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Riapertura del rendiconto"));
     LedgerTables::store(m_dm.ttRendiconto, reopened, {QStringLiteral("Registrato")});
     transaction.commit();
     cursors.dismiss();
@@ -237,7 +238,8 @@ CashStatement Ledger::updateStatementPaid()
     if (!statements.isActive() || statements.isEmpty())
         return CashStatement();
     CashStatement paid = current<CashStatement>(statements);
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase,
+                            QStringLiteral("Aggiornamento del pagato del rendiconto"));
     // Always brought up to date: a payment just stored in this statement changes the total, and
     // the cash situation follows the stored rows, so this costs what changed.
     m_dm.ComputeCashSituation();
@@ -253,7 +255,7 @@ Reimbursement Ledger::recordMandate(const Reimbursement &mandate)
     Table &reimbursements = m_dm.ttRimborsi;
     if (!LedgerTables::show(reimbursements, mandate.id()))
         throw Refusal(kNotPossible);
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Mandato di rimborso"));
     LedgerTables::store(reimbursements, mandate, Reimbursement::mandateFields());
     transaction.commit();
     cursors.dismiss();
@@ -266,7 +268,7 @@ Voucher Ledger::setInvoiceNumber(const Voucher &voucher)
     Table &vouchers = m_dm.ttBuoni;
     if (!LedgerTables::show(vouchers, voucher.id()))
         throw Refusal(kNotPossible);
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Numero della fattura del buono"));
     LedgerTables::store(vouchers, voucher, {QStringLiteral("N_fattura")});
     transaction.commit();
     cursors.dismiss();

@@ -39,7 +39,7 @@ Supplier Ledger::changeSupplier(const Supplier &supplier)
     Table &suppliers = m_dm.ttDitte;
     if (!LedgerTables::show(suppliers, supplier.id()))
         throw Refusal(QStringLiteral("Operazione non possibile."));
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Modifica della ditta"));
     LedgerTables::store(suppliers, supplier);
     transaction.commit();
     cursors.dismiss();

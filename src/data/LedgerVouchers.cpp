@@ -282,7 +282,7 @@ Ledger::VoucherStored Ledger::issueVoucher(Voucher voucher, const QList<VoucherI
     Table &statements = m_dm.ttRendiconto;
     std::optional<DocumentMoves::Move> documents;
     {
-        Transaction transaction(m_dm.DataBase);
+        Transaction transaction(m_dm.DataBase, QStringLiteral("Emissione del buono"));
         try {
             std::optional<Budget::VoucherExtras> toStore = extrasToStore(voucher, extras, invoice);
             // A voucher without a number takes the year's next one now, inside the
@@ -351,7 +351,7 @@ Ledger::VoucherStored Ledger::changeVoucher(const Voucher &voucher, const QList<
     Table &vouchers = m_dm.ttBuoni;
     Attachments::Voucher documents;
     {
-        Transaction transaction(m_dm.DataBase);
+        Transaction transaction(m_dm.DataBase, QStringLiteral("Modifica del buono"));
         gotoVoucher(voucher.id());
         documents = documentsOfCurrentVoucher();
         if (Codes::voucherPaid(vouchers))
@@ -459,7 +459,7 @@ Ledger::VoucherStored Ledger::recordPayment(qint64 voucherId, const Payment &pay
     {
         // The voucher and the statement's paid total are stored together: a paid voucher that
         // the statement does not count would make its figures disagree.
-        Transaction transaction(m_dm.DataBase);
+        Transaction transaction(m_dm.DataBase, QStringLiteral("Pagamento del buono"));
         try {
             gotoVoucher(voucherId);
             documents = documentsOfCurrentVoucher();
@@ -537,7 +537,7 @@ QString Ledger::annulVoucher(const QString &reason)
     {
         // The writes that make one annulment: a voucher both annulled and still alive, or gone
         // without its trace in the history, would be a ledger that does not add up.
-        Transaction transaction(m_dm.DataBase);
+        Transaction transaction(m_dm.DataBase, QStringLiteral("Annullamento del buono"));
         try {
             history.append();
             history.field(QStringLiteral("Descrizione")).setAsString(reason);

@@ -58,7 +58,7 @@ FiscalYear Ledger::openFiscalYear(const FiscalYear &year)
     LedgerTables::CursorsBack cursors(m_dm);
     // A year without its first statement would have nowhere to put a voucher: both are stored,
     // or neither.
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Apertura dell'esercizio"));
     LedgerTables::insert(m_dm.ttEsercizi, year);
     const FiscalYear stored = current<FiscalYear>(m_dm.ttEsercizi);
     LedgerTables::insert(m_dm.ttRendiconto, newStatement(stored.id()));
@@ -71,12 +71,20 @@ FiscalYear Ledger::changeFiscalYear(const FiscalYear &year)
 {
     LedgerTables::CursorsBack cursors(m_dm);
     showYear(m_dm, year.id());
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Modifica dell'esercizio"));
     LedgerTables::store(m_dm.ttEsercizi, year, FiscalYear::dataFields());
     transaction.commit();
     cursors.dismiss();
     return current<FiscalYear>(m_dm.ttEsercizi);
 }
+
+namespace {
+QString restitutionActName(Restitution which)
+{
+    return which == Restitution::Advance ? QStringLiteral("Restituzione dell'anticipazione")
+                                         : QStringLiteral("Restituzione delle somme inutilizzate");
+}
+} // namespace
 
 FiscalYear Ledger::recordRestitution(Restitution which, const FiscalYear &year)
 {
@@ -91,7 +99,7 @@ FiscalYear Ledger::recordRestitution(Restitution which, const FiscalYear &year)
                 .arg(
                     statements.rowValue(open, statements.fieldIndex(QStringLiteral("N_Rendiconto")))
                         .toLongLong()));
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, restitutionActName(which));
     LedgerTables::store(
         m_dm.ttEsercizi, year,
         {FiscalYear::restitutionNumberField(which), FiscalYear::restitutionDateField(which)});
@@ -109,7 +117,7 @@ FiscalYear Ledger::reopenFiscalYear(const FiscalYear &year)
             "Operazione non possibile. L'Esercizio finanziario selezionato è già aperto."));
     reopened.setInteger(FiscalYear::restitutionNumberField(Restitution::Advance), 0);
     reopened.clear(FiscalYear::restitutionDateField(Restitution::Advance));
-    Transaction transaction(m_dm.DataBase);
+    Transaction transaction(m_dm.DataBase, QStringLiteral("Riapertura dell'esercizio"));
     LedgerTables::store(m_dm.ttEsercizi, reopened,
                         {FiscalYear::restitutionNumberField(Restitution::Advance),
                          FiscalYear::restitutionDateField(Restitution::Advance)});

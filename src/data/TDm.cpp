@@ -3,6 +3,7 @@
 #include "core/Date.h"
 #include "data/DataModuleHost.h"
 #include "data/DocumentMoves.h"
+#include "data/Journal.h"
 #include "data/Ledger.h"
 #include "data/TableDefs.h"
 
@@ -57,6 +58,7 @@ TDm::TDm(const QString &applicationDir, DataModuleHost &host, QObject *parent)
         DataBase.addTableDef(def);
     for (const TableDef *def : TableDefs::registers())
         Registers.addTableDef(def);
+    Journal::install(DataBase);
 
     ttEsercizi.setObjectName(QStringLiteral("ttEsercizi"));
     ttRendiconto.setObjectName(QStringLiteral("ttRendiconto"));
@@ -120,7 +122,7 @@ void TDm::reportEngineError(const DbError &error)
 
 QList<const TableDef *> TDm::tableFilesWithoutCursor()
 {
-    QList<const TableDef *> defs {&TableDefs::buoniAggiuntivi()};
+    QList<const TableDef *> defs {&TableDefs::buoniAggiuntivi(), &TableDefs::giornale()};
     defs << TableDefs::registers();
     return defs;
 }
@@ -163,6 +165,7 @@ void TDm::DataModuleCreate()
     OpenTables();
     DataBase.removeStaleMasterJournals();
     Registers.removeStaleMasterJournals();
+    Journal::sealIfEmpty(DataBase);
     // The documents of a voucher stored or annulled by a run cut short follow what the tables
     // now hold; those of new vouchers never stored go.
     const QString documents = DocumentMoves::finishInterrupted(
@@ -350,4 +353,6 @@ void TDm::reopenAfterMaintenance()
     OpenTables();
     DataBase.removeStaleMasterJournals();
     Registers.removeStaleMasterJournals();
+    // A restored folder without a journal (a backup made before it) starts its chain here.
+    Journal::sealIfEmpty(DataBase);
 }

@@ -222,6 +222,23 @@ const TableDef &impostazioni()
     return def;
 }
 
+const TableDef &giornale()
+{
+    // CONTENUTO holds the rows the act left, one per line (see Journal::appendRow); its size is
+    // the bound a reader keeps to, not a column width. It comes last: the engine reads the
+    // fields before a long one without walking its overflow pages, and every act reads the last
+    // entry's hash.
+    static const TableDef def {QStringLiteral("GIORNALE"),
+                               QStringLiteral("Giornale.DAT"),
+                               {autoInc("ID_GIORNALE"), integer("NUMERO"), text("DATA_ORA", 19),
+                                text("ATTO", 100), text("HASH_PRECEDENTE", 64), text("HASH", 64),
+                                text("CONTENUTO", 16 * 1024 * 1024)},
+                               QStringLiteral("ttGiornaleIndex1"),
+                               {index("NUMERO_IDX", "NUMERO")},
+                               QStringLiteral("NUMERO_IDX")};
+    return def;
+}
+
 bool addedByUpgrade(const TableDef &def, const QString &field)
 {
     return &def == &buoni()
@@ -230,18 +247,18 @@ bool addedByUpgrade(const TableDef &def, const QString &field)
 
 const QList<const TableDef *> &all()
 {
-    static const QList<const TableDef *> defs {&esercizi(),        &rendiconto(), &rimborsi(),
-                                               &buoni(),           &buoniItems(), &ditte(),
-                                               &storico(),         &capitoli(),   &impegni(),
-                                               &buoniAggiuntivi(), &tipiSpesa(),  &impostazioni()};
+    static const QList<const TableDef *> defs {
+        &esercizi(),  &rendiconto(),   &rimborsi(), &buoni(),   &buoniItems(),
+        &ditte(),     &storico(),      &capitoli(), &impegni(), &buoniAggiuntivi(),
+        &tipiSpesa(), &impostazioni(), &giornale()};
     return defs;
 }
 
 const QList<const TableDef *> &ledger()
 {
-    static const QList<const TableDef *> defs {&esercizi(), &rendiconto(),     &rimborsi(),
-                                               &buoni(),    &buoniItems(),     &ditte(),
-                                               &storico(),  &buoniAggiuntivi()};
+    static const QList<const TableDef *> defs {&esercizi(), &rendiconto(),      &rimborsi(),
+                                               &buoni(),    &buoniItems(),      &ditte(),
+                                               &storico(),  &buoniAggiuntivi(), &giornale()};
     return defs;
 }
 
@@ -256,6 +273,11 @@ bool addedLater(const TableDef &def)
 {
     return &def == &capitoli() || &def == &impegni() || &def == &buoniAggiuntivi()
         || &def == &tipiSpesa() || &def == &impostazioni();
+}
+
+bool createdWhenMissing(const TableDef &def)
+{
+    return &def == &giornale();
 }
 
 } // namespace TableDefs

@@ -25,6 +25,9 @@ const TableDef &buoniAggiuntivi();
 const TableDef &tipiSpesa();
 // The office's settings (key, value): the cash threshold, the CIG exemption, generic words.
 const TableDef &impostazioni();
+// The ledger's journal: every act on the ledger's tables, in order, each entry chained to the
+// one before by its SHA-256 (see data/Journal).
+const TableDef &giornale();
 
 // A field that a later version added to a table: a file without it is brought up to date at
 // opening instead of being refused.
@@ -42,4 +45,8 @@ const QList<const TableDef *> &registers();
 // A table a later version added beside the seven: a data directory made before it has no file
 // for it, which is then created empty without asking (see Database::open).
 bool addedLater(const TableDef &def);
+// The journal is created empty whenever its file is missing, without asking: a data directory
+// kept before it, or a backup made before it, starts its chain with a seal at the next opening
+// (and that seal, with its date, is what "Verifica archivio" shows as the chain's beginning).
+bool createdWhenMissing(const TableDef &def);
 } // namespace TableDefs

@@ -6,7 +6,9 @@
 #include "core/IniFile.h"
 #include "core/MoveRecord.h"
 #include "data/Attachments.h"
+#include "data/Database.h"
 #include "data/IncomingTableFile.h"
+#include "data/Journal.h"
 #include "data/TableDefs.h"
 
 #include <QDateTime>
@@ -217,6 +219,40 @@ bool verify(const QString &staging, const QStringList &files, QString *error)
     return true;
 }
 
+QString journalProblem(const QString &staging, const QStringList &files, bool *hasJournal)
+{
+    const bool present = std::any_of(files.cbegin(), files.cend(), [](const QString &name) {
+        return tableOfFile(name) == &TableDefs::giornale();
+    });
+    if (hasJournal)
+        *hasJournal = present;
+    if (!present)
+        return {};
+    Database db(QStringLiteral("RIPRISTINO"));
+    db.setDirectory(staging);
+    for (const TableDef *def : TableDefs::ledger())
+        db.addTableDef(def);
+    Journal::Verification verification;
+    try {
+        db.openReadOnly();
+        verification = Journal::verify(db);
+    } catch (const DbError &error) {
+        return QStringLiteral("Il giornale dell'archivio contenuto nella copia non si può "
+                              "leggere:\n%1")
+            .arg(error.message());
+    }
+    if (verification.intact())
+        return {};
+    QStringList shown;
+    for (const Journal::Finding &finding : std::as_const(verification.findings).mid(0, 10))
+        shown << finding.text;
+    if (verification.findings.size() > shown.size())
+        shown << QStringLiteral("... e altre %1.").arg(verification.findings.size() - shown.size());
+    return QStringLiteral("Il giornale dell'archivio contenuto nella copia non conferma le sue "
+                          "tabelle: la copia è stata modificata fuori dal programma.\n%1\n\n%2")
+        .arg(verification.summary(), shown.join(QLatin1Char('\n')));
+}
+
 Outcome install(const QString &staging, const QStringList &unpacked, const QString &dataDir,
                 const QString &applicationDir)
 {
@@ -244,9 +280,11 @@ Outcome install(const QString &staging, const QStringList &unpacked, const QStri
     // A table added by a later version that the archive does not hold (a backup made before
     // it existed) goes aside with the replaced files: its rows belong to the vouchers being
     // replaced, and would be taken for those of the restored ones. Without its file the table
-    // starts again empty, as in a data directory made before it (TableDefs::addedLater).
+    // starts again empty, as in a data directory made before it (TableDefs::addedLater). So does
+    // the journal: the replaced one tells the history of the replaced tables, and the restored
+    // ones start a chain of their own with a seal at the next opening.
     for (const TableDef *def : TableDefs::all()) {
-        if (!TableDefs::addedLater(*def))
+        if (!TableDefs::addedLater(*def) && !TableDefs::createdWhenMissing(*def))
             continue;
         const bool inArchive = std::any_of(files.cbegin(), files.cend(), [&](const QString &name) {
             return def->fileName.compare(name, Qt::CaseInsensitive) == 0;

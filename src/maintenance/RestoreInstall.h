@@ -26,6 +26,12 @@ BackupArchive::Limits unpackLimits(const QString &applicationDir);
 // wrong.
 bool verify(const QString &staging, const QStringList &files, QString *error);
 
+// The journal of the unpacked tables replayed and compared with them, read only: empty when it
+// verifies, otherwise what the user is told before the restore goes on (the first differences
+// found). `hasJournal` is false for a backup made before the journal, whose tables are sealed
+// as they are at the next opening.
+QString journalProblem(const QString &staging, const QStringList &files, bool *hasJournal);
+
 // Moves the unpacked files into the data directory; the entity configuration file (found by
 // name without regard to case) replaces the one in the application directory, keeping this
 // installation's own keys (the password and its dates, the last login, the first-run marker,

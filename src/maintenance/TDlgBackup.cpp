@@ -409,6 +409,8 @@ void TDlgBackup::RunRestore()
     QString keptFolder;
     QStringList leftOut;
     bool ok = false;
+    bool hasJournal = true;
+    bool cancelled = false;
     {
         Hourglass hourglass;
         // Unpacked beside DATI, on the same disk, so that putting the files in place is a
@@ -421,7 +423,25 @@ void TDlgBackup::RunRestore()
             const BackupArchive::Result unpacked = BackupArchive::unpack(
                 path, staging.path(), hooks, RestoreInstall::unpackLimits(applicationDir));
             error = unpacked.error;
-            if (unpacked.ok && RestoreInstall::verify(staging.path(), unpacked.files, &error)) {
+            bool goOn
+                = unpacked.ok && RestoreInstall::verify(staging.path(), unpacked.files, &error);
+            if (goOn) {
+                // The journal that came with the tables must still tell their history; when it
+                // does not, the user decides, knowing it, before anything is stored.
+                const QString problem
+                    = RestoreInstall::journalProblem(staging.path(), unpacked.files, &hasJournal);
+                if (!problem.isEmpty()) {
+                    hourglass.restore();
+                    goOn = MessageBox::question(
+                               this, QStringLiteral("Ripristino archivio di Backup"),
+                               problem + QStringLiteral("\n\nRipristinare comunque la copia?"))
+                        == QMessageBox::Yes;
+                    if (!goOn)
+                        error.clear();
+                    cancelled = !goOn;
+                }
+            }
+            if (goOn) {
                 const RestoreInstall::Outcome outcome = RestoreInstall::install(
                     staging.path(), unpacked.files, dataDir, applicationDir);
                 ok = outcome.ok;
@@ -434,9 +454,19 @@ void TDlgBackup::RunRestore()
     }
     if (ok) {
         m_restored = true;
+        MessageBox::message(
+            this,
+            QStringLiteral("Ripristino completato con successo") + keptFolderText(keptFolder)
+                + leftOutText(leftOut)
+                + (hasJournal
+                       ? QString()
+                       : QStringLiteral("\n\nLa copia è anteriore al giornale "
+                                        "dell'archivio: le tabelle ripristinate saranno "
+                                        "sigillate così come sono alla prossima apertura.")));
+    } else if (cancelled) {
         MessageBox::message(this,
-                            QStringLiteral("Ripristino completato con successo")
-                                + keptFolderText(keptFolder) + leftOutText(leftOut));
+                            QStringLiteral("Ripristino annullato: l'archivio corrente non "
+                                           "è stato modificato."));
     } else {
         if (!error.isEmpty())
             MessageBox::error(this, windowTitle(), error);

@@ -3,6 +3,7 @@
 #include "core/Money.h"
 #include "data/Attachments.h"
 #include "data/Codes.h"
+#include "data/Journal.h"
 #include "data/TDm.h"
 #include "reports/ReportObjects.h"
 
@@ -223,6 +224,10 @@ ReportObject &PrintQuarterlyVerification(ReportObjects &reports, TDm &dm, const 
     v.setText(QStringLiteral("DEPOSITO"), minutes.depositedAt);
     v.setText(QStringLiteral("DEPOSITO_EURO"), QStringLiteral("Euro ") + minutes.depositAmount);
     v.setText(QStringLiteral("RICHTEXT"), minutes.sampledPayments);
+    // The head of the ledger's journal: the signed minutes fix the ledger as it was that day.
+    const QString head = Journal::head(dm.DataBase);
+    v.setText(QStringLiteral("IMPRONTA_ARCHIVIO"),
+              head.isEmpty() ? QStringLiteral("non disponibile") : head);
     reports.fr1.loadTemplate(QStringLiteral("Trimestrale.frf"));
     reports.fr1.setDocumentTitle(QStringLiteral("Verbale %1 %2")
                                      .arg(QString::fromLatin1(quarters[q]).toLower())

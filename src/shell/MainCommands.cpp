@@ -89,6 +89,7 @@ void TfrmMain::createMenus()
     addCommand(utilita, "mnuRipristino", QStringLiteral("Ripristino Archivi"));
     utilita->addSeparator();
     addCommand(utilita, "mnuRiparazione", QStringLiteral("Riparazione Archivi"));
+    addCommand(utilita, "mnuVerificaArchivio", QStringLiteral("Verifica archivio"));
     utilita->addSeparator();
     addCommand(utilita, "mnuFirmaDocumenti", QStringLiteral("Firma documenti..."));
     utilita->addSeparator();

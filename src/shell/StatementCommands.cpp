@@ -14,6 +14,7 @@
 #include "cash/Tfrmgenerale.h"
 #include "cash/Tfrmstorico.h"
 #include "cash/Vouchers.h"
+#include "data/Journal.h"
 #include "data/TDm.h"
 #include "reports/Documents.h"
 #include "reports/FilingPackage.h"
@@ -134,10 +135,10 @@ void TfrmMain::wireStatementCommands()
 
     wireCommand("mnuVerificaEsercizio", [this, review] { review->showYear(this); });
 
-    // HOOK (archive journal): the head of the archive's hash chain, printed on the judicial
-    // account as "Impronta dell'archivio" and written into its XML. Empty until the journal is
-    // wired here; the account then leaves the line out.
-    const JudicialFiling::Fingerprint archiveFingerprint = [] { return QString(); };
+    // The head of the ledger journal's hash chain, printed on the judicial account as "Impronta
+    // dell'archivio" and written into its XML: a signed account fixes the ledger as it was.
+    const JudicialFiling::Fingerprint archiveFingerprint
+        = [this] { return Journal::head(m_dm->DataBase); };
 
     wireCommand("mnuContoGiudizialeStampa", [this, archiveFingerprint] {
         CommandGuard::run(this, [&] {

@@ -7,6 +7,7 @@
 #include "maintenance/TAboutBox.h"
 #include "maintenance/TDlgUtils.h"
 #include "maintenance/TdlgHistory.h"
+#include "maintenance/TdlgVerificaArchivio.h"
 #include "reports/preview/DocumentSigning.h"
 #include "shell/Configuration.h"
 #include "shell/TdlgPers.h"
@@ -59,6 +60,10 @@ void TfrmMain::createDialogs()
     wireCommand("mnuDatiEnte", [this] { editEntityData(); });
     wireCommand("mnuRiparazione", [this] { btnriparazioniClick(); });
     wireCommand("mnuFirmaDocumenti", [this] { DocumentSigning::chooseAndSign(this); });
+    wireCommand("mnuVerificaArchivio", [this] {
+        if (m_dm)
+            VerifyArchive(this, m_dm->DataBase);
+    });
     wireFiscalYearCommands();
     wireStatementCommands();
     wireSearchCommands();

@@ -2,6 +2,7 @@
 #include "cash/Tfrmgenerale.h"
 #include "core/Money.h"
 #include "data/GeneralStatement.h"
+#include "data/Journal.h"
 #include "data/TDm.h"
 #include "data/YearAccounts.h"
 #include "reports/Documents.h"
@@ -239,6 +240,10 @@ private slots:
         QCOMPARE(reports.variables.value("TOTALE_IMPEGNI").toText(), QStringLiteral("Euro 80,00"));
         QCOMPARE(reports.variables.value("DEPOSITO_EURO").toText(),
                  QStringLiteral("Euro 1.234,00"));
+        // The signed minutes fix the ledger as it is: the head of its journal.
+        const QString head = Journal::head(dm.DataBase);
+        QCOMPARE(head.size(), 64);
+        QCOMPARE(reports.variables.value("IMPRONTA_ARCHIVIO").toText(), head);
         QCOMPARE(dm.ttBuoni.field("ID_BUONO").asInteger(), voucher);
         QVERIFY(!dm.ttEsercizi.controlsDisabled());
         rtf.close();
@@ -250,6 +255,7 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("VERBALE DI VERIFICA DI CASSA")));
             QVERIFY(text.contains(QStringLiteral("Euro 80,00")));
             QVERIFY(text.contains(QStringLiteral("Euro 1.234,00")));
+            QVERIFY(text.contains(QStringLiteral("Impronta dell'archivio: ") + head));
         }
 
         // A target that cannot be written: the reason, no notice, and what was typed stays.

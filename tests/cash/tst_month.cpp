@@ -1,4 +1,5 @@
 #include "cash/TfrmRendiconto.h"
+#include "data/TableDefs.h"
 #include "shell/IndexTree.h"
 #include "shell/ProgramFixture.h"
 #include "shell/TfrmMain.h"
@@ -169,6 +170,11 @@ QStringList dumpTables(const QString &dataDir)
     QStringList files
         = dir.entryList({QStringLiteral("*.DAT"), QStringLiteral("*.dat")}, QDir::Files);
     std::sort(files.begin(), files.end());
+    // The journal tells how the tables came to be, entry by entry with their hashes: its own
+    // test checks it, and here it would tie the month's figures to every detail of each write.
+    files.removeIf([](const QString &file) {
+        return file.compare(TableDefs::giornale().fileName, Qt::CaseInsensitive) == 0;
+    });
     QStringList lines;
     for (const QString &file : files) {
         sqlite3 *db = nullptr;

@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "data/Attachments.h"
+#include "data/Journal.h"
 #include "data/TDm.h"
 #include "data/TableDefs.h"
 #include "maintenance/BackupArchive.h"
@@ -622,8 +623,11 @@ private slots:
     void anEarlierBackupRestoresWithTheAddedTablesEmpty()
     {
         QList<ZipEntry> earlier {{"Ente.ini", "[ENTE]\nDENOMINAZIONE=Comune di Prova\n"}};
+        const auto before = [](const TableDef *def) {
+            return !TableDefs::addedLater(*def) && !TableDefs::createdWhenMissing(*def);
+        };
         for (const TableDef *def : TableDefs::all())
-            if (!TableDefs::addedLater(*def))
+            if (before(def))
                 earlier << ZipEntry(def->fileName.toUtf8(),
                                     readFile(m_app->dataDir() + "/" + def->fileName));
         makeZip(home("VIZIRI.001"), earlier);
@@ -643,10 +647,12 @@ private slots:
         const auto kept = takeKept(now);
         QCOMPARE(kept.value("Buoni_Aggiuntivi.DAT"), todaysExtras);
         for (const TableDef *def : TableDefs::all()) {
-            QCOMPARE(now.contains("DATI/" + def->fileName), !TableDefs::addedLater(*def));
-            if (TableDefs::addedLater(*def))
+            QCOMPARE(now.contains("DATI/" + def->fileName), before(def));
+            if (!before(def))
                 QVERIFY2(kept.contains(def->fileName), qPrintable(def->fileName));
         }
+        // Restored without a journal, the tables are told to be sealed at the next opening.
+        QVERIFY(texts().last().contains(QStringLiteral("sigillate così come sono")));
 
         RecordingHost host;
         TDm dm(m_app->path(), host);
@@ -657,6 +663,72 @@ private slots:
         for (const TableDef *def : TableDefs::all())
             if (TableDefs::addedLater(*def))
                 QCOMPARE(rowsOf(m_app->dataDir() + "/" + def->fileName, def->tableName), 0);
+        const Journal::Verification sealed = Journal::verify(dm.DataBase);
+        QVERIFY(sealed.intact());
+        QVERIFY(sealed.began.contains(Journal::sealActName()));
+    }
+
+    // The journal goes into the backup with the tables and comes back with them, its chain
+    // whole; a copy whose tables were changed behind the program is restored only when the user,
+    // told what differs, wants it.
+    void theJournalTravelsWithTheTablesAndIsVerified()
+    {
+        QString head;
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            head = Journal::head(dm.DataBase);
+        }
+        QCOMPARE(head.size(), 64);
+        backupTo(home("copia.001"));
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            LedgerBuilder::addSupplier(dm, "BIANCHI SPA");
+            QVERIFY(Journal::head(dm.DataBase) != head);
+        }
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("copia.001"));
+        QVERIFY(m_dialog->restored());
+        QCOMPARE(texts().size(), 2); // the question before, the outcome after: nothing between
+        {
+            RecordingHost host;
+            TDm dm(m_app->path(), host);
+            QCOMPARE(Journal::head(dm.DataBase), head);
+            QVERIFY(Journal::verify(dm.DataBase).intact());
+        }
+
+        // The same copy with one amount changed by hand in its voucher table.
+        QTemporaryDir changed;
+        QList<ZipEntry> entries;
+        for (const TableDef *def : TableDefs::all()) {
+            const QString copy = QDir(changed.path()).filePath(def->fileName);
+            QVERIFY(QFile::copy(m_app->dataDir() + "/" + def->fileName, copy));
+            if (def == &TableDefs::buoni())
+                execOn(copy, "UPDATE ARCHIVIO_BUONI SET Totale1 = 999");
+            entries << ZipEntry(def->fileName.toUtf8(), readFile(copy));
+        }
+        makeZip(home("VIZIRI.001"), entries);
+        const auto before = snapshot(m_app->path());
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::No);
+        run(TDlgBackup::Mode::Restore, home("VIZIRI.001"));
+        QVERIFY(!m_dialog->restored());
+        QCOMPARE(texts().size(), 3);
+        QVERIFY2(texts().at(1).contains(QStringLiteral("non conferma le sue tabelle")),
+                 qPrintable(texts().at(1)));
+        QVERIFY(texts().at(1).contains(QStringLiteral("Buono n. 1 del rendiconto 1")));
+        QVERIFY(texts().at(1).contains(QStringLiteral("campo Totale1")));
+        QCOMPARE(texts().last(),
+                 QStringLiteral("Ripristino annullato: l'archivio corrente non "
+                                "è stato modificato."));
+        QCOMPARE(snapshot(m_app->path()), before);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        run(TDlgBackup::Mode::Restore, home("VIZIRI.001"));
+        QVERIFY(m_dialog->restored());
     }
 
     // The bounds an unpack keeps, whatever the archive says about itself.

@@ -70,11 +70,12 @@ private slots:
     {
         TDlgUtils dialog;
         runDialog(dialog, [](QWidget *dlg) {
-            QCOMPARE(texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
-                     QStringList({"ARCHIVIO_BUONI.DAT", "Buoni_Aggiuntivi.DAT", "buoni_items.dat",
-                                  "Capitoli.DAT", "Ditte.DAT", "Esercizi.DAT", "Impegni.DAT",
-                                  "Impostazioni.DAT", "Rendiconto.DAT", "RIMBORSI.DAT",
-                                  "Storico.DAT", "Tipi_Spesa.DAT", "vecchi/Ditte.DAT"}));
+            QCOMPARE(
+                texts(ModalDriver::find<QListWidget>(dlg, "SrcList")),
+                QStringList({"ARCHIVIO_BUONI.DAT", "Buoni_Aggiuntivi.DAT", "buoni_items.dat",
+                             "Capitoli.DAT", "Ditte.DAT", "Esercizi.DAT", "Giornale.DAT",
+                             "Impegni.DAT", "Impostazioni.DAT", "Rendiconto.DAT", "RIMBORSI.DAT",
+                             "Storico.DAT", "Tipi_Spesa.DAT", "vecchi/Ditte.DAT"}));
             QVERIFY(ModalDriver::find<QListWidget>(dlg, "DstList")->count() == 0);
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "btnRepair")->isEnabled());
             QVERIFY(ModalDriver::find<QPushButton>(dlg, "IncludeBtn")->isEnabled());
@@ -97,7 +98,7 @@ private slots:
             ModalDriver::click(dlg, "IncludeBtn");
             QCOMPARE(texts(dst), QStringList({"Esercizi.DAT", "Ditte.DAT"}));
             QCOMPARE(src->selectedItems().size(), 1);
-            QCOMPARE(src->selectedItems().first()->text(), QStringLiteral("Impegni.DAT"));
+            QCOMPARE(src->selectedItems().first()->text(), QStringLiteral("Giornale.DAT"));
             QVERIFY(repair->isEnabled());
 
             // Back into the sorted list.
@@ -112,13 +113,13 @@ private slots:
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "ExAllBtn")->isEnabled());
 
             ModalDriver::click(dlg, "IncAllBtn");
-            QCOMPARE(dst->count(), 13);
+            QCOMPARE(dst->count(), 14);
             QCOMPARE(src->count(), 0);
             QVERIFY(!ModalDriver::find<QPushButton>(dlg, "IncludeBtn")->isEnabled());
             QCOMPARE(dst->item(0)->text(), QStringLiteral("ARCHIVIO_BUONI.DAT"));
             ModalDriver::click(dlg, "ExAllBtn");
-            QCOMPARE(src->count(), 13);
-            QCOMPARE(src->item(12)->text(), QStringLiteral("vecchi/Ditte.DAT"));
+            QCOMPARE(src->count(), 14);
+            QCOMPARE(src->item(13)->text(), QStringLiteral("vecchi/Ditte.DAT"));
             QVERIFY(!repair->isEnabled());
         });
     }

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "core/IniFile.h"
 #include "core/Password.h"
+#include "data/Journal.h"
 #include "data/TDm.h"
 #include "shell/Startup.h"
 #include "shell/TfrmMain.h"
@@ -167,6 +168,49 @@ private slots:
             QVERIFY2(t->isActive(), qPrintable(t->tableName()));
         QCOMPARE(p->dm->ttEsercizi.field("ANNO").asInteger(), 2017);
         QCOMPARE(p->dm->ttEsercizi.recordCount(), 2);
+    }
+
+    // "Verifica archivio" from the Utilità menu: the outcome in its window, the archive's
+    // fingerprint with it; a value changed behind the program named in the list.
+    void verifyArchiveCommandShowsTheOutcome()
+    {
+        qint64 open = 0;
+        {
+            TDm dm(m_state.applicationDir, m_host);
+            open = addYear(dm, 2017);
+        }
+        writeConfig(open);
+        auto p = launch();
+        QAction *command = p->main->action("mnuVerificaArchivio");
+        QVERIFY(command->isEnabled());
+        const auto verify = [&] {
+            QString outcome;
+            QStringList differences;
+            auto done = ModalDriver::onNextModal([&](QWidget *dlg) {
+                outcome = ModalDriver::find<QLabel>(dlg, "lbEsito")->text();
+                auto *list = ModalDriver::find<QListWidget>(dlg, "lbDifferenze");
+                for (int row = 0; row < list->count(); ++row)
+                    differences << list->item(row)->text();
+                ModalDriver::click(dlg, "OKBtn");
+            });
+            command->trigger();
+            [&] { QVERIFY(*done); }();
+            return std::make_pair(outcome, differences);
+        };
+        const auto [intact, none] = verify();
+        QVERIFY2(intact.startsWith(QStringLiteral("L'archivio è integro")), qPrintable(intact));
+        QVERIFY(intact.contains(QStringLiteral("Impronta dell'archivio: ")
+                                + Journal::head(p->dm->DataBase)));
+        QVERIFY(none.isEmpty());
+
+        p->dm->DataBase.setChangeRecorder({}, {}); // a hand on the files, not the program's
+        p->dm->DataBase.exec(QStringLiteral("UPDATE Esercizi SET ANTICIPAZIONE = 1"));
+        const auto [changed, named] = verify();
+        QVERIFY(changed.contains(QStringLiteral("una differenza")));
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().startsWith(QStringLiteral("Esercizio 2017")),
+                 qPrintable(named.first()));
+        QVERIFY(named.first().contains(QStringLiteral("campo ANTICIPAZIONE")));
     }
 
     void oncePerRunSteps_data()
