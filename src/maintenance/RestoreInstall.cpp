@@ -27,6 +27,9 @@ const QByteArray kIntentHeader = "ORDAVO RIPRISTINO 1";
 // A table file of the largest office holds a few tens of megabytes after decades; a file in an
 // archive far beyond that is not one of ours, and must not fill the disk to find out.
 constexpr qint64 kMaxTableBytes = 256LL * 1024 * 1024;
+// The ledger's journal keeps every act since its seal: tens of megabytes a year for the largest
+// office, on top of the seal of its tables. Bounded all the same, but far above the tables.
+constexpr qint64 kMaxJournalBytes = 4LL * 1024 * 1024 * 1024;
 // As much as the configuration reader accepts.
 constexpr qint64 kMaxConfigurationBytes = 1024 * 1024;
 // A backup holds the tables, the configuration and the documents attached to the vouchers: a few
@@ -168,12 +171,14 @@ BackupArchive::Limits unpackLimits(const QString &applicationDir)
     limits.sizeLimit = [](const QString &name) {
         if (isDocument(name))
             return Attachments::kMaxFileBytes;
-        return isConfiguration(name) ? kMaxConfigurationBytes : kMaxTableBytes;
+        if (isConfiguration(name))
+            return kMaxConfigurationBytes;
+        return tableOfFile(name) == &TableDefs::giornale() ? kMaxJournalBytes : kMaxTableBytes;
     };
     limits.keepsPath = [](const QString &path) { return isDocument(path); };
     limits.maxEntries = kMaxEntries;
-    limits.totalLimit
-        = TableDefs::all().size() * kMaxTableBytes + kMaxConfigurationBytes + kMaxDocumentsBytes;
+    limits.totalLimit = (TableDefs::all().size() - 1) * kMaxTableBytes + kMaxJournalBytes
+        + kMaxConfigurationBytes + kMaxDocumentsBytes;
     // The unpacked files sit beside DATI until they replace its tables: never the whole disk.
     const QStorageInfo disk(applicationDir);
     if (disk.isValid() && disk.bytesAvailable() >= 0)
