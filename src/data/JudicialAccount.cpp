@@ -66,9 +66,14 @@ JudicialAccount JudicialSums::account(int year, double advance, Date dataMandato
         month.reimbursements += statement.total;
         receipts += statement.total;
     }
-    for (const Statement &statement : m_statements)
-        if (statement.act.date.isSet())
+    for (const Statement &statement : m_statements) {
+        if (!statement.act.date.isSet())
+            continue;
+        if (statement.act.date.year() == year)
             account.months[statement.act.date.month() - 1].acts.append(statement.act);
+        else
+            account.actsOutsideYear.append(statement.act);
+    }
 
     const std::array<MonthVouchers, 12> &vouchers = m_months.months();
     double payments = 0.0;

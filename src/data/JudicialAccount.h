@@ -49,6 +49,9 @@ struct JudicialAccount
     double payments = 0.0;
     double closing = 0.0;
     int statements = 0;
+    // Acts of the year's statements dated outside it (the last statement's, adopted after the
+    // closing): printed apart, never in a month of the year they do not belong to.
+    QVector<DischargeAct> actsOutsideYear;
 
     Date from() const; // 1 January
     Date to() const; // 31 December

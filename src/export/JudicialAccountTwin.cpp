@@ -140,6 +140,13 @@ QByteArray xml(const JudicialAccount &account, const Heading &heading)
     w.writeEndElement();
     w.writeEndElement();
     w.writeTextElement(QStringLiteral("SaldoFinale"), amount(account.closing));
+    // The acts of the year's statements adopted after its closing belong to no month of it.
+    for (const DischargeAct &act : account.actsOutsideYear) {
+        w.writeEmptyElement(QStringLiteral("DiscaricoDopoLaChiusura"));
+        w.writeAttribute(QStringLiteral("rendiconto"), QString::number(act.statement));
+        w.writeAttribute(QStringLiteral("numero"), act.number);
+        w.writeAttribute(QStringLiteral("data"), isoDate(act.date));
+    }
     if (!heading.archiveFingerprint.isEmpty())
         w.writeTextElement(QStringLiteral("ImprontaArchivio"), heading.archiveFingerprint);
     w.writeEndElement();

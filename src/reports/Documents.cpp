@@ -320,6 +320,10 @@ ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const Entity
     v.setText(QStringLiteral("PAGAMENTI"), formatMoney(account.payments));
     v.setText(QStringLiteral("SALDO_FINALE"), formatMoney(account.closing));
     v.setInteger(QStringLiteral("NUM_RENDICONTI"), account.statements);
+    QStringList outside;
+    for (const DischargeAct &act : account.actsOutsideYear)
+        outside << act.text();
+    v.setText(QStringLiteral("ATTI_FUORI_ESERCIZIO"), outside.join(QStringLiteral("; ")));
     for (const auto &[name, value] : generalPrintValues(general))
         v.setText(QStringLiteral("RG_") + name, value);
     v.setText(QStringLiteral("IMPRONTA_ARCHIVIO"), archiveFingerprint);

@@ -185,6 +185,39 @@ private slots:
 
     // The printed account: its totals, its months, and the archive's fingerprint only when
     // there is one.
+    // The last statement's act adopted in the next January belongs to no month of the year: it
+    // is listed apart, in the document and in the XML, not under this year's January.
+    void actAfterTheClosing()
+    {
+        TempAppDir dir;
+        RecordingHost host;
+        TDm dm(dir.path(), host);
+        addYear(dm, 2026, 1000.0, 500.0);
+        addStatement(dm);
+        voucherOn(dm, "10/02/2026", 100.10, true);
+        discharge(dm, "12", "10/03/2026");
+        addStatement(dm);
+        voucherOn(dm, "18/12/2026", 20.0, true);
+        discharge(dm, "3", "08/01/2027");
+
+        const JudicialAccount account = dm.ComputeJudicialAccount();
+        QVERIFY(account.months[0].acts.isEmpty());
+        QCOMPARE(account.months[2].acts.size(), 1);
+        QCOMPARE(account.actsOutsideYear.size(), 1);
+        QCOMPARE(account.actsOutsideYear.first().text(),
+                 QStringLiteral("n. 3 del 08/01/2027 (rendiconto n. 2)"));
+
+        ReportObjects reports(dm, QStringLiteral(ORDAVO_TEMPLATES_DIR "/"));
+        ReportObject &report = Documents::PrintJudicialAccount(reports, dm, kEntity, QString());
+        QVERIFY2(report.prepare(), qPrintable(report.error().text()));
+        QVERIFY(report.preparedReport()->bodyText().contains(
+            QStringLiteral("Provvedimenti di discarico adottati dopo la chiusura dell'esercizio: "
+                           "n. 3 del 08/01/2027 (rendiconto n. 2).")));
+        const QByteArray xml = JudicialAccountTwin::xml(account, {});
+        QVERIFY(xml.contains(
+            "<DiscaricoDopoLaChiusura rendiconto=\"2\" numero=\"3\" data=\"2027-01-08\"/>"));
+    }
+
     void accountDocument()
     {
         TempAppDir dir;
