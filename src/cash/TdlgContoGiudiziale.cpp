@@ -63,7 +63,11 @@ TdlgContoGiudiziale::TdlgContoGiudiziale(int year, const QString &entity, const 
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Esercizio"), lblEsercizio);
-    form->addRow(QStringLiteral("&Cartella"), folderRow);
+    // The field is a row (the folder and its button): the label needs its buddy named, or it
+    // shows its ampersand and Alt+C reaches nothing.
+    auto *lblCartella = new QLabel(QStringLiteral("&Cartella"), this);
+    lblCartella->setBuddy(edtCartella);
+    form->addRow(lblCartella, folderRow);
     form->addRow(QStringLiteral("&Firma digitale"), cmbFirma);
     form->addRow(QString(), lblPacchetto);
 
