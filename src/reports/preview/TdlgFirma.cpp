@@ -95,6 +95,10 @@ TdlgFirma::TdlgFirma(QWidget *parent) : QDialog(parent)
     m_module = new QComboBox(keyBox);
     m_module->setObjectName(QStringLiteral("cbModulo"));
     m_module->setEditable(true);
+    // A module's path can be long: the combo must not ask for its whole width, or the buttons
+    // beside it are pushed past the dialog's edge.
+    m_module->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_module->setMinimumContentsLength(24);
     m_module->setToolTip(QStringLiteral("La libreria PKCS#11 del lettore o della carta, "
                                         "installata con il suo software"));
     m_module->addItems(Pkcs11Module::installedModules());
