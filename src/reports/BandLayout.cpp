@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -162,9 +163,53 @@ int BandLayout::completePages() const
     return qMax(0, int(m_pages.size()) - 1);
 }
 
-double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
-                               double *maxWidth)
+bool BandLayout::SameCell::operator==(const SameCell &other) const
 {
+    return width == other.width && blockFormat == other.blockFormat
+        && blockCharFormat == other.blockCharFormat && charFormat == other.charFormat
+        && text == other.text;
+}
+
+size_t qHash(const BandLayout::SameCell &key, size_t seed)
+{
+    return qHashMulti(seed, key.text, key.width, key.blockFormat, key.blockCharFormat,
+                      key.charFormat);
+}
+
+double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
+                               double *maxWidth, bool share)
+{
+    // A cell that reads as one already laid out (the same text in the same formats, in a column
+    // of the same width) has the same lines: the first one's are drawn again where it stands,
+    // rather than shaped and broken once more. Dates, offices and suppliers' names repeat
+    // thousands of times down a register.
+    SameCell key;
+    if (share && !minWidth && !maxWidth) {
+        int fragments = 0;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd() && fragments < 2; ++it) {
+            key.charFormat = it.fragment().charFormatIndex();
+            ++fragments;
+        }
+        if (fragments < 2) {
+            key.text = block.text();
+            key.width = width;
+            key.blockFormat = block.blockFormatIndex();
+            key.blockCharFormat = block.charFormatIndex();
+            const auto found = m_sameCells.constFind(key);
+            if (found != m_sameCells.constEnd()) {
+                const SharedLines &lines = found.value();
+                out.texts.push_back(
+                    {lines.layout, 0, lines.layout->lineCount(), QPointF(0, 0), key.text});
+                if (lines.rule)
+                    out.rules.emplace_back(*lines.rule, QPalette().color(QPalette::Dark));
+                return lines.height;
+            }
+        } else {
+            share = false;
+        }
+    } else {
+        share = false;
+    }
     const QTextBlockFormat format = block.blockFormat();
     QTextLayout *layout = block.layout();
     QTextOption option = m_document->defaultTextOption();
@@ -204,9 +249,13 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     if (layout->lineCount() > 0)
         out.texts.push_back({layout, 0, layout->lineCount(), QPointF(0, 0), block.text()});
     const double height = qMax(y, bottom);
-    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
-        out.rules.emplace_back(horizontalRule(block, width, height),
-                               QPalette().color(QPalette::Dark));
+    std::optional<QRectF> rule;
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+        rule = horizontalRule(block, width, height);
+        out.rules.emplace_back(*rule, QPalette().color(QPalette::Dark));
+    }
+    if (share && layout->lineCount() > 0)
+        m_sameCells.insert(key, SharedLines {layout, height, rule});
     return height;
 }
 
@@ -260,7 +309,10 @@ double BandLayout::layoutFlow(QTextFrame::iterator it, double width, Piece &out,
         // Between two paragraphs the larger of their margins, none above the first.
         const double top = previousIsBlock ? qMax(format.topMargin(), previousBottom) * m_px : 0;
         Piece piece;
-        const double height = layoutBlock(block, width, piece, minWidth, maxWidth);
+        // Only the cells of the page's own tables share their lines: each of their blocks is
+        // laid out once for good, while a table inside a cell may be laid out again at another
+        // width when its outer table is measured.
+        const double height = layoutBlock(block, width, piece, minWidth, maxWidth, depth == 1);
         if (emptyBeforeTable) {
             // An empty paragraph before a table takes no room of its own, only its margin, which
             // Qt's layout counted in device units as written, unscaled.
