@@ -220,27 +220,42 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     else if (option.wrapMode() == QTextOption::WordWrap)
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
+    // The glyphs found for the lines are kept for drawing them: without it every line is shaped
+    // a second time when its page is painted, and a cell measured for its column's width once
+    // more when it is laid out in it.
+    layout->setCacheEnabled(true);
 
     // As Qt's layout reads them: the side margins and the indent in the device's units as given.
     const double left = format.leftMargin() + format.textIndent();
     const double right = format.rightMargin();
     double y = 0;
     double bottom = 0;
-    layout->beginLayout();
-    bool first = true;
-    for (;;) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const double indent = first ? 0 : format.textIndent();
-        first = false;
-        line.setLineWidth(qMax(0.0, width - left - right + indent));
-        line.setPosition(QPointF(left - indent, y));
-        bottom = y + line.height();
-        y += std::ceil(line.ascent() + line.descent() + line.leading());
+    const double available = qMax(0.0, width - left - right);
+    if (!minWidth && !maxWidth && fitsOnItsLine(layout, block.text().size(), available)) {
+        // Measured on one line, and the column is wider than the line by more than a letter: the
+        // lines stay as they are; only their width changes, which places them for the alignment.
+        QTextLine line = layout->lineAt(0);
+        line.setLineWidth(available);
+        line.setPosition(QPointF(left, 0));
+        bottom = line.height();
+        y = std::ceil(line.ascent() + line.descent() + line.leading());
+    } else {
+        layout->beginLayout();
+        bool first = true;
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            const double indent = first ? 0 : format.textIndent();
+            first = false;
+            line.setLineWidth(qMax(0.0, width - left - right + indent));
+            line.setPosition(QPointF(left - indent, y));
+            bottom = y + line.height();
+            y += std::ceil(line.ascent() + line.descent() + line.leading());
+        }
+        layout->endLayout();
     }
-    layout->endLayout();
     layout->setPosition(QPointF(0, 0));
     if (minWidth)
         *minWidth = qMax(*minWidth, layout->minimumWidth() + left + right);
@@ -257,6 +272,18 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     if (share && layout->lineCount() > 0)
         m_sameCells.insert(key, SharedLines {layout, height, rule});
     return height;
+}
+
+// Whether a layout already holds its whole text on one line, with room to spare in `width`: then
+// laying it out again at that width would give the same line. The spare room, a line's height,
+// is far more than any letter's overhang, which could otherwise break a line that just fits.
+bool BandLayout::fitsOnItsLine(const QTextLayout *layout, qsizetype textLength, double width)
+{
+    if (textLength == 0 || layout->lineCount() != 1)
+        return false;
+    const QTextLine line = layout->lineAt(0);
+    return line.textStart() == 0 && line.textLength() == textLength
+        && line.naturalTextWidth() + line.height() <= width;
 }
 
 // The line of an <hr/>, as Qt draws it: one device pixel, across the block's width or the width

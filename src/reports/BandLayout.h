@@ -99,6 +99,7 @@ private:
     // the page's flow, whose own lines are cut between pages).
     double layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
                        double *maxWidth, bool share = false);
+    static bool fitsOnItsLine(const QTextLayout *layout, qsizetype textLength, double width);
     static QRectF horizontalRule(const QTextBlock &block, double width, double height);
     // A flow of blocks and tables (a cell's content), unpaged; returns its height.
     double layoutFlow(QTextFrame::iterator it, double width, Piece &out, int depth,
