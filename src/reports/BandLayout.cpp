@@ -524,59 +524,78 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
     const int columns = table->columns();
     const bool collapse = table->format().borderCollapse();
     const double half = collapse ? g.border / 2 : 0;
+    // A cell's place is found anew by each question put to it (its row, its span, its
+    // format...), which on a long table adds up: each is asked once.
+    struct Cell
+    {
+        QTextTableCell cell;
+        int row;
+        int column;
+        int rowSpan;
+    };
+    std::vector<Cell> starting; // the cells that start in these rows, row by row
     // The rows a cell spanning several rows holds together: they go on a page as one.
     int last = row + 1;
     for (int r = row; r < last && r < table->rows(); ++r) {
         for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() == r)
-                last = qMax(last, qMin(table->rows(), r + cell.rowSpan()));
+            QTextTableCell cell = table->cellAt(r, c);
+            const int cellRow = cell.row();
+            if (cellRow != r)
+                continue;
+            const int rowSpan = cell.rowSpan();
+            last = qMax(last, qMin(table->rows(), r + rowSpan));
+            const int cellColumn = cell.column();
+            if (cellColumn == c)
+                starting.push_back({std::move(cell), cellRow, cellColumn, rowSpan});
         }
     }
     *end = last;
     struct Placed
     {
         QTextTableCell cell;
+        int row;
+        int column;
+        int rowSpan;
+        int columnSpan;
+        QTextCharFormat format;
         Piece piece;
         double height;
         QMarginsF inset;
     };
     std::vector<Placed> cells;
+    cells.reserve(starting.size());
     std::vector<double> heights(size_t(last - row), 0);
-    for (int r = row; r < last; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c || cell.row() != r)
-                continue;
-            const QTextTableCellFormat format = cell.format().toTableCellFormat();
-            const auto padding = [&](QTextFormat::Property side) {
-                return format.hasProperty(side) ? format.doubleProperty(side) * m_px : g.padding;
-            };
-            const QMarginsF inset(padding(QTextFormat::TableCellLeftPadding) + half,
-                                  padding(QTextFormat::TableCellTopPadding) + half,
-                                  padding(QTextFormat::TableCellRightPadding) + half,
-                                  padding(QTextFormat::TableCellBottomPadding) + half);
-            const int span = cell.columnSpan();
-            const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
-            const double boxWidth
-                = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
-            Placed placed {cell, {}, 0, inset};
-            placed.height
-                = layoutFlow(cell.begin(), qMax(0.0, boxWidth - inset.left() - inset.right()),
-                             placed.piece, depth);
-            if (cell.rowSpan() == 1)
-                heights[size_t(r - row)]
-                    = qMax(heights[size_t(r - row)],
-                           std::round(placed.height + inset.top() + inset.bottom()));
-            cells.push_back(std::move(placed));
-        }
+    for (const Cell &start : starting) {
+        const int r = start.row;
+        const int c = start.column;
+        const QTextTableCell &cell = start.cell;
+        const QTextCharFormat charFormat = cell.format();
+        const QTextTableCellFormat format = charFormat.toTableCellFormat();
+        const auto padding = [&](QTextFormat::Property side) {
+            return format.hasProperty(side) ? format.doubleProperty(side) * m_px : g.padding;
+        };
+        const QMarginsF inset(padding(QTextFormat::TableCellLeftPadding) + half,
+                              padding(QTextFormat::TableCellTopPadding) + half,
+                              padding(QTextFormat::TableCellRightPadding) + half,
+                              padding(QTextFormat::TableCellBottomPadding) + half);
+        const int span = cell.columnSpan();
+        const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
+        const double boxWidth
+            = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
+        Placed placed {cell, r, c, start.rowSpan, span, charFormat, {}, 0, inset};
+        placed.height = layoutFlow(cell.begin(), qMax(0.0, boxWidth - inset.left() - inset.right()),
+                                   placed.piece, depth);
+        if (start.rowSpan == 1)
+            heights[size_t(r - row)] = qMax(
+                heights[size_t(r - row)], std::round(placed.height + inset.top() + inset.bottom()));
+        cells.push_back(std::move(placed));
     }
     // A cell spanning rows that needs more room than they have makes its last row taller.
     for (const Placed &placed : cells) {
-        const int span = placed.cell.rowSpan();
+        const int span = placed.rowSpan;
         if (span == 1)
             continue;
-        const int first = placed.cell.row() - row;
+        const int first = placed.row - row;
         const int lastRow = qMin(last - row, first + span) - 1;
         double have = 0;
         for (int r = first; r <= lastRow; ++r)
@@ -592,16 +611,16 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
     // Lines of whole device pixels, a pixel more before the edge than after it.
     const double before = std::ceil(w / 2);
     for (Placed &placed : cells) {
-        const int c = placed.cell.column();
-        const int span = placed.cell.columnSpan();
+        const int c = placed.column;
+        const int span = placed.columnSpan;
         const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
-        const int first = placed.cell.row() - row;
-        const int lastRow = qMin(last - row, first + placed.cell.rowSpan());
+        const int first = placed.row - row;
+        const int lastRow = qMin(last - row, first + placed.rowSpan);
         const double x = g.left + g.columnX[size_t(c)];
         const double boxWidth = g.columnX[lastColumn] + g.columnWidth[lastColumn] - x + g.left;
         const QRectF box(x, tops[size_t(first)], boxWidth,
                          tops[size_t(lastRow)] - tops[size_t(first)]);
-        const QTextCharFormat format = placed.cell.format();
+        const QTextCharFormat &format = placed.format;
         if (format.background().style() != Qt::NoBrush)
             out.fills.emplace_back(box, format.background());
         double offset = 0;
@@ -624,7 +643,7 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
         if (int(lastColumn) == columns - 1)
             out.rules.emplace_back(
                 QRectF(box.right() - before, box.top() - before, w, box.height() + w), g.lower);
-        const bool bottomEdge = placed.cell.row() + placed.cell.rowSpan() >= table->rows();
+        const bool bottomEdge = placed.row + placed.rowSpan >= table->rows();
         out.rules.emplace_back(
             QRectF(box.left() - before, box.bottom() - before, box.width() + w, w),
             bottomEdge ? g.lower : g.upper);
