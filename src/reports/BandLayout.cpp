@@ -183,32 +183,46 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     // of the same width) has the same lines: the first one's are drawn again where it stands,
     // rather than shaped and broken once more. Dates, offices and suppliers' names repeat
     // thousands of times down a register.
+    // So is its measure for the width of its column, which a table without widths of its own
+    // takes from every one of its cells.
     SameCell key;
-    if (share && !minWidth && !maxWidth) {
+    const bool measuring = minWidth || maxWidth;
+    if (share) {
         int fragments = 0;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd() && fragments < 2; ++it) {
             key.charFormat = it.fragment().charFormatIndex();
             ++fragments;
         }
-        if (fragments < 2) {
-            key.text = block.text();
-            key.width = width;
-            key.blockFormat = block.blockFormatIndex();
-            key.blockCharFormat = block.charFormatIndex();
-            const auto found = m_sameCells.constFind(key);
-            if (found != m_sameCells.constEnd()) {
-                const SharedLines &lines = found.value();
-                out.texts.push_back(
-                    {lines.layout, 0, lines.layout->lineCount(), QPointF(0, 0), key.text});
-                if (lines.rule)
-                    out.rules.emplace_back(*lines.rule, QPalette().color(QPalette::Dark));
-                return lines.height;
+        share = fragments < 2;
+    }
+    if (share) {
+        key.text = block.text();
+        key.width = width;
+        key.blockFormat = block.blockFormatIndex();
+        key.blockCharFormat = block.charFormatIndex();
+        const SharedLines *lines = nullptr;
+        if (measuring) {
+            const auto found = m_measuredCells.constFind(key);
+            if (found != m_measuredCells.constEnd()) {
+                lines = &found.value();
+                if (minWidth)
+                    *minWidth = qMax(*minWidth, lines->minWidth);
+                if (maxWidth)
+                    *maxWidth = qMax(*maxWidth, lines->maxWidth);
             }
         } else {
-            share = false;
+            const auto found = m_sameCells.constFind(key);
+            if (found != m_sameCells.constEnd())
+                lines = &found.value();
         }
-    } else {
-        share = false;
+        if (lines) {
+            // A measure's lines are drawn nowhere: the caller keeps only the widths.
+            out.texts.push_back(
+                {lines->layout, 0, lines->layout->lineCount(), QPointF(0, 0), key.text});
+            if (lines->rule)
+                out.rules.emplace_back(*lines->rule, QPalette().color(QPalette::Dark));
+            return lines->height;
+        }
     }
     const QTextBlockFormat format = block.blockFormat();
     QTextLayout *layout = block.layout();
@@ -257,10 +271,12 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
         layout->endLayout();
     }
     layout->setPosition(QPointF(0, 0));
+    const double ownMinWidth = measuring ? layout->minimumWidth() + left + right : 0;
+    const double ownMaxWidth = measuring ? layout->maximumWidth() + left + right : 0;
     if (minWidth)
-        *minWidth = qMax(*minWidth, layout->minimumWidth() + left + right);
+        *minWidth = qMax(*minWidth, ownMinWidth);
     if (maxWidth)
-        *maxWidth = qMax(*maxWidth, layout->maximumWidth() + left + right);
+        *maxWidth = qMax(*maxWidth, ownMaxWidth);
     if (layout->lineCount() > 0)
         out.texts.push_back({layout, 0, layout->lineCount(), QPointF(0, 0), block.text()});
     const double height = qMax(y, bottom);
@@ -270,7 +286,8 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
         out.rules.emplace_back(*rule, QPalette().color(QPalette::Dark));
     }
     if (share && layout->lineCount() > 0)
-        m_sameCells.insert(key, SharedLines {layout, height, rule});
+        (measuring ? m_measuredCells : m_sameCells)
+            .insert(key, SharedLines {layout, height, rule, ownMinWidth, ownMaxWidth});
     return height;
 }
 

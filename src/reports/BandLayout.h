@@ -138,8 +138,11 @@ private:
         QTextLayout *layout;
         double height;
         std::optional<QRectF> rule;
+        double minWidth; // measured for a column's width
+        double maxWidth;
     };
     QHash<SameCell, SharedLines> m_sameCells;
+    QHash<SameCell, SharedLines> m_measuredCells;
 
     QTextDocument *m_document;
     double m_width;
