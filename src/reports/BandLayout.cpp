@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -162,9 +163,67 @@ int BandLayout::completePages() const
     return qMax(0, int(m_pages.size()) - 1);
 }
 
-double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
-                               double *maxWidth)
+bool BandLayout::SameCell::operator==(const SameCell &other) const
 {
+    return width == other.width && blockFormat == other.blockFormat
+        && blockCharFormat == other.blockCharFormat && charFormat == other.charFormat
+        && text == other.text;
+}
+
+size_t qHash(const BandLayout::SameCell &key, size_t seed)
+{
+    return qHashMulti(seed, key.text, key.width, key.blockFormat, key.blockCharFormat,
+                      key.charFormat);
+}
+
+double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
+                               double *maxWidth, bool share)
+{
+    // A cell that reads as one already laid out (the same text in the same formats, in a column
+    // of the same width) has the same lines: the first one's are drawn again where it stands,
+    // rather than shaped and broken once more. Dates, offices and suppliers' names repeat
+    // thousands of times down a register.
+    // So is its measure for the width of its column, which a table without widths of its own
+    // takes from every one of its cells.
+    SameCell key;
+    const bool measuring = minWidth || maxWidth;
+    if (share) {
+        int fragments = 0;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd() && fragments < 2; ++it) {
+            key.charFormat = it.fragment().charFormatIndex();
+            ++fragments;
+        }
+        share = fragments < 2;
+    }
+    if (share) {
+        key.text = block.text();
+        key.width = width;
+        key.blockFormat = block.blockFormatIndex();
+        key.blockCharFormat = block.charFormatIndex();
+        const SharedLines *lines = nullptr;
+        if (measuring) {
+            const auto found = m_measuredCells.constFind(key);
+            if (found != m_measuredCells.constEnd()) {
+                lines = &found.value();
+                if (minWidth)
+                    *minWidth = qMax(*minWidth, lines->minWidth);
+                if (maxWidth)
+                    *maxWidth = qMax(*maxWidth, lines->maxWidth);
+            }
+        } else {
+            const auto found = m_sameCells.constFind(key);
+            if (found != m_sameCells.constEnd())
+                lines = &found.value();
+        }
+        if (lines) {
+            // A measure's lines are drawn nowhere: the caller keeps only the widths.
+            out.texts.push_back(
+                {lines->layout, 0, lines->layout->lineCount(), QPointF(0, 0), key.text});
+            if (lines->rule)
+                out.rules.emplace_back(*lines->rule, QPalette().color(QPalette::Dark));
+            return lines->height;
+        }
+    }
     const QTextBlockFormat format = block.blockFormat();
     QTextLayout *layout = block.layout();
     QTextOption option = m_document->defaultTextOption();
@@ -175,39 +234,73 @@ double BandLayout::layoutBlock(const QTextBlock &block, double width, Piece &out
     else if (option.wrapMode() == QTextOption::WordWrap)
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
+    // The glyphs found for the lines are kept for drawing them: without it every line is shaped
+    // a second time when its page is painted, and a cell measured for its column's width once
+    // more when it is laid out in it.
+    layout->setCacheEnabled(true);
 
     // As Qt's layout reads them: the side margins and the indent in the device's units as given.
     const double left = format.leftMargin() + format.textIndent();
     const double right = format.rightMargin();
     double y = 0;
     double bottom = 0;
-    layout->beginLayout();
-    bool first = true;
-    for (;;) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        const double indent = first ? 0 : format.textIndent();
-        first = false;
-        line.setLineWidth(qMax(0.0, width - left - right + indent));
-        line.setPosition(QPointF(left - indent, y));
-        bottom = y + line.height();
-        y += std::ceil(line.ascent() + line.descent() + line.leading());
+    const double available = qMax(0.0, width - left - right);
+    if (!minWidth && !maxWidth && fitsOnItsLine(layout, block.text().size(), available)) {
+        // Measured on one line, and the column is wider than the line by more than a letter: the
+        // lines stay as they are; only their width changes, which places them for the alignment.
+        QTextLine line = layout->lineAt(0);
+        line.setLineWidth(available);
+        line.setPosition(QPointF(left, 0));
+        bottom = line.height();
+        y = std::ceil(line.ascent() + line.descent() + line.leading());
+    } else {
+        layout->beginLayout();
+        bool first = true;
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            const double indent = first ? 0 : format.textIndent();
+            first = false;
+            line.setLineWidth(qMax(0.0, width - left - right + indent));
+            line.setPosition(QPointF(left - indent, y));
+            bottom = y + line.height();
+            y += std::ceil(line.ascent() + line.descent() + line.leading());
+        }
+        layout->endLayout();
     }
-    layout->endLayout();
     layout->setPosition(QPointF(0, 0));
+    const double ownMinWidth = measuring ? layout->minimumWidth() + left + right : 0;
+    const double ownMaxWidth = measuring ? layout->maximumWidth() + left + right : 0;
     if (minWidth)
-        *minWidth = qMax(*minWidth, layout->minimumWidth() + left + right);
+        *minWidth = qMax(*minWidth, ownMinWidth);
     if (maxWidth)
-        *maxWidth = qMax(*maxWidth, layout->maximumWidth() + left + right);
+        *maxWidth = qMax(*maxWidth, ownMaxWidth);
     if (layout->lineCount() > 0)
         out.texts.push_back({layout, 0, layout->lineCount(), QPointF(0, 0), block.text()});
     const double height = qMax(y, bottom);
-    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
-        out.rules.emplace_back(horizontalRule(block, width, height),
-                               QPalette().color(QPalette::Dark));
+    std::optional<QRectF> rule;
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+        rule = horizontalRule(block, width, height);
+        out.rules.emplace_back(*rule, QPalette().color(QPalette::Dark));
+    }
+    if (share && layout->lineCount() > 0)
+        (measuring ? m_measuredCells : m_sameCells)
+            .insert(key, SharedLines {layout, height, rule, ownMinWidth, ownMaxWidth});
     return height;
+}
+
+// Whether a layout already holds its whole text on one line, with room to spare in `width`: then
+// laying it out again at that width would give the same line. The spare room, a line's height,
+// is far more than any letter's overhang, which could otherwise break a line that just fits.
+bool BandLayout::fitsOnItsLine(const QTextLayout *layout, qsizetype textLength, double width)
+{
+    if (textLength == 0 || layout->lineCount() != 1)
+        return false;
+    const QTextLine line = layout->lineAt(0);
+    return line.textStart() == 0 && line.textLength() == textLength
+        && line.naturalTextWidth() + line.height() <= width;
 }
 
 // The line of an <hr/>, as Qt draws it: one device pixel, across the block's width or the width
@@ -260,7 +353,10 @@ double BandLayout::layoutFlow(QTextFrame::iterator it, double width, Piece &out,
         // Between two paragraphs the larger of their margins, none above the first.
         const double top = previousIsBlock ? qMax(format.topMargin(), previousBottom) * m_px : 0;
         Piece piece;
-        const double height = layoutBlock(block, width, piece, minWidth, maxWidth);
+        // Only the cells of the page's own tables share their lines: each of their blocks is
+        // laid out once for good, while a table inside a cell may be laid out again at another
+        // width when its outer table is measured.
+        const double height = layoutBlock(block, width, piece, minWidth, maxWidth, depth == 1);
         if (emptyBeforeTable) {
             // An empty paragraph before a table takes no room of its own, only its margin, which
             // Qt's layout counted in device units as written, unscaled.
@@ -445,59 +541,78 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
     const int columns = table->columns();
     const bool collapse = table->format().borderCollapse();
     const double half = collapse ? g.border / 2 : 0;
+    // A cell's place is found anew by each question put to it (its row, its span, its
+    // format...), which on a long table adds up: each is asked once.
+    struct Cell
+    {
+        QTextTableCell cell;
+        int row;
+        int column;
+        int rowSpan;
+    };
+    std::vector<Cell> starting; // the cells that start in these rows, row by row
     // The rows a cell spanning several rows holds together: they go on a page as one.
     int last = row + 1;
     for (int r = row; r < last && r < table->rows(); ++r) {
         for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() == r)
-                last = qMax(last, qMin(table->rows(), r + cell.rowSpan()));
+            QTextTableCell cell = table->cellAt(r, c);
+            const int cellRow = cell.row();
+            if (cellRow != r)
+                continue;
+            const int rowSpan = cell.rowSpan();
+            last = qMax(last, qMin(table->rows(), r + rowSpan));
+            const int cellColumn = cell.column();
+            if (cellColumn == c)
+                starting.push_back({std::move(cell), cellRow, cellColumn, rowSpan});
         }
     }
     *end = last;
     struct Placed
     {
         QTextTableCell cell;
+        int row;
+        int column;
+        int rowSpan;
+        int columnSpan;
+        QTextCharFormat format;
         Piece piece;
         double height;
         QMarginsF inset;
     };
     std::vector<Placed> cells;
+    cells.reserve(starting.size());
     std::vector<double> heights(size_t(last - row), 0);
-    for (int r = row; r < last; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c || cell.row() != r)
-                continue;
-            const QTextTableCellFormat format = cell.format().toTableCellFormat();
-            const auto padding = [&](QTextFormat::Property side) {
-                return format.hasProperty(side) ? format.doubleProperty(side) * m_px : g.padding;
-            };
-            const QMarginsF inset(padding(QTextFormat::TableCellLeftPadding) + half,
-                                  padding(QTextFormat::TableCellTopPadding) + half,
-                                  padding(QTextFormat::TableCellRightPadding) + half,
-                                  padding(QTextFormat::TableCellBottomPadding) + half);
-            const int span = cell.columnSpan();
-            const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
-            const double boxWidth
-                = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
-            Placed placed {cell, {}, 0, inset};
-            placed.height
-                = layoutFlow(cell.begin(), qMax(0.0, boxWidth - inset.left() - inset.right()),
-                             placed.piece, depth);
-            if (cell.rowSpan() == 1)
-                heights[size_t(r - row)]
-                    = qMax(heights[size_t(r - row)],
-                           std::round(placed.height + inset.top() + inset.bottom()));
-            cells.push_back(std::move(placed));
-        }
+    for (const Cell &start : starting) {
+        const int r = start.row;
+        const int c = start.column;
+        const QTextTableCell &cell = start.cell;
+        const QTextCharFormat charFormat = cell.format();
+        const QTextTableCellFormat format = charFormat.toTableCellFormat();
+        const auto padding = [&](QTextFormat::Property side) {
+            return format.hasProperty(side) ? format.doubleProperty(side) * m_px : g.padding;
+        };
+        const QMarginsF inset(padding(QTextFormat::TableCellLeftPadding) + half,
+                              padding(QTextFormat::TableCellTopPadding) + half,
+                              padding(QTextFormat::TableCellRightPadding) + half,
+                              padding(QTextFormat::TableCellBottomPadding) + half);
+        const int span = cell.columnSpan();
+        const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
+        const double boxWidth
+            = g.columnX[lastColumn] + g.columnWidth[lastColumn] - g.columnX[size_t(c)];
+        Placed placed {cell, r, c, start.rowSpan, span, charFormat, {}, 0, inset};
+        placed.height = layoutFlow(cell.begin(), qMax(0.0, boxWidth - inset.left() - inset.right()),
+                                   placed.piece, depth);
+        if (start.rowSpan == 1)
+            heights[size_t(r - row)] = qMax(
+                heights[size_t(r - row)], std::round(placed.height + inset.top() + inset.bottom()));
+        cells.push_back(std::move(placed));
     }
     // A cell spanning rows that needs more room than they have makes its last row taller.
     for (const Placed &placed : cells) {
-        const int span = placed.cell.rowSpan();
+        const int span = placed.rowSpan;
         if (span == 1)
             continue;
-        const int first = placed.cell.row() - row;
+        const int first = placed.row - row;
         const int lastRow = qMin(last - row, first + span) - 1;
         double have = 0;
         for (int r = first; r <= lastRow; ++r)
@@ -513,16 +628,16 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
     // Lines of whole device pixels, a pixel more before the edge than after it.
     const double before = std::ceil(w / 2);
     for (Placed &placed : cells) {
-        const int c = placed.cell.column();
-        const int span = placed.cell.columnSpan();
+        const int c = placed.column;
+        const int span = placed.columnSpan;
         const size_t lastColumn = size_t(qMin(columns, c + span) - 1);
-        const int first = placed.cell.row() - row;
-        const int lastRow = qMin(last - row, first + placed.cell.rowSpan());
+        const int first = placed.row - row;
+        const int lastRow = qMin(last - row, first + placed.rowSpan);
         const double x = g.left + g.columnX[size_t(c)];
         const double boxWidth = g.columnX[lastColumn] + g.columnWidth[lastColumn] - x + g.left;
         const QRectF box(x, tops[size_t(first)], boxWidth,
                          tops[size_t(lastRow)] - tops[size_t(first)]);
-        const QTextCharFormat format = placed.cell.format();
+        const QTextCharFormat &format = placed.format;
         if (format.background().style() != Qt::NoBrush)
             out.fills.emplace_back(box, format.background());
         double offset = 0;
@@ -545,7 +660,7 @@ double BandLayout::layoutRows(QTextTable *table, const TableGeometry &g, int row
         if (int(lastColumn) == columns - 1)
             out.rules.emplace_back(
                 QRectF(box.right() - before, box.top() - before, w, box.height() + w), g.lower);
-        const bool bottomEdge = placed.cell.row() + placed.cell.rowSpan() >= table->rows();
+        const bool bottomEdge = placed.row + placed.rowSpan >= table->rows();
         out.rules.emplace_back(
             QRectF(box.left() - before, box.bottom() - before, box.width() + w, w),
             bottomEdge ? g.lower : g.upper);

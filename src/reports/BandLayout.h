@@ -2,11 +2,13 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
 #include <QTextFrame>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -92,9 +94,12 @@ private:
     struct TableGeometry;
     struct TableState;
 
-    // Lays out one block with its lines at 0,0; returns its height.
+    // Lays out one block with its lines at 0,0; returns its height. `share`: the block may be
+    // drawn with the lines of an earlier one that reads the same (a cell, never a paragraph of
+    // the page's flow, whose own lines are cut between pages).
     double layoutBlock(const QTextBlock &block, double width, Piece &out, double *minWidth,
-                       double *maxWidth);
+                       double *maxWidth, bool share = false);
+    static bool fitsOnItsLine(const QTextLayout *layout, qsizetype textLength, double width);
     static QRectF horizontalRule(const QTextBlock &block, double width, double height);
     // A flow of blocks and tables (a cell's content), unpaged; returns its height.
     double layoutFlow(QTextFrame::iterator it, double width, Piece &out, int depth,
@@ -114,6 +119,31 @@ private:
 
     bool stepTable(int &budget);
 
+public:
+    // What makes two cells' lines the same: their text, their formats (the document keeps one
+    // index per distinct format) and the width they are broken to.
+    struct SameCell
+    {
+        QString text;
+        double width = 0;
+        int blockFormat = -1;
+        int blockCharFormat = -1;
+        int charFormat = -1;
+        bool operator==(const SameCell &other) const;
+    };
+
+private:
+    struct SharedLines
+    {
+        QTextLayout *layout;
+        double height;
+        std::optional<QRectF> rule;
+        double minWidth; // measured for a column's width
+        double maxWidth;
+    };
+    QHash<SameCell, SharedLines> m_sameCells;
+    QHash<SameCell, SharedLines> m_measuredCells;
+
     QTextDocument *m_document;
     double m_width;
     double m_pageHeight;
@@ -130,3 +160,5 @@ private:
     std::unique_ptr<TableState> m_table;
     std::vector<Page> m_pages;
 };
+
+size_t qHash(const BandLayout::SameCell &key, size_t seed = 0);

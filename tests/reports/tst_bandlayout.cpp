@@ -116,6 +116,46 @@ private slots:
         }
     }
 
+    // Cells that read the same are drawn with the lines of the first one, and measured once:
+    // the same text in columns of other widths and alignments, or too long for a narrow column
+    // though it fits a wide one, must still stand where Qt's layout puts each of them (on one
+    // page: where a page breaks is the test above's).
+    void repeatedCellsStandInTheirOwnColumns()
+    {
+        const QString word = QStringLiteral("Roma");
+        const QString longText = QStringLiteral("Roma, fornitura di cancelleria per gli uffici");
+        QString body = QStringLiteral("<table border=\"1\" cellpadding=\"3\">");
+        for (int r = 0; r < 6; ++r)
+            body
+                += QStringLiteral(
+                       "<tr><td>%1</td><td align=\"right\">%1</td><td align=\"right\">%2</td></tr>")
+                       .arg(word, r % 2 ? longText : word);
+        body += QStringLiteral("</table><table width=\"100%\" border=\"1\" cellpadding=\"3\">");
+        for (int r = 0; r < 6; ++r)
+            body += QStringLiteral("<tr><td width=\"10%\">%1</td><td width=\"75%\" "
+                                   "align=\"center\">%1</td><td width=\"15%\">%2</td></tr>")
+                        .arg(word, longText);
+        body += QStringLiteral("</table>");
+        RenderedReport html;
+        html.body = body;
+        const PreparedReport bands(PageSetup(), QString(), html, QStringLiteral("prova"));
+        const PreparedReport qt(PageSetup(), QString(), html, QStringLiteral("prova"),
+                                PreparedReport::Layout::TextDocument);
+        QCOMPARE(bands.pageCount(), qt.pageCount());
+        for (const QString &mark : {word, QStringLiteral("uffici")}) {
+            const QList<FoundText> ours = bands.find(mark);
+            const QList<FoundText> theirs = qt.find(mark);
+            QCOMPARE(ours.size(), theirs.size());
+            for (qsizetype i = 0; i < ours.size(); ++i) {
+                QCOMPARE(ours.at(i).page, theirs.at(i).page);
+                QVERIFY2(qAbs(ours.at(i).rect.top() - theirs.at(i).rect.top()) < 1.0,
+                         qPrintable(QStringLiteral("%1 #%2").arg(mark).arg(i)));
+                QVERIFY2(qAbs(ours.at(i).rect.left() - theirs.at(i).rect.left()) < 1.0,
+                         qPrintable(QStringLiteral("%1 #%2").arg(mark).arg(i)));
+            }
+        }
+    }
+
     // The preview shows a long document's first pages at once and the rest as they are laid
     // out; saving waits for the last page; closing the window stops the work.
     void previewGrowsWhileOpen()
