@@ -91,6 +91,10 @@ JudicialAccount JudicialSums::account(int year, double advance, Date dataMandato
         }
         balance += month.receipts() - month.payments;
         month.balance = balance;
+        account.advances += month.advance;
+        account.reimbursementCount += month.reimbursementCount;
+        account.reimbursements += month.reimbursements;
+        account.vouchers += month.vouchers;
     }
     account.receipts = receipts;
     account.payments = payments;

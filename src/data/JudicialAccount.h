@@ -49,6 +49,11 @@ struct JudicialAccount
     double payments = 0.0;
     double closing = 0.0;
     int statements = 0;
+    // The totals row's other columns: the months' figures summed in their order.
+    double advances = 0.0;
+    int reimbursementCount = 0;
+    double reimbursements = 0.0;
+    int vouchers = 0;
     // Acts of the year's statements dated outside it (the last statement's, adopted after the
     // closing): printed apart, never in a month of the year they do not belong to.
     QVector<DischargeAct> actsOutsideYear;

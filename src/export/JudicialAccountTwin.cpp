@@ -50,10 +50,6 @@ QByteArray csv(const JudicialAccount &account)
     column("SaldoFineMese", Kind::Money);
 
     double balance = account.opening;
-    double advances = 0.0;
-    double reimbursements = 0.0;
-    qint64 reimbursementCount = 0;
-    qint64 vouchers = 0;
     for (int m = 0; m < 12; ++m) {
         const JudicialMonth &month = account.months[m];
         const QVariant first = month.vouchers > 0 ? QVariant(month.firstVoucher) : QVariant();
@@ -65,14 +61,11 @@ QByteArray csv(const JudicialAccount &account)
                            month.reimbursements, month.receipts(), qint64(month.vouchers), first,
                            last, month.payments, acts, month.balance});
         balance = month.balance;
-        advances += month.advance;
-        reimbursements += month.reimbursements;
-        reimbursementCount += month.reimbursementCount;
-        vouchers += month.vouchers;
     }
     table.rows.append({qint64(account.year), QVariant(), QStringLiteral("Totale"), account.opening,
-                       advances, reimbursementCount, reimbursements, account.receipts, vouchers,
-                       QVariant(), QVariant(), account.payments, QString(), account.closing});
+                       account.advances, qint64(account.reimbursementCount), account.reimbursements,
+                       account.receipts, qint64(account.vouchers), QVariant(), QVariant(),
+                       account.payments, QString(), account.closing});
     return CsvExport::toBytes(table);
 }
 
@@ -91,10 +84,6 @@ QByteArray xml(const JudicialAccount &account, const Heading &heading)
     w.writeTextElement(QStringLiteral("Ente"), heading.entity);
     w.writeTextElement(QStringLiteral("AgenteContabile"), heading.bursar);
     w.writeTextElement(QStringLiteral("SaldoIniziale"), amount(account.opening));
-    double advances = 0.0;
-    double reimbursements = 0.0;
-    int reimbursementCount = 0;
-    int vouchers = 0;
     for (int m = 0; m < 12; ++m) {
         const JudicialMonth &month = account.months[m];
         w.writeStartElement(QStringLiteral("Mese"));
@@ -122,20 +111,16 @@ QByteArray xml(const JudicialAccount &account, const Heading &heading)
         }
         w.writeTextElement(QStringLiteral("SaldoFineMese"), amount(month.balance));
         w.writeEndElement();
-        advances += month.advance;
-        reimbursements += month.reimbursements;
-        reimbursementCount += month.reimbursementCount;
-        vouchers += month.vouchers;
     }
     w.writeStartElement(QStringLiteral("Totali"));
-    w.writeTextElement(QStringLiteral("Anticipazione"), amount(advances));
+    w.writeTextElement(QStringLiteral("Anticipazione"), amount(account.advances));
     w.writeStartElement(QStringLiteral("Rimborsi"));
-    w.writeAttribute(QStringLiteral("numero"), QString::number(reimbursementCount));
-    w.writeCharacters(amount(reimbursements));
+    w.writeAttribute(QStringLiteral("numero"), QString::number(account.reimbursementCount));
+    w.writeCharacters(amount(account.reimbursements));
     w.writeEndElement();
     w.writeTextElement(QStringLiteral("Riscossioni"), amount(account.receipts));
     w.writeStartElement(QStringLiteral("Pagamenti"));
-    w.writeAttribute(QStringLiteral("buoni"), QString::number(vouchers));
+    w.writeAttribute(QStringLiteral("buoni"), QString::number(account.vouchers));
     w.writeCharacters(amount(account.payments));
     w.writeEndElement();
     w.writeEndElement();

@@ -270,10 +270,6 @@ ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const Entity
     const QVector<GeneralRow> general = generalStatementRows(dm.ComputeGeneralFigures());
 
     QVector<QVector<QVariant>> rows;
-    double advances = 0.0;
-    double reimbursements = 0.0;
-    int reimbursementCount = 0;
-    int voucherCount = 0;
     for (int m = 0; m < 12; ++m) {
         const JudicialMonth &month = account.months[m];
         // Fields in the order ReportObjects defines them: texts, integers, amounts.
@@ -295,10 +291,6 @@ ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const Entity
             month.payments,
             month.balance,
         };
-        advances += month.advance;
-        reimbursements += month.reimbursements;
-        reimbursementCount += month.reimbursementCount;
-        voucherCount += month.vouchers;
     }
     reports.accountMonths.setRecords(std::move(rows));
 
@@ -312,11 +304,11 @@ ReportObject &PrintJudicialAccount(ReportObjects &reports, TDm &dm, const Entity
     v.setDate(QStringLiteral("DAL"), account.from());
     v.setDate(QStringLiteral("AL"), account.to());
     v.setText(QStringLiteral("SALDO_INIZIALE"), formatMoney(account.opening));
-    v.setText(QStringLiteral("TOT_ANTICIPAZIONE"), formatMoney(advances));
-    v.setInteger(QStringLiteral("NUM_RIMBORSI"), reimbursementCount);
-    v.setText(QStringLiteral("TOT_RIMBORSI"), formatMoney(reimbursements));
+    v.setText(QStringLiteral("TOT_ANTICIPAZIONE"), formatMoney(account.advances));
+    v.setInteger(QStringLiteral("NUM_RIMBORSI"), account.reimbursementCount);
+    v.setText(QStringLiteral("TOT_RIMBORSI"), formatMoney(account.reimbursements));
     v.setText(QStringLiteral("RISCOSSIONI"), formatMoney(account.receipts));
-    v.setInteger(QStringLiteral("NUM_BUONI"), voucherCount);
+    v.setInteger(QStringLiteral("NUM_BUONI"), account.vouchers);
     v.setText(QStringLiteral("PAGAMENTI"), formatMoney(account.payments));
     v.setText(QStringLiteral("SALDO_FINALE"), formatMoney(account.closing));
     v.setInteger(QStringLiteral("NUM_RENDICONTI"), account.statements);

@@ -24,11 +24,15 @@ QString listed(const QStringList &lines)
 
 namespace DocumentSigning {
 
-std::unique_ptr<DocumentSigner> askSigner(QWidget *parent, int count, DocumentSigner::Kind proposed,
-                                          DocumentSigner::Kind *chosen)
+namespace {
+
+std::unique_ptr<DocumentSigner> runDialog(QWidget *parent, int count, DocumentSigner::Kind kind,
+                                          bool kindFixed, DocumentSigner::Kind *chosen)
 {
     TdlgFirma dialog(parent);
-    dialog.setDocuments(count, proposed);
+    dialog.setDocuments(count, kind);
+    if (kindFixed)
+        dialog.fixKind();
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     if (chosen)
@@ -36,14 +40,17 @@ std::unique_ptr<DocumentSigner> askSigner(QWidget *parent, int count, DocumentSi
     return dialog.takeSigner();
 }
 
+} // namespace
+
+std::unique_ptr<DocumentSigner> askSigner(QWidget *parent, int count, DocumentSigner::Kind proposed,
+                                          DocumentSigner::Kind *chosen)
+{
+    return runDialog(parent, count, proposed, false, chosen);
+}
+
 std::unique_ptr<DocumentSigner> askSignerFor(QWidget *parent, int count, DocumentSigner::Kind kind)
 {
-    TdlgFirma dialog(parent);
-    dialog.setDocuments(count, kind);
-    dialog.fixKind();
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    return dialog.takeSigner();
+    return runDialog(parent, count, kind, true, nullptr);
 }
 
 QStringList signFiles(QWidget *parent, const QStringList &files)
