@@ -4,6 +4,7 @@
 #include "core/DurableFile.h"
 #include "core/Error.h"
 #include "core/Progress.h"
+#include "data/Attachments.h"
 #include "data/Codes.h"
 #include "data/TDm.h"
 #include "export/JudicialAccountTwin.h"
@@ -200,16 +201,17 @@ QStringList fileNames(int year, const Options &options)
 
 QByteArray manifest(const QString &folder, const QStringList &names)
 {
-    QByteArray out;
+    // Written as the documents' lists are: the one sha256sum format of the program.
+    QList<Attachments::Item> items;
     for (const QString &name : names) {
         QFile file(QDir(folder).filePath(name));
         QCryptographicHash hash(QCryptographicHash::Sha256);
         if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
             throw Error(QStringLiteral("Impossibile leggere il file %1:\n%2")
                             .arg(name, file.errorString()));
-        out += hash.result().toHex() + "  " + name.toUtf8() + '\n';
+        items.append({name, QString::fromLatin1(hash.result().toHex())});
     }
-    return out;
+    return Attachments::formatList(items);
 }
 
 QString build(ReportObjects &reports, TDm &dm, const EntityData &entity, const Options &options)
